@@ -1,0 +1,235 @@
+// The whole state of a running program, grouped by the subsystem that owns
+// each record. Frame steps take a Program by reference; there are no globals,
+// so tests create as many programs as they like.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/random.h"
+#include "platform/platform.h"
+#include "platform/surface.h"
+
+namespace hop {
+
+// ---- Shell: start-up, frame loop and modes ----------------------------------
+
+enum class GameMode : int16_t {
+  Title = 1,
+  Options = 2,
+  Playing = 3,
+  ClearTriggered = 4,
+  TimeUpTriggered = 5,
+  MissTriggered = 6,
+  ClearShown = 7,
+  TimeUpShown = 8,
+  MissShown = 9,
+  Paused = 10,
+  Quitting = 11,
+};
+
+struct ShellState {
+  GameMode Mode = GameMode::Title;  // `GameMode`: any 16-bit value may be stored
+  int32_t FrameCount = 0;
+  uint32_t FrameStart = 0;
+  int16_t MenuCursor = 0;
+  int16_t GameLoaded = 0;
+  std::string ProgramDir;  // the program's folder, no trailing separator
+  bool WindowOpen = true;  // false once the close handler let the window close
+  int32_t StepFailures = 0;  // frame steps cut short so far (for tests and replays)
+  std::string LastStepFailure;
+  Rng Random;
+};
+
+// ---- Settings file ----------------------------------------------------------
+
+struct Settings {
+  bool SoundOn = true;
+  bool BgmOn = true;
+  int16_t KeyJump = 32;
+  int16_t KeySpare = 88;
+  int16_t KeyLeft = 37;
+  int16_t KeyRight = 39;
+  int16_t KeyDown = 40;
+  int16_t KeyUp = 38;
+  int16_t KeyPause = 81;
+  int16_t KeySave = 82;
+  std::string DefaultGame;
+};
+
+// ---- Game definition --------------------------------------------------------
+
+enum TileCode : int16_t {
+  Empty = 0,
+  PlayerStart = 1,
+  Block = 2,
+  Hazard = 3,
+  BouncerStart = 4,
+  WalkerStart = 5,
+  Goal = 6,
+};
+
+struct SkinPiece {
+  int16_t SrcX = 0, SrcY = 0, DstX = 0, DstY = 0, Width = 0, Height = 0;
+};
+
+constexpr int BouncerCapacity = 50;
+constexpr int WalkerCapacity = 100;
+
+struct GameDef {
+  std::string GamePath;
+  std::string GameDir;  // ends with '/'
+  std::string GameTitle;
+  std::string GameNote;
+  std::string TileSheetFile;
+  int16_t TimeLimit = 0;
+  int16_t WalkAnimPeriod = 0;
+  int32_t MapLastRow = 0;  // read as a plain number; any map the loader takes fits 32 bits
+  int16_t MapLastCol = 0;
+  std::string JumpSoundFile, EnemySoundFile, ClearSoundFile, GameOverSoundFile, BgmFile;
+  std::vector<int16_t> Map;  // row-major, (MapLastRow + 1) x (MapLastCol + 1)
+  bool ExtendedGame = false;
+  int16_t CustomLook = 0;
+  int16_t MenuStyle = 0;
+  int16_t MaxRunSpeed = 0, MaxFallSpeed = 0, JumpSpeed = 0, BounceSpeed = 0;
+  std::string SelectSoundFile, AcceptSoundFile;
+  std::array<SkinPiece, 17> SkinPieces{};
+  int16_t StartX = 0, StartY = 0;
+
+  int Cols() const { return MapLastCol + 1; }
+  int Rows() const { return MapLastRow + 1; }
+  int16_t MapAt(int row, int col) const {
+    return Map[static_cast<size_t>(row) * static_cast<size_t>(Cols()) + static_cast<size_t>(col)];
+  }
+};
+
+// ---- Play: the player --------------------------------------------------------
+
+struct Player {
+  int16_t PlayerX = 0, PlayerY = 0;
+  int16_t PlayerVX = 0, PlayerVY = 0;
+  bool Airborne = false;
+  bool Walking = false;
+  uint8_t Facing = 0;  // 0 left, 3 right
+  uint8_t Pose = 0;    // 0 standing, 2 in the air
+  uint8_t PlayerFrame = 0;
+  int16_t TimeLeft = 0;
+  int32_t SaveNoticeUntil = 0;
+};
+
+// ---- Play: the enemies -------------------------------------------------------
+
+struct Enemies {
+  int16_t BouncerLast = -1;
+  std::array<int16_t, BouncerCapacity> BouncerAlive{}, BouncerX{}, BouncerY{}, BouncerHomeX{},
+      BouncerHomeY{}, BouncerVX{}, BouncerVY{};
+  int16_t WalkerLast = -1;
+  std::array<int16_t, WalkerCapacity> WalkerState{}, WalkerX{}, WalkerY{};
+  std::array<float, WalkerCapacity> WalkerHomeX{}, WalkerHomeY{}, WalkerSpeed{};
+  std::array<uint8_t, WalkerCapacity> WalkerDir{};
+};
+
+// ---- Play: the save record ---------------------------------------------------
+
+// Tags of the save file's values.
+enum class SaveTag : uint16_t {
+  Int16 = 2,
+  Int32 = 3,
+  Single = 4,
+  Double = 5,
+  String = 8,
+  Boolean = 11,
+  Byte = 17,
+};
+
+struct TaggedValue {
+  SaveTag Tag = SaveTag::Int16;
+  double Number = 0;  // every numeric tag, exactly (a double holds all of them)
+  std::string Text;   // tag String, as stored bytes
+};
+
+struct SaveRecord {
+  std::array<TaggedValue, 10> Fields{};
+};
+
+// ---- Screens: the round end --------------------------------------------------
+
+struct RoundEnd {
+  int32_t EndFrame = 0;
+  int16_t CurtainOffset = 0;
+  int16_t FadeStep = 0;
+};
+
+// ---- Presentation: surfaces and palette --------------------------------------
+
+enum PaletteRole : int {
+  PanelColour = 0,
+  OutlineColour = 1,
+  TextColour = 2,
+  DisabledColour = 3,
+  OnColour = 4,
+  OffColour = 5,
+  CursorColour = 6,
+};
+
+constexpr std::array<Colour, 7> DefaultPalette = {
+    Rgb(255, 255, 255), Rgb(0, 0, 0),     Rgb(255, 255, 255), Rgb(128, 128, 128),
+    Rgb(255, 0, 0),     Rgb(0, 0, 255),   Rgb(100, 100, 100),
+};
+
+// The level as drawn once per load: the sheet cell of every map cell. The
+// view is composed from these and the tile sheet, so a frame costs the same
+// whatever the map's size, without a canvas of the whole level in memory.
+struct LevelView {
+  int Cols = 0;
+  int Rows = 0;
+  std::vector<int16_t> SheetCells;  // row-major; the cell each map cell was drawn with
+  int32_t OuterW = 0;  // outer size of the level canvas: map pixels + 4
+  int32_t OuterH = 0;
+};
+
+constexpr int ScreenSize = 224;
+
+struct Graphics {
+  Surface ScreenBuffer;  // Picture1
+  LevelView LevelCanvas;  // Picture2
+  Surface TileSheet;  // Picture3
+  Surface BackdropStrip;  // Picture4: built-in tile at x 0, the game's tile at x 32
+  int32_t BackdropOuterW = 34;
+  std::array<Colour, 7> Palette = DefaultPalette;
+  Colour FillColour = 0;  // of the screen buffer, used inside FillCircle
+  // Text state of the screen buffer, kept as the last DrawText left it.
+  int FontSize = 0;
+  Colour TextColourState = 0;
+  int TextX = 0, TextY = 0;
+};
+
+// ---- Presentation: key gate ---------------------------------------------------
+
+constexpr int KeyGateSize = 257;
+
+// ---- The program ----------------------------------------------------------------
+
+struct Program {
+  explicit Program(Platform& platform) : Sys(platform) {
+    Gfx.ScreenBuffer.Resize(ScreenSize, ScreenSize);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Platform& Sys;
+  ShellState Shell;
+  Settings Config;
+  GameDef Game;
+  Player Hero;
+  Enemies Foes;
+  SaveRecord Save;
+  RoundEnd End;
+  Graphics Gfx;
+  std::array<int32_t, KeyGateSize> KeyGate{};
+  std::string MediaReply;  // the reply buffer of status queries
+};
+
+}  // namespace hop

@@ -1,0 +1,131 @@
+#include "platform/text.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace hop {
+
+namespace {
+
+// A face is good enough only if it has these: kana, a kanji of the dialog
+// title, and the full-width colon of the loader's message.
+bool CoversJapanese(FcPattern* font) {
+  FcCharSet* set = nullptr;
+  if (FcPatternGetCharSet(font, FC_CHARSET, 0, &set) != FcResultMatch || !set) return false;
+  for (FcChar32 c : {0x3042u, 0x30B2u, 0x958Bu, 0xFF1Au}) {
+    if (!FcCharSetHasChar(set, c)) return false;
+  }
+  return true;
+}
+
+std::string MatchFont(const char* pattern) {
+  std::string result;
+  FcPattern* pat = FcNameParse(reinterpret_cast<const FcChar8*>(pattern));
+  if (!pat) return result;
+  FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+  FcDefaultSubstitute(pat);
+  FcResult res = FcResultNoMatch;
+  FcPattern* font = FcFontMatch(nullptr, pat, &res);
+  if (font) {
+    FcChar8* file = nullptr;
+    if (CoversJapanese(font) && FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch) {
+      result = reinterpret_cast<const char*>(file);
+    }
+    FcPatternDestroy(font);
+  }
+  FcPatternDestroy(pat);
+  return result;
+}
+
+struct Rendered {
+  int W = 0, H = 0;
+  std::vector<uint8_t> Ink;  // 1 where the glyphs are drawn
+};
+
+}  // namespace
+
+std::string FindJapaneseFont() {
+  if (!FcInit()) return {};
+  // Fixed-pitch VL Gothic first: its metrics keep the menus where they belong.
+  for (const char* pattern : {"VL Gothic", ":lang=ja", ":lang=ja:spacing=mono"}) {
+    std::string file = MatchFont(pattern);
+    if (!file.empty()) return file;
+  }
+  return {};
+}
+
+struct TextRenderer::Impl {
+  std::string File;
+  bool TtfUp = false;
+  std::map<int, TTF_Font*> Fonts;
+  std::map<std::pair<int, std::string>, Rendered> Cache;
+
+  TTF_Font* FontFor(int pixelSize) {
+    auto it = Fonts.find(pixelSize);
+    if (it != Fonts.end()) return it->second;
+    TTF_Font* f = TTF_OpenFont(File.c_str(), pixelSize);
+    if (f) TTF_SetFontHinting(f, TTF_HINTING_MONO);
+    Fonts[pixelSize] = f;
+    return f;
+  }
+
+  const Rendered& Render(int pixelSize, const std::string& text) {
+    auto key = std::make_pair(pixelSize, text);
+    auto it = Cache.find(key);
+    if (it != Cache.end()) return it->second;
+    if (Cache.size() > 512) Cache.clear();  // menus and the time line need only a few
+    Rendered r;
+    TTF_Font* f = FontFor(pixelSize);
+    SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = f && !text.empty() ? TTF_RenderUTF8_Solid(f, text.c_str(), white) : nullptr;
+    if (s) {
+      r.W = s->w;
+      r.H = s->h;
+      r.Ink.resize(static_cast<size_t>(r.W) * r.H);
+      SDL_LockSurface(s);
+      for (int y = 0; y < r.H; ++y) {
+        const Uint8* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
+        for (int x = 0; x < r.W; ++x) r.Ink[static_cast<size_t>(y) * r.W + x] = row[x] != 0;
+      }
+      SDL_UnlockSurface(s);
+      SDL_FreeSurface(s);
+    }
+    return Cache.emplace(key, std::move(r)).first->second;
+  }
+};
+
+TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {
+  impl_->File = FindJapaneseFont();
+  if (!impl_->File.empty() && (TTF_WasInit() || TTF_Init() == 0)) impl_->TtfUp = true;
+}
+
+TextRenderer::~TextRenderer() {
+  for (auto& [size, font] : impl_->Fonts) {
+    if (font) TTF_CloseFont(font);
+  }
+}
+
+bool TextRenderer::Ready() const { return impl_->TtfUp; }
+const std::string& TextRenderer::FontFile() const { return impl_->File; }
+
+void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour colour,
+                        const std::string& utf8) {
+  if (!impl_->TtfUp || pixelSize <= 0) return;
+  const Rendered& r = impl_->Render(pixelSize, utf8);
+  for (int ry = 0; ry < r.H; ++ry) {
+    int ty = y + ry;
+    if (ty < 0 || ty >= target.H) continue;
+    for (int rx = 0; rx < r.W; ++rx) {
+      int tx = x + rx;
+      if (tx < 0 || tx >= target.W) continue;
+      if (r.Ink[static_cast<size_t>(ry) * r.W + rx]) target.At(tx, ty) = colour;
+    }
+  }
+}
+
+}  // namespace hop

@@ -1,0 +1,82 @@
+#include "platform/headless/headless_platform.h"
+
+#include <unistd.h>
+
+#include "platform/instance.h"
+#include "platform/pictures.h"
+
+namespace hop {
+
+HeadlessPlatform::HeadlessPlatform() = default;
+
+HeadlessPlatform::~HeadlessPlatform() {
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+void HeadlessPlatform::PressKey(int vk) {
+  if (vk < 0 || vk > 255) return;
+  down_[vk] = true;
+  latched_[vk] = true;
+}
+
+void HeadlessPlatform::ReleaseKey(int vk) {
+  if (vk < 0 || vk > 255) return;
+  down_[vk] = false;
+}
+
+void HeadlessPlatform::TapKey(int vk) {
+  if (vk < 0 || vk > 255) return;
+  latched_[vk] = true;
+}
+
+bool HeadlessPlatform::QueryKey(int vk) {
+  if (vk < 0 || vk > 255) return false;
+  bool result = down_[vk] || latched_[vk];
+  latched_[vk] = false;
+  return result;
+}
+
+bool HeadlessPlatform::ClaimSingleInstance(const std::string& programDir) {
+  if (!useLock_) return true;
+  bool another = false;
+  lockFd_ = ClaimProgramLock(programDir, another);
+  return !another;
+}
+
+int HeadlessPlatform::PumpEvents() {
+  int n = closeRequests_;
+  closeRequests_ = 0;
+  return n;
+}
+
+void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
+                                  const std::string& text) {
+  Messages.push_back({pass_, icon, title, text});
+  now_ += dialogMillis_;
+}
+
+std::string HeadlessPlatform::AskOpenFile(const std::string&, const std::string&,
+                                          const std::string&, const std::string& initialDir) {
+  DialogRequests.push_back(initialDir);
+  now_ += dialogMillis_;
+  if (dialogAnswers_.empty()) return {};
+  std::string answer = dialogAnswers_.front();
+  dialogAnswers_.pop_front();
+  return answer == "cancel" ? std::string() : answer;
+}
+
+bool HeadlessPlatform::MediaCommand(const std::string& command, std::string& reply) {
+  MediaLog.push_back({pass_, command});
+  return media_.Command(command, reply, now_);
+}
+
+bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
+  return LoadPictureFile(path, out, error);
+}
+
+void HeadlessPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
+                                const std::string& utf8) {
+  text_.Draw(target, x, y, pixelSize, colour, utf8);
+}
+
+}  // namespace hop

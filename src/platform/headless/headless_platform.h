@@ -1,0 +1,99 @@
+// The headless backend: no window, no devices. A virtual clock, keys and
+// focus from a script, recorded message boxes and media commands. It
+// succeeds wherever the desktop backend succeeds, so tests take the paths
+// that players take.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_media.h"
+#include "platform/platform.h"
+#include "platform/text.h"
+
+namespace hop {
+
+struct LoggedMedia {
+  int64_t Pass;
+  std::string Command;
+};
+
+struct LoggedMessage {
+  int64_t Pass;
+  MessageIcon Icon;
+  std::string Title;
+  std::string Text;
+};
+
+class HeadlessPlatform : public Platform {
+ public:
+  HeadlessPlatform();
+  ~HeadlessPlatform() override;
+
+  // --- Script control --------------------------------------------------------
+  void SetPass(int64_t pass) { pass_ = pass; }
+  int64_t Pass() const { return pass_; }
+  void PressKey(int vk);    // goes down and stays down
+  void ReleaseKey(int vk);  // goes up
+  void TapKey(int vk);      // pressed and released between two queries
+  void SetFocus(bool active) { active_ = active; }
+  void RequestClose() { closeRequests_++; }
+  void QueueDialogAnswer(const std::string& answer) { dialogAnswers_.push_back(answer); }
+  void SetClock(uint32_t ms) { now_ = ms; }
+  void AdvanceClock(uint32_t ms) { now_ += ms; }
+  // Virtual milliseconds a message box or the file dialog stays open.
+  void SetDialogMillis(uint32_t ms) { dialogMillis_ = ms; }
+  // Whether another copy is taken to be running (default: use the lock file).
+  void SetSingleInstanceLock(bool useLock) { useLock_ = useLock; }
+
+  // --- What was asked --------------------------------------------------------
+  std::vector<LoggedMedia> MediaLog;
+  std::vector<LoggedMessage> Messages;
+  std::vector<std::string> DialogRequests;  // initial folders the dialog was opened with
+  std::string Caption;
+  bool WindowShown = false;
+  bool WindowClosed = false;
+  int64_t Presents = 0;
+  int TimerPeriods = 0;  // begun minus ended
+
+  // --- Platform --------------------------------------------------------------
+  bool ClaimSingleInstance(const std::string& programDir) override;
+  uint64_t TimeOfDaySeed() override { return 1; }
+  uint32_t Ticks() override { return now_; }
+  void BeginTimerPeriod() override { TimerPeriods++; }
+  void EndTimerPeriod() override { TimerPeriods--; }
+  void Idle(uint32_t ms) override { now_ += ms == 0 ? 1 : ms; }
+  int PumpEvents() override;
+  void ShowWindow() override { WindowShown = true; }
+  void CloseWindow() override { WindowClosed = true; }
+  void SetCaption(const std::string& utf8) override { Caption = utf8; }
+  void Present(const Surface&) override { Presents++; }
+  bool IsActiveWindow() override { return active_; }
+  bool QueryKey(int vk) override;
+  void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
+  std::string AskOpenFile(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir) override;
+  bool MediaCommand(const std::string& command, std::string& reply) override;
+  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
+                const std::string& utf8) override;
+
+ private:
+  int64_t pass_ = 0;
+  uint32_t now_ = 0;
+  uint32_t dialogMillis_ = 0;
+  bool active_ = true;
+  bool useLock_ = true;
+  int lockFd_ = -1;
+  int closeRequests_ = 0;
+  std::array<bool, 256> down_{};
+  std::array<bool, 256> latched_{};
+  std::deque<std::string> dialogAnswers_;
+  HeadlessMedia media_;
+  TextRenderer text_;
+};
+
+}  // namespace hop

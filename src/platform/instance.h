@@ -1,0 +1,21 @@
+// One running copy per program folder.
+#pragma once
+
+#include <string>
+
+namespace hop {
+
+// Takes an advisory lock on a file in the program folder's system folder.
+// The lock is held by the returned descriptor until the process ends (or
+// the descriptor is closed). Returns -1 when another process holds it.
+// A folder that cannot hold the lock file does not stop the program.
+int ClaimProgramLock(const std::string& programDir, bool& anotherCopy);
+
+}  // namespace hop
+
+namespace hop {
+
+// The folder that holds the running program file, without a trailing separator.
+std::string ProgramFolder();
+
+}  // namespace hop

@@ -1,0 +1,33 @@
+// Text rasterising for both backends: the VL Gothic face (found through
+// fontconfig), monochrome glyphs, so frames are identical on every machine
+// with the same font.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/surface.h"
+
+namespace hop {
+
+class TextRenderer {
+ public:
+  TextRenderer();
+  ~TextRenderer();
+  TextRenderer(const TextRenderer&) = delete;
+  TextRenderer& operator=(const TextRenderer&) = delete;
+
+  // False when no face that covers Japanese was found: text then draws nothing.
+  bool Ready() const;
+  const std::string& FontFile() const;
+  void Draw(Surface& target, int x, int y, int pixelSize, Colour colour, const std::string& utf8);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// The path of a font file that covers Japanese, or empty.
+std::string FindJapaneseFont();
+
+}  // namespace hop

@@ -1,0 +1,19 @@
+// The Playing frame step: the player against the tile grid, and the tile rules.
+#pragma once
+
+#include "core/program.h"
+
+namespace hop {
+
+// Tile code of the map cell holding pixel (x, y); cells outside the map
+// read as Block.
+int16_t CellAt(const Program& p, int x, int y);
+
+void PlayStep(Program& p);
+
+// Steps 4 to 10 of the play step. `defeated` selects the round-end variant:
+// no margins on the walls and ceiling, braking on landing, Airborne kept
+// while falling.
+void MovePlayerBody(Program& p, bool defeated);
+
+}  // namespace hop

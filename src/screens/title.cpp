@@ -1,0 +1,8 @@
+#include "screens/screens.h"
+
+namespace hop {
+
+// Placeholder: this screen draws nothing yet.
+void TitleStep(Program&) {}
+
+}  // namespace hop

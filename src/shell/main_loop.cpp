@@ -1,0 +1,170 @@
+#include "shell/main_loop.h"
+
+#include <exception>
+
+#include "game/loader.h"
+#include "play/player.h"
+#include "screens/screens.h"
+#include "services/draw.h"
+#include "services/sound.h"
+#include "shell/settings.h"
+
+namespace hop {
+
+namespace {
+
+constexpr uint32_t FrameMillis = 25;
+
+// Start-up goes on past every failing statement.
+template <typename F>
+void Try(F&& statement) {
+  try {
+    statement();
+  } catch (const std::exception&) {
+  }
+}
+
+void LoadAtStartUp(Program& p, const std::string& path) {
+  Try([&] { p.Sys.ShowWindow(); });
+  Try([&] { LoadGame(p, path); });
+  p.Shell.Mode = GameMode::Title;
+  p.Shell.FrameCount = 100;
+}
+
+}  // namespace
+
+bool StartUp(Program& p, const RunOptions& options) {
+  ShellState& s = p.Shell;
+  if (!p.Sys.ClaimSingleInstance(s.ProgramDir)) {
+    Try([&] { p.Sys.CloseWindow(); });
+    s.WindowOpen = false;
+    return false;
+  }
+  Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
+  Try([&] { p.Sys.BeginTimerPeriod(); });
+  s.Mode = GameMode::Title;
+  p.Gfx.Palette = DefaultPalette;
+  InitBackdropStrip(p.Gfx);
+  Try([&] { OpenSound(p, s.ProgramDir + "/system/select.wav", "SFX_SystemMenuSelect"); });
+  Try([&] { OpenSound(p, s.ProgramDir + "/system/ok.wav", "SFX_SystemMenuAccept"); });
+  p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
+  p.KeyGate.fill(10);
+  s.FrameCount = 0;
+  s.GameLoaded = 0;
+  p.Config = Settings{};  // both switches on, default keys; the default game is only read
+
+  const std::string& cmd = options.CommandLine;
+  if (cmd == "/develop") {
+    Try([&] {
+      p.Sys.MessageBox(MessageIcon::Information, "Hopscape",
+                       "開発者向けモードで起動しています。");
+    });
+  } else if (!cmd.empty()) {
+    LoadAtStartUp(p, cmd);
+  }
+
+  bool opened = false;
+  Try([&] { opened = ReadSettings(p); });
+  if (opened && !p.Config.DefaultGame.empty()) {
+    LoadAtStartUp(p, s.ProgramDir + "/system/" + p.Config.DefaultGame);
+  }
+  Try([&] { p.Sys.ShowWindow(); });
+  return true;
+}
+
+void RunFrameStep(Program& p) {
+  // A step that fails is cut short for this frame; the loop goes on.
+  try {
+    switch (p.Shell.Mode) {
+      case GameMode::Title:
+        TitleStep(p);
+        break;
+      case GameMode::Options:
+        OptionsStep(p);
+        break;
+      case GameMode::Playing:
+        PlayStep(p);
+        break;
+      case GameMode::ClearTriggered:
+      case GameMode::TimeUpTriggered:
+      case GameMode::MissTriggered:
+      case GameMode::ClearShown:
+      case GameMode::TimeUpShown:
+      case GameMode::MissShown:
+        EndStep(p);
+        break;
+      case GameMode::Paused:
+        PauseStep(p);
+        break;
+      case GameMode::Quitting:
+        break;  // the loop runs the shutdown instead
+      default:
+        break;  // any other value runs no step
+    }
+  } catch (const std::exception& e) {
+    p.Shell.StepFailures++;
+    p.Shell.LastStepFailure = e.what();
+  }
+}
+
+void HandleCloseRequests(Program& p, int requests) {
+  for (int i = 0; i < requests && p.Shell.WindowOpen; ++i) {
+    int16_t cancel = 0;
+    FormUnload(p, cancel);
+    if (cancel == 0) {
+      p.Sys.CloseWindow();
+      p.Shell.WindowOpen = false;
+    }
+  }
+}
+
+void PaceFrame(Program& p) {
+  for (;;) {
+    HandleCloseRequests(p, p.Sys.PumpEvents());
+    // Unsigned subtraction: elapsed time modulo 2^32, so a clock wrap ends the wait too.
+    uint32_t elapsed = p.Sys.Ticks() - p.Shell.FrameStart;
+    if (elapsed >= FrameMillis) break;
+    p.Sys.Idle(FrameMillis - elapsed);
+  }
+}
+
+void FormUnload(Program& p, int16_t& cancel) {
+  if (p.Shell.Mode != GameMode::Quitting) {
+    p.Shell.Mode = GameMode::Quitting;
+    cancel = 1;
+    return;
+  }
+  Try([&] { WriteSettings(p); });
+}
+
+void Shutdown(Program& p) {
+  Try([&] { p.Sys.EndTimerPeriod(); });
+  Try([&] { CloseAllSounds(p); });
+  if (p.Shell.WindowOpen) {
+    int16_t cancel = 0;
+    FormUnload(p, cancel);
+    Try([&] { p.Sys.CloseWindow(); });
+    p.Shell.WindowOpen = false;
+  }
+}
+
+RunEnd Main(Program& p, const RunOptions& options) {
+  if (!StartUp(p, options)) return RunEnd::AnotherCopyRunning;
+  for (int64_t pass = 1;; ++pass) {
+    if (options.MaxPasses >= 0 && pass > options.MaxPasses) return RunEnd::PassLimit;
+    if (options.Observer) options.Observer->BeforePass(p, pass);
+    HandleCloseRequests(p, p.Sys.PumpEvents());
+    p.Shell.FrameStart = p.Sys.Ticks();
+    if (p.Shell.Mode == GameMode::Quitting) {
+      Shutdown(p);
+      return RunEnd::ShutDown;
+    }
+    RunFrameStep(p);
+    p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    p.Sys.Present(p.Gfx.ScreenBuffer);
+    PaceFrame(p);
+    if (options.Observer) options.Observer->AfterPass(p, pass);
+  }
+}
+
+}  // namespace hop

@@ -1,0 +1,42 @@
+// The spine: start-up, the frame loop with its mode dispatch, and shutdown.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/program.h"
+
+namespace hop {
+
+// Watches the frame loop from outside (the headless runner, tests).
+class FrameObserver {
+ public:
+  virtual ~FrameObserver() = default;
+  // Before pass `pass` (counted from 1), ahead of its event processing.
+  virtual void BeforePass(Program& p, int64_t pass) = 0;
+  // After the pass's frame was copied to the window and paced.
+  virtual void AfterPass(Program& p, int64_t pass) = 0;
+};
+
+struct RunOptions {
+  std::string CommandLine;  // everything after the program name, one string
+  int64_t MaxPasses = -1;   // stop after this many passes without shutdown; -1 never
+  bool SeedGiven = false;   // seed the generator with Seed instead of the time of day
+  uint64_t Seed = 1;
+  FrameObserver* Observer = nullptr;
+};
+
+// What the run ended with.
+enum class RunEnd { AnotherCopyRunning, ShutDown, PassLimit };
+
+RunEnd Main(Program& p, const RunOptions& options);
+
+// Pieces of Main, also driven directly by tests.
+bool StartUp(Program& p, const RunOptions& options);  // false: another copy runs
+void RunFrameStep(Program& p);  // dispatch on GameMode, guarded
+void PaceFrame(Program& p);     // wait until 25 ms after FrameStart
+void FormUnload(Program& p, int16_t& cancel);
+void HandleCloseRequests(Program& p, int requests);
+void Shutdown(Program& p);
+
+}  // namespace hop

@@ -1,0 +1,119 @@
+#include "sim/script.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace hop {
+
+int KeyCodeOf(const std::string& rawName) {
+  std::string name;
+  for (char c : rawName) name += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (name.empty()) return -1;
+  bool digits = true;
+  for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));
+  if (digits && name.size() > 1) {
+    int v = std::stoi(name.size() > 4 ? "9999" : name);
+    return v <= 255 ? v : -1;
+  }
+  if (name.size() == 1 && (std::isalpha(static_cast<unsigned char>(name[0])) ||
+                           std::isdigit(static_cast<unsigned char>(name[0])))) {
+    return name[0];  // letters and digits are their own codes
+  }
+  if (name == "SPACE") return 32;
+  if (name == "ENTER") return 13;
+  if (name == "ESCAPE") return 27;
+  if (name == "LEFT") return 37;
+  if (name == "UP") return 38;
+  if (name == "RIGHT") return 39;
+  if (name == "DOWN") return 40;
+  if (name.size() >= 2 && name[0] == 'F') {
+    std::string n = name.substr(1);
+    bool ok = n.size() <= 2;
+    for (char c : n) ok = ok && std::isdigit(static_cast<unsigned char>(c));
+    if (ok) {
+      int f = std::stoi(n);
+      if (f >= 1 && f <= 12) return 111 + f;
+    }
+  }
+  return -1;
+}
+
+bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
+  std::istringstream in(text);
+  std::string line;
+  int lineNo = 0;
+  while (std::getline(in, line)) {
+    ++lineNo;
+    auto hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string passText, verb;
+    if (!(words >> passText)) continue;  // blank or comment
+    auto bad = [&](const std::string& why) {
+      error = "line " + std::to_string(lineNo) + ": " + why;
+      return false;
+    };
+    ScriptEvent ev;
+    try {
+      size_t used = 0;
+      ev.Pass = std::stoll(passText, &used);
+      if (used != passText.size() || ev.Pass < 1) return bad("bad pass number '" + passText + "'");
+    } catch (const std::exception&) {
+      return bad("bad pass number '" + passText + "'");
+    }
+    if (!(words >> verb)) return bad("missing event");
+    std::string arg;
+    if (verb == "down" || verb == "up" || verb == "tap") {
+      ev.What = verb == "down" ? ScriptEvent::Kind::Down
+                : verb == "up" ? ScriptEvent::Kind::Up
+                               : ScriptEvent::Kind::Tap;
+      while (words >> arg) {
+        int code = KeyCodeOf(arg);
+        if (code < 0) return bad("unknown key '" + arg + "'");
+        ev.Keys.push_back(code);
+      }
+      if (ev.Keys.empty()) return bad("no key named");
+    } else if (verb == "focus") {
+      if (!(words >> arg) || (arg != "off" && arg != "on")) return bad("focus needs off or on");
+      ev.What = arg == "off" ? ScriptEvent::Kind::FocusOff : ScriptEvent::Kind::FocusOn;
+    } else if (verb == "close") {
+      ev.What = ScriptEvent::Kind::Close;
+    } else {
+      return bad("unknown event '" + verb + "'");
+    }
+    if (ev.What != ScriptEvent::Kind::Down && ev.What != ScriptEvent::Kind::Up &&
+        ev.What != ScriptEvent::Kind::Tap && (words >> arg)) {
+      return bad("unexpected '" + arg + "'");
+    }
+    events.push_back(ev);
+  }
+  return true;
+}
+
+void ApplyScript(const std::vector<ScriptEvent>& events, int64_t pass, HeadlessPlatform& platform) {
+  for (const ScriptEvent& ev : events) {
+    if (ev.Pass != pass) continue;
+    switch (ev.What) {
+      case ScriptEvent::Kind::Down:
+        for (int k : ev.Keys) platform.PressKey(k);
+        break;
+      case ScriptEvent::Kind::Up:
+        for (int k : ev.Keys) platform.ReleaseKey(k);
+        break;
+      case ScriptEvent::Kind::Tap:
+        for (int k : ev.Keys) platform.TapKey(k);
+        break;
+      case ScriptEvent::Kind::FocusOff:
+        platform.SetFocus(false);
+        break;
+      case ScriptEvent::Kind::FocusOn:
+        platform.SetFocus(true);
+        break;
+      case ScriptEvent::Kind::Close:
+        platform.RequestClose();
+        break;
+    }
+  }
+}
+
+}  // namespace hop

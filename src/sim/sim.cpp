@@ -1,0 +1,231 @@
+#include "sim/sim.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/headless_platform.h"
+#include "platform/pictures.h"
+#include "shell/main_loop.h"
+#include "sim/script.h"
+
+namespace hop {
+
+namespace {
+
+bool ParseInt(const std::string& text, long long& out) {
+  try {
+    size_t used = 0;
+    out = std::stoll(text, &used);
+    return used == text.size();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+const char* Bool(bool b) { return b ? "true" : "false"; }
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+class SimObserver : public FrameObserver {
+ public:
+  SimObserver(const SimOptions& o, HeadlessPlatform& platform,
+              const std::vector<ScriptEvent>& events)
+      : options_(o), platform_(platform), events_(events) {
+    if (!o.TraceFile.empty()) trace_.open(o.TraceFile, std::ios::binary | std::ios::trunc);
+  }
+
+  void BeforePass(Program& p, int64_t pass) override {
+    platform_.SetPass(pass);
+    ApplyScript(events_, pass, platform_);
+    frameSeen_ = p.Shell.FrameCount;
+  }
+
+  void AfterPass(Program& p, int64_t pass) override {
+    if (trace_.is_open()) trace_ << TraceLine(p, pass, frameSeen_) << '\n';
+    auto shots = options_.Screenshots.find(pass);
+    if (shots != options_.Screenshots.end()) {
+      for (const std::string& file : shots->second) SavePng(file, p.Gfx.ScreenBuffer);
+    }
+  }
+
+ private:
+  const SimOptions& options_;
+  HeadlessPlatform& platform_;
+  const std::vector<ScriptEvent>& events_;
+  std::ofstream trace_;
+  int32_t frameSeen_ = 0;
+};
+
+const char* IconName(MessageIcon icon) {
+  return icon == MessageIcon::Information ? "information" : "warning";
+}
+
+}  // namespace
+
+bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
+                  SimOptions& o, std::string& error) {
+  o.ProgramDir = defaultProgramDir;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    long long n = 0;
+    if (a == "--program-dir") {
+      if (!value(o.ProgramDir)) return false;
+    } else if (a == "--command-line") {
+      if (!value(o.CommandLine)) return false;
+    } else if (a == "--seed") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, n) || n < 0) return error = "--seed needs a whole number", false;
+      o.Seed = static_cast<uint64_t>(n);
+    } else if (a == "--frames") {
+      if (!value(v)) return false;
+      if (!ParseInt(v, n) || n < 0) return error = "--frames needs a whole number", false;
+      o.Frames = n;
+    } else if (a == "--input") {
+      if (!value(o.InputFile)) return false;
+    } else if (a == "--dialog") {
+      if (!value(v)) return false;
+      o.DialogAnswers.push_back(v);
+    } else if (a == "--trace") {
+      if (!value(o.TraceFile)) return false;
+    } else if (a == "--screenshot") {
+      if (!value(v)) return false;
+      auto eq = v.find('=');
+      if (eq == std::string::npos || !ParseInt(v.substr(0, eq), n) || n < 1 || eq + 1 == v.size()) {
+        return error = "--screenshot needs PASS=FILE.png", false;
+      }
+      o.Screenshots[n].push_back(v.substr(eq + 1));
+    } else if (a == "--media-log") {
+      if (!value(o.MediaLogFile)) return false;
+    } else if (a == "--messages") {
+      if (!value(o.MessagesFile)) return false;
+    } else {
+      error = "unknown argument '" + a + "'";
+      return false;
+    }
+  }
+  return true;
+}
+
+int RunSim(const SimOptions& o, std::string& error) {
+  std::vector<ScriptEvent> events;
+  if (!o.InputFile.empty()) {
+    std::ifstream in(o.InputFile, std::ios::binary);
+    if (!in) {
+      error = "cannot read input script " + o.InputFile;
+      return 2;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!ParseScript(text.str(), events, error)) {
+      error = o.InputFile + ": " + error;
+      return 2;
+    }
+  }
+  HeadlessPlatform platform;
+  for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
+  {
+    Program p(platform);
+    p.Shell.ProgramDir = o.ProgramDir;
+    SimObserver observer(o, platform, events);
+    RunOptions run;
+    run.CommandLine = o.CommandLine;
+    run.MaxPasses = o.Frames;
+    run.SeedGiven = true;
+    run.Seed = o.Seed;
+    run.Observer = &observer;
+    Main(p, run);
+  }
+  if (!o.MediaLogFile.empty()) {
+    std::ofstream out(o.MediaLogFile, std::ios::binary | std::ios::trunc);
+    for (const LoggedMedia& m : platform.MediaLog) out << m.Pass << '\t' << m.Command << '\n';
+  }
+  if (!o.MessagesFile.empty()) {
+    std::ofstream out(o.MessagesFile, std::ios::binary | std::ios::trunc);
+    for (const LoggedMessage& m : platform.Messages) {
+      out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
+    }
+  }
+  return 0;
+}
+
+std::string SurfaceDigest(const Surface& s) {
+  // FNV-1a over the pixel values, 64 bits.
+  uint64_t h = 1469598103934665603ull;
+  for (Colour c : s.Px) {
+    for (int k = 0; k < 4; ++k) {
+      h ^= (c >> (8 * k)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+  return buf;
+}
+
+std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
+  std::ostringstream o;
+  const Player& h = p.Hero;
+  const Enemies& e = p.Foes;
+  o << "{\"pass\":" << pass << ",\"f\":" << frameSeen
+    << ",\"GameMode\":" << static_cast<int>(p.Shell.Mode) << ",\"MenuCursor\":" << p.Shell.MenuCursor
+    << ",\"GameLoaded\":" << p.Shell.GameLoaded << ",\"SoundOn\":" << Bool(p.Config.SoundOn)
+    << ",\"BgmOn\":" << Bool(p.Config.BgmOn) << ",\"PlayerX\":" << h.PlayerX
+    << ",\"PlayerY\":" << h.PlayerY << ",\"PlayerVX\":" << h.PlayerVX
+    << ",\"PlayerVY\":" << h.PlayerVY << ",\"Airborne\":" << Bool(h.Airborne)
+    << ",\"Walking\":" << Bool(h.Walking) << ",\"Facing\":" << int{h.Facing}
+    << ",\"Pose\":" << int{h.Pose} << ",\"PlayerFrame\":" << int{h.PlayerFrame}
+    << ",\"TimeLeft\":" << h.TimeLeft << ",\"SaveNoticeUntil\":" << h.SaveNoticeUntil;
+  o << ",\"bouncers\":[";
+  for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
+    o << (i ? "," : "") << '[' << e.BouncerAlive[i] << ',' << e.BouncerX[i] << ','
+      << e.BouncerY[i] << ',' << e.BouncerVX[i] << ',' << e.BouncerVY[i] << ']';
+  }
+  o << "],\"walkers\":[";
+  for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.9g", static_cast<double>(e.WalkerSpeed[i]));
+    o << (i ? "," : "") << '[' << e.WalkerState[i] << ',' << e.WalkerX[i] << ',' << e.WalkerY[i]
+      << ',' << speed << ',' << int{e.WalkerDir[i]} << ']';
+  }
+  o << "],\"EndFrame\":" << p.End.EndFrame << ",\"CurtainOffset\":" << p.End.CurtainOffset
+    << ",\"FadeStep\":" << p.End.FadeStep << ",\"gates\":{";
+  const Settings& k = p.Config;
+  bool first = true;
+  for (int key : {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause,
+                  k.KeySave}) {
+    if (key < 0 || key >= KeyGateSize) continue;
+    o << (first ? "" : ",") << JsonString(std::to_string(key)) << ':'
+      << p.KeyGate[static_cast<size_t>(key)];
+    first = false;
+  }
+  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer)) << '}';
+  return o.str();
+}
+
+}  // namespace hop
