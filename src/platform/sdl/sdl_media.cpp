@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "platform/common/media_channels.h"
@@ -39,6 +40,8 @@ struct SdlMedia::Impl {
     bool IsMusic = false;
     bool IsMidi = false;
     std::string Bytes;             // music only: reloaded for every start
+    Mix_Music* Spare = nullptr;    // music only: a fresh copy ready for the next start
+    std::thread SpareLoader;       // loads Spare after each start
     Mix_Chunk* Chunk = nullptr;    // effects
     Mix_Chunk* Partial = nullptr;  // the tail of Chunk when resumed after a stop
     int Channel = -1;
@@ -67,7 +70,10 @@ struct SdlMedia::Impl {
       Mix_HaltMusic();
     }
     FreeMusic();
-    for (auto& [alias, s] : sounds) FreeChunks(s);
+    for (auto& [alias, s] : sounds) {
+      FreeSpare(s);
+      FreeChunks(s);
+    }
     if (device) Mix_CloseAudio();
     if (subsystem) {
       Mix_Quit();
@@ -93,6 +99,24 @@ struct SdlMedia::Impl {
     s.Partial = s.Chunk = nullptr;
   }
 
+  // Loading MIDI music builds a synthesizer and reads its soundfont, which
+  // takes a good part of a second; a spare copy loaded in the background
+  // lets the next start (the loop restart above all) begin at once.
+  void JoinSpare(Sound& s) {
+    if (s.SpareLoader.joinable()) s.SpareLoader.join();
+  }
+
+  void FreeSpare(Sound& s) {
+    JoinSpare(s);
+    if (s.Spare) Mix_FreeMusic(s.Spare);
+    s.Spare = nullptr;
+  }
+
+  void LoadSpareLater(Sound& s) {
+    FreeSpare(s);
+    s.SpareLoader = std::thread([this, &s] { s.Spare = LoadMusic(s.Bytes); });
+  }
+
   int TakeChannel() {
     for (size_t i = 0; i < channelUsed.size(); ++i) {
       if (!channelUsed[i]) {
@@ -105,7 +129,7 @@ struct SdlMedia::Impl {
     return static_cast<int>(channelUsed.size() - 1);
   }
 
-  Mix_Music* LoadMusic(const std::string& bytes) {
+  static Mix_Music* LoadMusic(const std::string& bytes) {
     // The mixer streams from memory while playing: `bytes` outlives the music.
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     return rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
@@ -125,36 +149,36 @@ struct SdlMedia::Impl {
     std::string bytes;
     if (!ReadWhole(r.File, bytes)) return false;
     std::optional<SoundInfo> probe = ProbeSound(bytes);
-    Sound s;
+    if (!device && !probe)
+      return false;  // nothing to decode with: only what can be read is a sound
+    Sound& s = sounds[r.Alias];
+    s.Bytes = std::move(bytes);  // the music decoders read from here for as long as it plays
     s.IsMidi = probe && probe->Kind == SoundKind::Midi;
     s.IsMusic = r.Alias.rfind("BGM_", 0) == 0 || s.IsMidi;
     uint32_t length = probe ? probe->LengthMs : kUnknownLength;
-    if (!device) {
-      if (!probe) return false;  // nothing to decode with: only what can be read is a sound
-    } else {
-      if (!s.IsMusic) {
-        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-        s.Chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-        if (s.Chunk) length = ChunkLengthMs(s.Chunk);
-        s.IsMusic = s.Chunk == nullptr;  // a format only the music decoders read
-      }
-      if (s.IsMusic) {
-        Mix_Music* m = LoadMusic(bytes);
-        if (!m) return false;
-        if (!probe) {
-          double seconds = Mix_MusicDuration(m);
-          if (seconds >= 0) length = static_cast<uint32_t>(seconds * 1000.0 + 0.999);
-        }
-        Mix_FreeMusic(m);
+    if (device && !s.IsMusic) {
+      SDL_RWops* rw = SDL_RWFromConstMem(s.Bytes.data(), static_cast<int>(s.Bytes.size()));
+      s.Chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+      if (s.Chunk) {
+        length = ChunkLengthMs(s.Chunk);
+        s.Bytes.clear();
+        s.Channel = TakeChannel();
+      } else {
+        s.IsMusic = true;  // a format only the music decoders read
       }
     }
-    if (s.IsMusic) {
-      s.Bytes = std::move(bytes);
-    } else if (device) {
-      s.Channel = TakeChannel();
+    if (device && s.IsMusic) {
+      s.Spare = LoadMusic(s.Bytes);
+      if (!s.Spare) {
+        sounds.erase(r.Alias);
+        return false;
+      }
+      if (!probe) {
+        double seconds = Mix_MusicDuration(s.Spare);
+        if (seconds >= 0) length = static_cast<uint32_t>(seconds * 1000.0 + 0.999);
+      }
     }
     timeline.Open(r.Alias, length);
-    sounds[r.Alias] = std::move(s);
     return true;
   }
 
@@ -164,8 +188,11 @@ struct SdlMedia::Impl {
   uint32_t StartMusic(const std::string& alias, Sound& s, uint32_t fromMs) {
     if (!musicOwner.empty() && musicOwner != alias) timeline.Stop(musicOwner, Now());
     FreeMusic();
-    music = LoadMusic(s.Bytes);
+    JoinSpare(s);
+    music = s.Spare ? s.Spare : LoadMusic(s.Bytes);
+    s.Spare = nullptr;
     if (!music) return fromMs;
+    LoadSpareLater(s);
     musicOwner = alias;
     Mix_PlayMusic(music, 0);
     if (fromMs == 0) return 0;
@@ -259,6 +286,7 @@ struct SdlMedia::Impl {
         return true;
       case MediaVerb::Close:
         if (s.IsMusic && musicOwner == r.Alias) FreeMusic();
+        FreeSpare(s);
         FreeChunks(s);
         if (s.Channel >= 0) channelUsed[s.Channel] = false;
         timeline.Close(r.Alias);
