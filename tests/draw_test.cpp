@@ -1,10 +1,11 @@
+#include "services/draw.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <utility>
 #include <vector>
 
-#include "services/draw.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -31,7 +32,8 @@ Surface MakeSheet() {
   for (int cell = 11; cell < 16; ++cell) {
     for (int y = 0; y < 32; ++y) {
       for (int x = 0; x < 32; ++x) {
-        s.At(32 * cell + x, y) = ((x / 8 + y / 8) % 2) ? Rgb(30 * cell % 256, 90, 120) : Rgb(20, 20, 20);
+        s.At(32 * cell + x, y) =
+            ((x / 8 + y / 8) % 2) ? Rgb(30 * cell % 256, 90, 120) : Rgb(20, 20, 20);
       }
     }
   }
@@ -51,7 +53,8 @@ TEST(BlendColour, StepsMatchTheFadeTable) {
   std::vector<unsigned> grey = {255, 244, 234, 224, 213, 203, 193, 182,
                                 172, 162, 151, 141, 131, 120, 110, 100};
   for (int step = 0; step <= 15; ++step) {
-    EXPECT_EQ(BlendColour(Rgb(100, 100, 100), White, step), Rgb(grey[step], grey[step], grey[step]));
+    EXPECT_EQ(BlendColour(Rgb(100, 100, 100), White, step),
+              Rgb(grey[step], grey[step], grey[step]));
     unsigned v = 255 - 17 * step;
     EXPECT_EQ(BlendColour(Black, White, step), Rgb(v, v, v));
   }
@@ -105,7 +108,8 @@ TEST(DrawOutlinedText, SameColourForBothIsOnePixelThickerEachWay) {
   DrawOutlinedText(p, 40, 40, 14, White, White, "Start");
   std::set<std::pair<int, int>> grown;
   for (auto [x, y] : plain) {
-    for (auto [dx, dy] : {std::pair{0, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 0}}) grown.insert({x + dx, y + dy});
+    for (auto [dx, dy] : {std::pair{0, 0}, {0, -1}, {-1, 0}, {0, 1}, {1, 0}})
+      grown.insert({x + dx, y + dy});
   }
   EXPECT_EQ(Ink(p.Gfx.ScreenBuffer, White), grown);
   EXPECT_EQ(p.Gfx.FontSize, 14);
@@ -167,11 +171,11 @@ TEST(ComposeLevelView, TilesFromTheSheetAndBlackOutsideTheLevel) {
   Surface view;
   view.Resize(224, 224, White);
   ComposeLevelView(level, sheet, view, -40, -8);
-  EXPECT_EQ(view.At(0, 0), Black);                       // left of the level
+  EXPECT_EQ(view.At(0, 0), Black);                          // left of the level
   EXPECT_EQ(view.At(40 + 5, 8 + 5), sheet.At(352 + 5, 5));  // cell (0,0) = 11
   EXPECT_EQ(view.At(40 + 32 + 9, 8 + 32 + 3), sheet.At(15 * 32 + 9, 3));
-  EXPECT_EQ(view.At(40 + 96, 20), Black);                // right of the level
-  EXPECT_EQ(view.At(60, 8 + 64), Black);                 // below the level
+  EXPECT_EQ(view.At(40 + 96, 20), Black);  // right of the level
+  EXPECT_EQ(view.At(60, 8 + 64), Black);   // below the level
 }
 
 TEST(BlockCopy, SourceOutsideReadsBlackAndDestinationClips) {
@@ -183,7 +187,8 @@ TEST(BlockCopy, SourceOutsideReadsBlackAndDestinationClips) {
   // dst (x, y) took src (x - 1, y - 1): white for x, y in 1..4, black elsewhere.
   for (int y = 0; y < 6; ++y)
     for (int x = 0; x < 6; ++x)
-      EXPECT_EQ(dst.At(x, y), (x >= 1 && x <= 4 && y >= 1 && y <= 4) ? White : Black) << x << "," << y;
+      EXPECT_EQ(dst.At(x, y), (x >= 1 && x <= 4 && y >= 1 && y <= 4) ? White : Black)
+          << x << "," << y;
 }
 
 // One frame with every operation, clipped at every edge, against a reference picture.
@@ -207,7 +212,8 @@ TEST(Toolkit, ReferenceFrame) {
   p.Gfx.FillColour = Rgb(255, 255, 0);
   FillCircle(p, 110, 130, 5, Rgb(255, 0, 0));
   FillCircle(p, 222, 100, 5, pal[OnColour]);
-  for (auto [x, y] : std::vector<std::pair<int, int>>{{-16, -16}, {208, -16}, {-16, 208}, {208, 208}, {96, 96}})
+  for (auto [x, y] :
+       std::vector<std::pair<int, int>>{{-16, -16}, {208, -16}, {-16, 208}, {208, 208}, {96, 96}})
     DrawSprite(p, x, y, 5 * 32, 0, 5 * 32, 32);
   DrawOutlinedText(p, 150, 215, 14, pal[OutlineColour], pal[OffColour], "OFF");
   EXPECT_TRUE(MatchesReference(p.Gfx.ScreenBuffer, "draw/toolkit.png"));
@@ -229,7 +235,8 @@ TEST(FillCircle, RadiusFiveIsASymmetricDiscWithAnOutline) {
     EXPECT_TRUE(all.count({100 - x, y}) && all.count({x, 100 - y}) && all.count({y, x}));
     EXPECT_LE((x - 50) * (x - 50) + (y - 50) * (y - 50), 30);
   }
-  EXPECT_TRUE(all.count({45, 50}) && all.count({55, 50}) && all.count({50, 45}) && all.count({50, 55}));
+  EXPECT_TRUE(all.count({45, 50}) && all.count({55, 50}) && all.count({50, 45}) &&
+              all.count({50, 55}));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "services/key_gate.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "services/key_gate.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -103,7 +104,7 @@ TEST(KeyGate, FlushDiscardsPressesMadeBeforeIt) {
   GateFixture g;
   Program& p = *g.P;
   const Settings& k = p.Config;
-  std::vector<int> bound = {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight,
+  std::vector<int> bound = {k.KeyJump, k.KeySpare, k.KeyLeft,  k.KeyRight,
                             k.KeyDown, k.KeyUp,    k.KeyPause, k.KeySave};
   for (int key : bound) g.Sys.TapKey(key);
   g.Sys.TapKey('Z');  // not bound: keeps its record

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/instance.h"
@@ -51,9 +52,10 @@ TEST(StartUp, SetsDefaultsAndOpensTheBuiltInSoundsInOrder) {
   EXPECT_EQ(Main(p, run), RunEnd::PassLimit);
 
   std::string dir = f.Dir.Str();
-  EXPECT_EQ(Commands(f.Sys),
-            (std::vector<std::string>{"open \"" + dir + "/system/select.wav\" alias SFX_SystemMenuSelect",
-                                      "open \"" + dir + "/system/ok.wav\" alias SFX_SystemMenuAccept"}));
+  EXPECT_EQ(
+      Commands(f.Sys),
+      (std::vector<std::string>{"open \"" + dir + "/system/select.wav\" alias SFX_SystemMenuSelect",
+                                "open \"" + dir + "/system/ok.wav\" alias SFX_SystemMenuAccept"}));
   EXPECT_EQ(p.Shell.Mode, GameMode::Title);
   EXPECT_EQ(p.Shell.FrameCount, 0);
   EXPECT_EQ(p.Shell.GameLoaded, 0);
@@ -100,7 +102,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CommandLineCase{"", 0, 0}, CommandLineCase{"/develop", 0, 1},
                       // A game path, even one that cannot load, starts the frames at 100.
                       CommandLineCase{"/nowhere/missing.agm", 100, 0},
-                      CommandLineCase{"\"/nowhere/missing.agm\"", 100, 0}));
+                      CommandLineCase{"\"/nowhere/missing.agm\"", 100, 0}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& info) {
+      return "Case" + std::to_string(info.index);
+    });
 
 TEST(StartUp, DevelopShowsItsNoticeOnceAndOtherwiseActsLikeNoCommandLine) {
   HeadlessFixture f;
@@ -150,10 +155,11 @@ TEST(FrameLoop, CloseRequestIsRefusedOnceThenTheNextPassShutsDown) {
   for (const LoggedMedia& m : f.Sys.MediaLog) {
     if (m.Command.rfind("close ", 0) == 0) closes.push_back(m.Command);
   }
-  EXPECT_EQ(closes, (std::vector<std::string>{
-                        "close SFX_Jump", "close SFX_Enemy", "close SFX_Clear", "close SFX_GameOver",
-                        "close BGM_Game", "close SFX_Select", "close SFX_Accept",
-                        "close SFX_SystemMenuSelect", "close SFX_SystemMenuAccept"}));
+  EXPECT_EQ(closes,
+            (std::vector<std::string>{"close SFX_Jump", "close SFX_Enemy", "close SFX_Clear",
+                                      "close SFX_GameOver", "close BGM_Game", "close SFX_Select",
+                                      "close SFX_Accept", "close SFX_SystemMenuSelect",
+                                      "close SFX_SystemMenuAccept"}));
 }
 
 TEST(FrameLoop, CloseRequestWhileQuittingIsLetThrough) {
@@ -215,7 +221,13 @@ INSTANTIATE_TEST_SUITE_P(
                       PaceCase{"step used 40 ms", 1000, 1040, 1040},
                       // The clock wraps between FrameStart and the reading.
                       PaceCase{"wrap", 0xFFFFFFF0u, 0xFFFFFFF5u, 0x00000009u},
-                      PaceCase{"wrap after step", 0xFFFFFFF0u, 0x00000010u, 0x00000010u}));
+                      PaceCase{"wrap after step", 0xFFFFFFF0u, 0x00000010u, 0x00000010u}),
+    [](const ::testing::TestParamInfo<PaceCase>& info) {
+      std::string name;
+      for (const char* c = info.param.Name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 TEST(FrameLoop, CloseRequestDuringThePacingWaitIsHandled) {
   HeadlessFixture f;

@@ -41,15 +41,16 @@ struct SimFixture {
 TEST(SimScript, ParsesEveryEventKindAndKeyName) {
   std::vector<ScriptEvent> events;
   std::string error;
-  ASSERT_TRUE(ParseScript("# a comment\n"
-                          "1 down SPACE left 81\n"
-                          "\n"
-                          "2 up space   # trailing comment\n"
-                          "3 tap A z 7 F12\n"
-                          "4 focus off\n"
-                          "5 focus on\n"
-                          "6 close\n",
-                          events, error))
+  ASSERT_TRUE(
+      ParseScript("# a comment\n"
+                  "1 down SPACE left 81\n"
+                  "\n"
+                  "2 up space   # trailing comment\n"
+                  "3 tap A z 7 F12\n"
+                  "4 focus off\n"
+                  "5 focus on\n"
+                  "6 close\n",
+                  events, error))
       << error;
   ASSERT_EQ(events.size(), 6u);
   EXPECT_EQ(events[0].Keys, (std::vector<int>{32, 37, 81}));
@@ -71,9 +72,13 @@ TEST(SimScript, RejectsBadLinesNamingTheLine) {
 }
 
 TEST(SimArgs, BadArgumentsGiveAOneLineError) {
-  for (std::vector<std::string> args : std::vector<std::vector<std::string>>{
-           {"--frames"}, {"--frames", "ten"}, {"--seed", "-3"}, {"--screenshot", "5"},
-           {"--screenshot", "0=x.png"}, {"--bogus"}}) {
+  for (std::vector<std::string> args :
+       std::vector<std::vector<std::string>>{{"--frames"},
+                                             {"--frames", "ten"},
+                                             {"--seed", "-3"},
+                                             {"--screenshot", "5"},
+                                             {"--screenshot", "0=x.png"},
+                                             {"--bogus"}}) {
     SimOptions o;
     std::string error;
     EXPECT_FALSE(ParseSimArgs(args, "/tmp", o, error)) << args[0];
@@ -114,13 +119,16 @@ TEST(SimRunner, TraceHasOneLinePerPassWithTheFrameTheStepSaw) {
   auto lines = Lines(ReadFile(s.Options.TraceFile));
   ASSERT_EQ(lines.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(lines[i].rfind("{\"pass\":" + std::to_string(i + 1) + ",\"f\":" + std::to_string(i) + ",", 0), 0u)
+    EXPECT_EQ(lines[i].rfind(
+                  "{\"pass\":" + std::to_string(i + 1) + ",\"f\":" + std::to_string(i) + ",", 0),
+              0u)
         << lines[i];
   }
   for (const char* field :
-       {"\"GameMode\":1", "\"MenuCursor\":0", "\"GameLoaded\":0", "\"SoundOn\":true", "\"BgmOn\":true",
-        "\"PlayerX\":", "\"PlayerFrame\":", "\"SaveNoticeUntil\":", "\"bouncers\":[]", "\"walkers\":[]",
-        "\"EndFrame\":", "\"CurtainOffset\":", "\"FadeStep\":", "\"gates\":{\"32\":", "\"screen\":\""}) {
+       {"\"GameMode\":1", "\"MenuCursor\":0", "\"GameLoaded\":0", "\"SoundOn\":true",
+        "\"BgmOn\":true", "\"PlayerX\":", "\"PlayerFrame\":", "\"SaveNoticeUntil\":",
+        "\"bouncers\":[]", "\"walkers\":[]", "\"EndFrame\":", "\"CurtainOffset\":", "\"FadeStep\":",
+        "\"gates\":{\"32\":", "\"screen\":\""}) {
     EXPECT_NE(lines[3].find(field), std::string::npos) << field << " in " << lines[3];
   }
 }
@@ -136,9 +144,11 @@ TEST(SimRunner, ScreenshotsMediaLogAndMessages) {
   EXPECT_TRUE(std::filesystem::exists(s.Path("two.png")));
   auto media = Lines(ReadFile(s.Options.MediaLogFile));
   ASSERT_GE(media.size(), 2u);
-  EXPECT_EQ(media[0], "0\topen \"" + s.Dir.Str() + "/system/select.wav\" alias SFX_SystemMenuSelect");
-  EXPECT_EQ(Lines(ReadFile(s.Options.MessagesFile)),
-            std::vector<std::string>{"0\tinformation\tHopscape\t開発者向けモードで起動しています。"});
+  EXPECT_EQ(media[0],
+            "0\topen \"" + s.Dir.Str() + "/system/select.wav\" alias SFX_SystemMenuSelect");
+  EXPECT_EQ(
+      Lines(ReadFile(s.Options.MessagesFile)),
+      std::vector<std::string>{"0\tinformation\tHopscape\t開発者向けモードで起動しています。"});
 }
 
 TEST(SimRunner, CloseInTheScriptEndsTheRunThroughShutdown) {

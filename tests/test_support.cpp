@@ -1,11 +1,11 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include <unistd.h>
 
 #include "platform/pictures.h"
 
@@ -85,8 +85,9 @@ void WriteFile(const std::string& path, const std::string& bytes) {
                         (std::filesystem::path(name).stem().string() + ".actual.png"))
                            .string();
   SavePng(actual, s);
-  return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ, first at ("
-                                       << firstX << ", " << firstY << "); actual frame in " << actual;
+  return ::testing::AssertionFailure()
+         << name << ": " << differing << " pixels differ, first at (" << firstX << ", " << firstY
+         << "); actual frame in " << actual;
 }
 
 }  // namespace hop::test
