@@ -230,7 +230,6 @@ def goal_tile():
     t.circle(9.5, 3, 2.5, GOLD)
     t.polygon([(11, 5), (28, 10), (11, 16)], GOLD)
     t.polygon([(11, 8), (22, 10), (11, 13)], (255, 236, 140))
-    t.rect(4, 28, 14, 31, STONE_DARK)
     return t
 
 

@@ -126,7 +126,8 @@ class Reader {
       pos_ = close;
       // Anything between the closing quote and the delimiter is not part of the item.
       while (pos_ < s_.size() && s_[pos_] != ',' && s_[pos_] != '\n') ++pos_;
-      if (!item.Text.empty() && item.Text.back() == '\r' && (pos_ >= s_.size() || s_[pos_] == '\n')) {
+      if (!item.Text.empty() && item.Text.back() == '\r' &&
+          (pos_ >= s_.size() || s_[pos_] == '\n')) {
         item.Text.pop_back();
       }
     } else {
@@ -189,7 +190,10 @@ std::u32string Characters(const std::string& line) {
   for (size_t i = 0; i < line.size();) {
     unsigned char c = static_cast<unsigned char>(line[i]);
     int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t cp = extra == 0 ? c : extra == 1 ? (c & 0x1Fu) : extra == 2 ? (c & 0x0Fu) : (c & 0x07u);
+    char32_t cp = extra == 0   ? c
+                  : extra == 1 ? (c & 0x1Fu)
+                  : extra == 2 ? (c & 0x0Fu)
+                               : (c & 0x07u);
     for (int k = 1; k <= extra && i + static_cast<size_t>(k) < line.size(); ++k) {
       cp = (cp << 6) | (static_cast<unsigned char>(line[i + static_cast<size_t>(k)]) & 0x3Fu);
     }
@@ -233,8 +237,9 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   g.TimeLimit = in.ReadInt16("the time limit (header item 4)");
   g.WalkAnimPeriod = in.ReadInt16("the walk animation period (header item 5)");
   int rowLine = 0;
-  long long rows = in.ReadNumber("the row count (header item 6)", std::numeric_limits<int32_t>::min(),
-                                 std::numeric_limits<int32_t>::max(), LoadErrorNo::Overflow, &rowLine);
+  long long rows =
+      in.ReadNumber("the row count (header item 6)", std::numeric_limits<int32_t>::min(),
+                    std::numeric_limits<int32_t>::max(), LoadErrorNo::Overflow, &rowLine);
   long long cols = in.ReadNumber("the column count (header item 7)", -32768, 32767,
                                  LoadErrorNo::Overflow, &g.ColCountLine);
   g.JumpSoundFile = in.ReadText("the jump sound file (header item 8)");
@@ -261,7 +266,8 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   for (int32_t r = 0; r < g.RowCount; ++r) {
     if (in.AtEnd()) {
       in.Fail(LoadErrorNo::InputPastEnd, in.Line(),
-              "the file ends before map row " + std::to_string(r + 1) + " of " + std::to_string(g.RowCount));
+              "the file ends before map row " + std::to_string(r + 1) + " of " +
+                  std::to_string(g.RowCount));
     }
     std::string line = in.ReadLine();
     size_t base = g.Map.size();
@@ -295,10 +301,10 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
     for (int role = 0; role < 7; ++role) {
       unsigned rgb[3];
       for (int k = 0; k < 3; ++k) {
-        rgb[k] = static_cast<unsigned>(in.ReadNumber(
-            std::string("the ") + kParts[k] + " of colour " + std::to_string(role) + " (" +
-                kRoles[role] + ")",
-            0, 255, LoadErrorNo::Overflow));
+        rgb[k] = static_cast<unsigned>(in.ReadNumber(std::string("the ") + kParts[k] +
+                                                         " of colour " + std::to_string(role) +
+                                                         " (" + kRoles[role] + ")",
+                                                     0, 255, LoadErrorNo::Overflow));
       }
       g.Palette[static_cast<size_t>(role)] = Rgb(rgb[0], rgb[1], rgb[2]);
     }

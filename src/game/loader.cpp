@@ -63,8 +63,8 @@ std::string ReadGameBytes(const std::string& path) {
                                                    ": the game file " + path + " does not exist");
   }
   if (!fs::is_regular_file(st)) {
-    throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) + ": " +
-                                                 path + " is not a game file");
+    throw LoadError(LoadErrorNo::FileAccess,
+                    LoadErrorName(LoadErrorNo::FileAccess) + ": " + path + " is not a game file");
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -151,7 +151,8 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
       auto startY = [&](const char* what) {
         if (32LL * r > 32767) {
           FailAt(LoadErrorNo::Overflow, file, line,
-                 std::string(what) + " at " + where + " lies below row 1023, where start cells must be");
+                 std::string(what) + " at " + where +
+                     " lies below row 1023, where start cells must be");
         }
         return static_cast<int16_t>(32 * r);
       };
@@ -314,9 +315,9 @@ void Load(Program& p, const std::string& path) {
   if (gamePath[0] == '"') {
     // The first and the last character go, even when the last is no quote.
     if (gamePath.size() < 2) {
-      throw LoadError(LoadErrorNo::InvalidArgument,
-                      LoadErrorName(LoadErrorNo::InvalidArgument) + ": the path " + gamePath +
-                          " names no file");
+      throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
+                                                        ": the path " + gamePath +
+                                                        " names no file");
     }
     gamePath = gamePath.substr(1, gamePath.size() - 2);
   }
@@ -325,9 +326,9 @@ void Load(Program& p, const std::string& path) {
   size_t slash = std::string::npos;
   if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);
   if (slash == std::string::npos) {
-    throw LoadError(LoadErrorNo::InvalidArgument,
-                    LoadErrorName(LoadErrorNo::InvalidArgument) + ": the path \"" + gamePath +
-                        "\" names no folder and file");
+    throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
+                                                      ": the path \"" + gamePath +
+                                                      "\" names no folder and file");
   }
   const std::string gameDir = gamePath.substr(0, slash + 1);
 
@@ -350,14 +351,15 @@ void LoadGame(Program& p, const std::string& path) {
   } catch (const LoadError& e) {
     message = e.Message();
   } catch (const Overflow& e) {
-    message = LoadError(LoadErrorNo::Overflow, LoadErrorName(LoadErrorNo::Overflow) + ": " + e.what())
-                  .Message();
+    message =
+        LoadError(LoadErrorNo::Overflow, LoadErrorName(LoadErrorNo::Overflow) + ": " + e.what())
+            .Message();
   } catch (const std::bad_alloc&) {
     message = LoadError(7, "Out of memory: the game is too large").Message();
   } catch (const std::exception& e) {
-    message = LoadError(LoadErrorNo::FileAccess,
-                        LoadErrorName(LoadErrorNo::FileAccess) + ": " + e.what())
-                  .Message();
+    message =
+        LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) + ": " + e.what())
+            .Message();
   }
   p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
 }

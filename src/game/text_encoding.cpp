@@ -50,7 +50,8 @@ namespace {
 class Iconv {
  public:
   Iconv() : cd_(iconv_open("UTF-8", "CP932")) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("code page 932 is not available");
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw std::runtime_error("code page 932 is not available");
   }
   ~Iconv() { iconv_close(cd_); }
   Iconv(const Iconv&) = delete;

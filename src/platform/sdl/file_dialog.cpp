@@ -65,12 +65,13 @@ DialogRun RunProgram(const std::vector<std::string>& args, std::string& chosen) 
 std::string RunFileDialog(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
                           std::string& failure) {
-  std::string folder = initialDir.empty() || initialDir.back() == '/' ? initialDir : initialDir + "/";
+  std::string folder =
+      initialDir.empty() || initialDir.back() == '/' ? initialDir : initialDir + "/";
   std::string chosen;
-  DialogRun run = RunProgram({"zenity", "--file-selection", "--title=" + title,
-                              "--file-filter=" + filterName + " | " + pattern,
-                              "--filename=" + folder},
-                             chosen);
+  DialogRun run =
+      RunProgram({"zenity", "--file-selection", "--title=" + title,
+                  "--file-filter=" + filterName + " | " + pattern, "--filename=" + folder},
+                 chosen);
   if (run == DialogRun::NotStarted) {
     run = RunProgram({"kdialog", "--title", title, "--getopenfilename",
                       folder.empty() ? std::string(".") : folder, pattern + "|" + filterName},
