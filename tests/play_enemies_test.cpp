@@ -302,6 +302,30 @@ TEST(PlayWalker, SeveralWalkersStompedInOneFrameEachSound) {
   EXPECT_EQ(f.Prog().Shell.Mode, GameMode::Playing);
 }
 
+TEST(PlayWalker, WalkerInAFirstColumnWallCreepsOffTheMapWithoutStoppingPlay) {
+  std::vector<std::string> rows = WalkerFloor();
+  rows[8][0] = '#';
+  rows[8][5] = 'P';
+  PlayFixture f(rows);
+  f.Start();
+  Enemies& e = f.Foes();
+  e.WalkerX[0] = 36;
+  e.WalkerSpeed[0] = -2;
+  std::vector<int> xs;
+  for (int i = 0; i < 6; ++i) {
+    f.Frame();
+    xs.push_back(e.WalkerX[0]);
+  }
+  // W3 turns it at the wall, W1 turns it back: it goes on into the wall.
+  EXPECT_EQ(xs, (std::vector<int>{34, 32, 30, 28, 26, 24}));
+  // Far off the map it stops at the end of the range; play goes on.
+  e.WalkerX[0] = -32700;
+  for (int i = 0; i < 60; ++i) f.Frame();
+  EXPECT_EQ(e.WalkerX[0], -32768);
+  EXPECT_EQ(f.Prog().Shell.StepFailures, 0);
+  EXPECT_TRUE(f.Sys.Drew("Time:" + std::to_string(f.Hero().TimeLeft)));
+}
+
 TEST(PlayWalker, BottomRowWalkerLooksBelowTheMapWithoutFailing) {
   std::vector<std::string> rows(8, "..........");
   rows[7] = "...W......";

@@ -1,5 +1,6 @@
 #include "play/enemies.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "core/numbers.h"
@@ -116,13 +117,18 @@ void MoveWalker(Program& p, int i) {
   // W1: the border reverses the speed but leaves the sheet cell.
   if (x > p.Gfx.LevelCanvas.OuterW - 66LL || x < 32) s = -s;
 
-  // W2: the sum is single precision, rounded ties to even.
-  const float sum = static_cast<float>(x) + s;
-  x = Round16(static_cast<double>(sum));
+  // W2: the sum is single precision, rounded ties to even. A walker pressed
+  // into a wall of the map's first or last column goes on through it, since
+  // W1 and W3 then reverse it every frame; once off the map it would leave
+  // the coordinate range after some minutes and fail every later frame. It
+  // stops at the end of the range instead, out of sight and out of reach.
+  const double sum = std::nearbyint(static_cast<double>(static_cast<float>(x) + s));
+  if (sum >= -32768.0 && sum <= 32767.0) x = static_cast<int16_t>(sum);
 
   // W3: a wall ahead at the top right or the bottom left, or a gap (code 0
-  // only) under either foot, turns the walker without moving it back.
-  const int16_t right = Add16(x, 31);
+  // only) under either foot, turns the walker without moving it back. The
+  // right edge is taken in full, for the same walker at the range's end.
+  const int right = x + 31;
   const int16_t below = Add16(y, 62);
   const bool turn = BlockAt(p, right, y) | BlockAt(p, x, Add16(y, 31)) |
                     (CellAt(p, x, below) == Empty) | (CellAt(p, right, below) == Empty);
