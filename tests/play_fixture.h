@@ -44,7 +44,10 @@ class RecordingPlatform : public HeadlessPlatform {
   }
   bool MediaCommand(const std::string& command, std::string& reply) override {
     bool ok = HeadlessPlatform::MediaCommand(command, reply);
-    if (FixedStatus && command.rfind("status ", 0) == 0) reply = StatusReply;
+    if (FixedStatus && command.rfind("status ", 0) == 0) {
+      reply = StatusReply;
+      return true;  // as if the music were open, whatever the backend holds
+    }
     return ok;
   }
 };
