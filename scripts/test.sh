@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
+# each fuzz target for a bounded time (HOPSCAPE_FUZZ_SECONDS, default 60),
 # then the whole suite again under AddressSanitizer and UBSan.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -9,6 +10,8 @@ bash scripts/setup.sh build
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 bash scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+bash scripts/fuzz.sh "${HOPSCAPE_FUZZ_SECONDS:-60}"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
