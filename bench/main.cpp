@@ -1,0 +1,4 @@
+// The benchmarks binary entry point.
+#include <benchmark/benchmark.h>
+
+BENCHMARK_MAIN();
