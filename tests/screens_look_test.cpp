@@ -1,13 +1,10 @@
 // What a player sees: each screen in each look, compared pixel for pixel with
-// the committed pictures. HOPSCAPE_UPDATE_REFERENCE=1 rewrites the pictures.
+// the committed pictures (HOPSCAPE_UPDATE_REFERENCES=1 rewrites them).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "platform/pictures.h"
 #include "screens_rig.h"
 
 namespace hop::test {
@@ -75,37 +72,13 @@ const LookCase kLooks[] = {
      61},
 };
 
-std::string ReferencePath(const std::string& name) {
-  return SourcePath("tests/reference/screens/" + name + ".png");
-}
-
 TEST(ScreensLook, MatchesReferencePictures) {
-  const bool update = std::getenv("HOPSCAPE_UPDATE_REFERENCE") != nullptr;
   for (const LookCase& c : kLooks) {
     SCOPED_TRACE(c.Name);
     ScreenRig r;
     c.Setup(r);
     r.Frames(c.Frames);
-    const Surface& shot = r.p.Gfx.ScreenBuffer;
-    if (update) {
-      std::filesystem::create_directories(
-          std::filesystem::path(ReferencePath(c.Name)).parent_path());
-      ASSERT_TRUE(SavePng(ReferencePath(c.Name), shot));
-      continue;
-    }
-    Surface want;
-    std::string error;
-    ASSERT_TRUE(LoadPictureFile(ReferencePath(c.Name), want, error)) << error;
-    ASSERT_EQ(want.W, shot.W);
-    ASSERT_EQ(want.H, shot.H);
-    int differing = 0, firstX = -1, firstY = -1;
-    for (int y = 0; y < shot.H; ++y) {
-      for (int x = 0; x < shot.W; ++x) {
-        if (shot.At(x, y) == want.At(x, y)) continue;
-        if (differing++ == 0) firstX = x, firstY = y;
-      }
-    }
-    EXPECT_EQ(differing, 0) << "first difference at (" << firstX << ", " << firstY << ")";
+    EXPECT_TRUE(MatchesReference(r.p.Gfx.ScreenBuffer, "screens/" + c.Name + ".png"));
   }
 }
 
