@@ -1,4 +1,4 @@
-// The benchmarks binary entry point.
+// One entry point for every benchmark in this folder.
 #include <benchmark/benchmark.h>
 
 BENCHMARK_MAIN();
