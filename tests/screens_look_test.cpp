@@ -2,9 +2,11 @@
 // the committed pictures (HOPSCAPE_UPDATE_REFERENCES=1 rewrites them).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
+#include "game/loader.h"
 #include "screens_rig.h"
 
 namespace hop::test {
@@ -22,7 +24,35 @@ void TimeUp(ScreenRig& r) {
   r.p.Shell.Mode = GameMode::TimeUpTriggered;
 }
 
+// The sample game, loaded by the loader, with its extended section's menu
+// style replaced (it ships with style 1).
+void LoadSample(ScreenRig& r, const std::string& style) {
+  namespace fs = std::filesystem;
+  const fs::path dir = r.F.Dir.Path() / "sample";
+  fs::create_directories(dir);
+  for (const auto& entry : fs::directory_iterator(SourcePath("games/sample"))) {
+    fs::copy_file(entry.path(), dir / entry.path().filename(),
+                  fs::copy_options::overwrite_existing);
+  }
+  std::string text = ReadFile((dir / "sample.agm").string());
+  const size_t at = text.find("\n1,1");
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, 4, "\n1," + style);
+  WriteFile((dir / "sample.agm").string(), text);
+  LoadGame(r.p, (dir / "sample.agm").string());
+  ASSERT_EQ(r.p.Shell.GameLoaded, 1);
+  ASSERT_EQ(r.p.Game.MenuStyle, std::stoi(style));
+}
+
 const LookCase kLooks[] = {
+    {"title_sample_style0", [](ScreenRig& r) { LoadSample(r, "0"); }, 1},
+    {"title_sample_style1", [](ScreenRig& r) { LoadSample(r, "1"); }, 1},
+    {"options_sample_style1",
+     [](ScreenRig& r) {
+       LoadSample(r, "1");
+       r.p.Shell.Mode = GameMode::Options;
+     },
+     1},
     {"title_no_game", [](ScreenRig&) {}, 1},
     {"title_style0", [](ScreenRig& r) { r.LoadGame(0); }, 1},
     {"title_style1", [](ScreenRig& r) { r.LoadGame(1); }, 1},

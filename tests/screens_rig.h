@@ -183,6 +183,12 @@ struct ScreenRig {
     p.Shell.GameLoaded = 1;
     p.Game.GameTitle = title;
     p.Game.MenuStyle = style;
+    p.Game.TimeLimit = 100;
+    p.Game.WalkAnimPeriod = 6;
+    p.Game.MaxRunSpeed = 4;
+    p.Game.MaxFallSpeed = 10;
+    p.Game.JumpSpeed = 15;
+    p.Game.BounceSpeed = 10;
     p.Gfx.TileSheet = MakeSheet(sys);
     p.Game.SkinPieces = MakeSkin();
     InitBackdropStrip(p.Gfx);  // the built-in tile at x 0
@@ -202,6 +208,15 @@ struct ScreenRig {
     l.SheetCells[6 * l.Cols + 9] = 14;
     l.SheetCells[4 * l.Cols + 4] = 12;
     l.SheetCells[4 * l.Cols + 5] = 12;
+    // The map behind the same picture, for the rules that read tiles.
+    p.Game.MapLastRow = l.Rows - 1;
+    p.Game.MapLastCol = static_cast<int16_t>(l.Cols - 1);
+    p.Game.Map.assign(l.SheetCells.size(), Empty);
+    for (size_t i = 0; i < l.SheetCells.size(); ++i) {
+      if (l.SheetCells[i] == 12) p.Game.Map[i] = Block;
+      if (l.SheetCells[i] == 13) p.Game.Map[i] = Hazard;
+      if (l.SheetCells[i] == 14) p.Game.Map[i] = Goal;
+    }
     l.OuterW = l.Cols * 32 + 4;
     l.OuterH = l.Rows * 32 + 4;
     p.Hero.PlayerX = 160;

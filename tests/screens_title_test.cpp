@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/loader.h"
 #include "screens_rig.h"
 
 namespace hop::test {
@@ -100,6 +101,38 @@ TEST(ScreensTitle, ConfirmActsOnReleaseOnly) {
   EXPECT_EQ(r.MediaSince(mark), std::vector<std::string>{"play SFX_SystemMenuAccept from 0"});
   // The choice fired once: the re-arm replaced the armed mark with the frame.
   EXPECT_EQ(GateOf(r.p, VkSpace), r.p.Shell.FrameCount - 1);
+}
+
+TEST(ScreensTitle, StartWithGameBeginsPlay) {
+  ScreenRig r;
+  LoadGame(r.p, SourcePath("games/sample/sample.agm"));
+  ASSERT_EQ(r.p.Shell.GameLoaded, 1);
+  r.Frame();
+  size_t mark = r.MediaMark();
+  r.Tap(VkSpace);
+  EXPECT_EQ(r.p.Shell.Mode, GameMode::Playing);
+  const std::vector<std::string> media = r.MediaSince(mark);
+  ASSERT_FALSE(media.empty());
+  EXPECT_EQ(media.back(), "play SFX_Accept from 0");
+}
+
+TEST(ScreensTitle, OpenAsksForAGameAndStaysOnTheTitle) {
+  ScreenRig r;
+  r.p.Shell.MenuCursor = 2;
+  r.sys.QueueDialogAnswer("cancel");
+  r.sys.QueueDialogAnswer(SourcePath("games/sample/sample.agm"));
+  r.Frame();
+  r.Tap(VkSpace);
+  EXPECT_EQ(r.sys.DialogRequests.size(), 1u);
+  EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
+  EXPECT_EQ(r.p.Shell.MenuCursor, 2);
+  EXPECT_EQ(r.p.Shell.GameLoaded, 0);
+  r.Frame();
+  r.Tap(VkSpace);
+  EXPECT_EQ(r.sys.DialogRequests.size(), 2u);
+  EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
+  EXPECT_EQ(r.p.Shell.GameLoaded, 1);
+  EXPECT_EQ(r.p.Shell.MenuCursor, 0);
 }
 
 TEST(ScreensTitle, StartWithoutGameDoesNothing) {
