@@ -1,8 +1,171 @@
+#include <string>
+
+#include "core/numbers.h"
+#include "game/loader.h"
+#include "play/round.h"
+#include "play/save_file.h"
+#include "screens/backdrop.h"
 #include "screens/screens.h"
+#include "services/draw.h"
+#include "services/key_gate.h"
+#include "services/sound.h"
+#include "shell/main_loop.h"
 
 namespace hop {
 
-// Placeholder: this screen draws nothing yet.
-void TitleStep(Program&) {}
+namespace {
+
+constexpr uint32_t ExitWaitMillis = 500;
+
+// Characters as the title's width rule counts them: UTF-16 units, so a
+// character outside the basic plane counts twice.
+long long TitleLength(const std::string& utf8) {
+  long long n = 0;
+  for (unsigned char ch : utf8) {
+    if ((ch & 0xC0) != 0x80) n++;  // a lead byte or a plain ASCII byte
+    if ((ch & 0xF8) == 0xF0) n++;  // four-byte sequence: a surrogate pair
+  }
+  return n;
+}
+
+// "Load" can be chosen only with a game loaded and its save file present.
+bool LoadRowAvailable(Program& p) { return p.Shell.GameLoaded == 1 && SaveExists(p); }
+
+// Starts or resumes a round; the confirm is spent only when play begins.
+void StartFromMenu(Program& p, bool resume) {
+  if (!StartRound(p, resume)) return;
+  SetGate(p, p.Config.KeyJump, 0);
+  p.Shell.Mode = GameMode::Playing;
+  PlayMenuSound(p, "SFX_Accept");
+}
+
+// Waits until ExitWaitMillis after the frame's start, handling window events,
+// so the accept sound is heard before the window closes.
+void ExitWait(Program& p) {
+  for (;;) {
+    HandleCloseRequests(p, p.Sys.PumpEvents());
+    uint32_t elapsed = p.Sys.Ticks() - p.Shell.FrameStart;  // modulo 2^32
+    if (elapsed >= ExitWaitMillis) break;
+    p.Sys.Idle(ExitWaitMillis - elapsed);
+  }
+}
+
+void RunTitleAction(Program& p) {
+  ShellState& s = p.Shell;
+  switch (s.MenuCursor) {
+    case 0:  // "Start"
+      if (s.GameLoaded == 1) StartFromMenu(p, false);
+      break;
+    case 1:  // "Load": availability was checked when the cursor came here
+      StartFromMenu(p, true);
+      break;
+    case 2:  // "Open"
+      LoadGame(p, "");
+      break;
+    case 3:  // "Option"
+      s.Mode = GameMode::Options;
+      s.MenuCursor = 0;
+      PlayMenuSound(p, "SFX_Accept");
+      break;
+    case 4:  // "Exit"
+      s.Mode = GameMode::Quitting;
+      PlayMenuSound(p, "SFX_Accept");
+      ExitWait(p);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawTextLook(Program& p) {
+  const auto& pal = p.Gfx.Palette;
+  const int16_t style = p.Game.MenuStyle;
+  if (style == 0) {
+    const std::string& title = p.Game.GameTitle;
+    DrawOutlinedText(p, C16(120 - 12 * TitleLength(title)), 40, 18, pal[OutlineColour],
+                     pal[TextColour], title);
+    DrawOutlinedText(p, 55, 95, 14, pal[OutlineColour], pal[TextColour],
+                     std::string("Hopscape") + "1.6.22");
+  } else {
+    BlockCopy(p.Gfx.ScreenBuffer, 0, 0, ScreenSize, ScreenSize, p.Gfx.TileSheet, 0, 64);
+  }
+  p.Gfx.FillColour = pal[CursorColour];
+  FillCircle(p, 80, C16(130 + 20LL * p.Shell.MenuCursor), 5, pal[CursorColour]);
+
+  const bool loaded = p.Shell.GameLoaded == 1;
+  const Colour text = pal[TextColour];
+  const Colour disabled = pal[DisabledColour];
+  const Colour outline = pal[OutlineColour];
+  DrawOutlinedText(p, 100, 120, 14, outline, loaded ? text : disabled, "Start");
+  DrawOutlinedText(p, 100, 140, 14, outline, LoadRowAvailable(p) ? text : disabled, "Load");
+  DrawOutlinedText(p, 100, 160, 14, outline, text, "Open");
+  DrawOutlinedText(p, 100, 180, 14, outline, text, "Option");
+  DrawOutlinedText(p, 100, 200, 14, outline, text, "Exit");
+}
+
+void DrawSkinLook(Program& p) {
+  const bool saved = SaveExists(p);
+  const int16_t cursor = p.Shell.MenuCursor;
+  DrawSkinPiece(p, 0);
+  DrawSkinPiece(p, 1);
+  if (!saved && cursor != 1) DrawSkinPiece(p, 3);
+  switch (cursor) {
+    case 0:
+      DrawSkinPiece(p, 2);
+      break;
+    case 1:
+      DrawSkinPiece(p, saved ? 5 : 4);
+      break;
+    case 2:
+      DrawSkinPiece(p, 6);
+      break;
+    case 3:
+      DrawSkinPiece(p, 7);
+      break;
+    case 4:
+      DrawSkinPiece(p, 8);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void TitleStep(Program& p) {
+  ShellState& s = p.Shell;
+  const Settings& keys = p.Config;
+
+  if (GatedPress(p, keys.KeyDown, 10)) {
+    s.MenuCursor = C16(s.MenuCursor + 1LL);
+    if (s.MenuCursor == 1 && !LoadRowAvailable(p)) s.MenuCursor = 2;
+    if (s.MenuCursor == 5) s.MenuCursor = 0;
+    PlayMenuSound(p, "SFX_Select");
+  }
+  if (GatedPress(p, keys.KeyUp, 10)) {
+    s.MenuCursor = C16(s.MenuCursor - 1LL);
+    if (s.MenuCursor == 1 && !LoadRowAvailable(p)) s.MenuCursor = 0;
+    if (s.MenuCursor == -1) s.MenuCursor = 4;
+    PlayMenuSound(p, "SFX_Select");
+  }
+  ArmConfirm(p, keys.KeyJump);
+  if (ConfirmReleased(p, keys.KeyJump)) RunTitleAction(p);
+  RearmKey(p, keys.KeyJump);
+  RearmKey(p, keys.KeyUp);
+  RearmKey(p, keys.KeyDown);
+
+  DrawMenuBackdrop(p, 1);
+  switch (p.Game.MenuStyle) {
+    case 0:
+    case 1:
+      DrawTextLook(p);
+      break;
+    case 2:
+      DrawSkinLook(p);
+      break;
+    default:
+      break;  // the backdrop alone
+  }
+}
 
 }  // namespace hop
