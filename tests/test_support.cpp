@@ -1,10 +1,13 @@
 #include "test_support.h"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
+#include "platform/pictures.h"
 
 namespace hop::test {
 
@@ -49,6 +52,42 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+::testing::AssertionResult MatchesReference(const Surface& s, const std::string& name) {
+  std::string path = SourcePath("tests/reference/" + name);
+  const char* update = std::getenv("HOPSCAPE_UPDATE_REFERENCES");
+  if (update && std::string(update) == "1") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    if (!SavePng(path, s)) return ::testing::AssertionFailure() << "cannot write " << path;
+    return ::testing::AssertionSuccess();
+  }
+  Surface ref;
+  std::string error;
+  if (!LoadPictureFile(path, ref, error)) {
+    return ::testing::AssertionFailure() << "cannot read " << path << ": " << error;
+  }
+  if (ref.W != s.W || ref.H != s.H) {
+    return ::testing::AssertionFailure() << name << ": size " << s.W << "x" << s.H
+                                         << " differs from the reference " << ref.W << "x" << ref.H;
+  }
+  int differing = 0;
+  int firstX = -1, firstY = -1;
+  for (int y = 0; y < s.H; ++y) {
+    for (int x = 0; x < s.W; ++x) {
+      if (s.At(x, y) != ref.At(x, y)) {
+        if (differing++ == 0) firstX = x, firstY = y;
+      }
+    }
+  }
+  if (differing == 0) return ::testing::AssertionSuccess();
+  std::string actual = (std::filesystem::temp_directory_path() /
+                        (std::filesystem::path(name).stem().string() + ".actual.png"))
+                           .string();
+  SavePng(actual, s);
+  return ::testing::AssertionFailure()
+         << name << ": " << differing << " pixels differ, first at (" << firstX << ", " << firstY
+         << "); actual frame in " << actual;
 }
 
 }  // namespace hop::test

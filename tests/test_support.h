@@ -39,4 +39,9 @@ std::string SourcePath(const std::string& relative);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
+// Compares a surface with a committed reference PNG under tests/reference/.
+// With HOPSCAPE_UPDATE_REFERENCES=1 in the environment the reference is
+// written instead (then look at it before committing).
+::testing::AssertionResult MatchesReference(const Surface& s, const std::string& name);
+
 }  // namespace hop::test

@@ -36,8 +36,8 @@ struct ShellState {
   uint32_t FrameStart = 0;
   int16_t MenuCursor = 0;
   int16_t GameLoaded = 0;
-  std::string ProgramDir;  // the program's folder, no trailing separator
-  bool WindowOpen = true;  // false once the close handler let the window close
+  std::string ProgramDir;    // the program's folder, no trailing separator
+  bool WindowOpen = true;    // false once the close handler let the window close
   int32_t StepFailures = 0;  // frame steps cut short so far (for tests and replays)
   std::string LastStepFailure;
   Rng Random;
@@ -175,8 +175,8 @@ enum PaletteRole : int {
 };
 
 constexpr std::array<Colour, 7> DefaultPalette = {
-    Rgb(255, 255, 255), Rgb(0, 0, 0),     Rgb(255, 255, 255), Rgb(128, 128, 128),
-    Rgb(255, 0, 0),     Rgb(0, 0, 255),   Rgb(100, 100, 100),
+    Rgb(255, 255, 255), Rgb(0, 0, 0),   Rgb(255, 255, 255), Rgb(128, 128, 128),
+    Rgb(255, 0, 0),     Rgb(0, 0, 255), Rgb(100, 100, 100),
 };
 
 // The level as drawn once per load: the sheet cell of every map cell. The
@@ -186,16 +186,16 @@ struct LevelView {
   int Cols = 0;
   int Rows = 0;
   std::vector<int16_t> SheetCells;  // row-major; the cell each map cell was drawn with
-  int32_t OuterW = 0;  // outer size of the level canvas: map pixels + 4
+  int32_t OuterW = 0;               // outer size of the level canvas: map pixels + 4
   int32_t OuterH = 0;
 };
 
 constexpr int ScreenSize = 224;
 
 struct Graphics {
-  Surface ScreenBuffer;  // Picture1
+  Surface ScreenBuffer;   // Picture1
   LevelView LevelCanvas;  // Picture2
-  Surface TileSheet;  // Picture3
+  Surface TileSheet;      // Picture3
   Surface BackdropStrip;  // Picture4: built-in tile at x 0, the game's tile at x 32
   int32_t BackdropOuterW = 34;
   std::array<Colour, 7> Palette = DefaultPalette;

@@ -40,9 +40,7 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   }
 }
 
-int PointsToPixels(int points) {
-  return static_cast<int>(std::nearbyint(points * 96.0 / 72.0));
-}
+int PointsToPixels(int points) { return static_cast<int>(std::nearbyint(points * 96.0 / 72.0)); }
 
 Colour PaletteColour(const Program& p, PaletteRole role) { return p.Gfx.Palette[role]; }
 
@@ -82,12 +80,14 @@ void FillCircle(Program& p, int x, int y, int radius, Colour colour) {
   // the centre; the disc's edge pixels (those with an outside 4-neighbour)
   // form the outline.
   const long limit = static_cast<long>(radius) * radius + radius;
-  auto inDisc = [&](int dx, int dy) { return static_cast<long>(dx) * dx + static_cast<long>(dy) * dy <= limit; };
+  auto inDisc = [&](int dx, int dy) {
+    return static_cast<long>(dx) * dx + static_cast<long>(dy) * dy <= limit;
+  };
   for (int dy = -radius; dy <= radius; ++dy) {
     for (int dx = -radius; dx <= radius; ++dx) {
       if (!inDisc(dx, dy) || !s.Inside(x + dx, y + dy)) continue;
-      bool edge = !inDisc(dx + 1, dy) || !inDisc(dx - 1, dy) || !inDisc(dx, dy + 1) ||
-                  !inDisc(dx, dy - 1);
+      bool edge =
+          !inDisc(dx + 1, dy) || !inDisc(dx - 1, dy) || !inDisc(dx, dy + 1) || !inDisc(dx, dy - 1);
       s.At(x + dx, y + dy) = edge ? colour : p.Gfx.FillColour;
     }
   }

@@ -36,14 +36,12 @@ void ArmConfirm(Program& p, int key) {
   if (KeyPressed(p, key) && GateOf(p, key) < p.Shell.FrameCount) SetGate(p, key, 1);
 }
 
-bool ConfirmReleased(Program& p, int key) {
-  return GateOf(p, key) == 1 && !KeyPressed(p, key);
-}
+bool ConfirmReleased(Program& p, int key) { return GateOf(p, key) == 1 && !KeyPressed(p, key); }
 
 void FlushKeys(Program& p) {
   const Settings& k = p.Config;
-  for (int key : {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause,
-                  k.KeySave}) {
+  for (int key :
+       {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause, k.KeySave}) {
     KeyPressed(p, key);
   }
 }

@@ -56,8 +56,7 @@ bool StartUp(Program& p, const RunOptions& options) {
   const std::string& cmd = options.CommandLine;
   if (cmd == "/develop") {
     Try([&] {
-      p.Sys.MessageBox(MessageIcon::Information, "Hopscape",
-                       "開発者向けモードで起動しています。");
+      p.Sys.MessageBox(MessageIcon::Information, "Hopscape", "開発者向けモードで起動しています。");
     });
   } else if (!cmd.empty()) {
     LoadAtStartUp(p, cmd);

@@ -193,18 +193,19 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
   const Player& h = p.Hero;
   const Enemies& e = p.Foes;
   o << "{\"pass\":" << pass << ",\"f\":" << frameSeen
-    << ",\"GameMode\":" << static_cast<int>(p.Shell.Mode) << ",\"MenuCursor\":" << p.Shell.MenuCursor
-    << ",\"GameLoaded\":" << p.Shell.GameLoaded << ",\"SoundOn\":" << Bool(p.Config.SoundOn)
-    << ",\"BgmOn\":" << Bool(p.Config.BgmOn) << ",\"PlayerX\":" << h.PlayerX
-    << ",\"PlayerY\":" << h.PlayerY << ",\"PlayerVX\":" << h.PlayerVX
-    << ",\"PlayerVY\":" << h.PlayerVY << ",\"Airborne\":" << Bool(h.Airborne)
-    << ",\"Walking\":" << Bool(h.Walking) << ",\"Facing\":" << int{h.Facing}
-    << ",\"Pose\":" << int{h.Pose} << ",\"PlayerFrame\":" << int{h.PlayerFrame}
-    << ",\"TimeLeft\":" << h.TimeLeft << ",\"SaveNoticeUntil\":" << h.SaveNoticeUntil;
+    << ",\"GameMode\":" << static_cast<int>(p.Shell.Mode)
+    << ",\"MenuCursor\":" << p.Shell.MenuCursor << ",\"GameLoaded\":" << p.Shell.GameLoaded
+    << ",\"SoundOn\":" << Bool(p.Config.SoundOn) << ",\"BgmOn\":" << Bool(p.Config.BgmOn)
+    << ",\"PlayerX\":" << h.PlayerX << ",\"PlayerY\":" << h.PlayerY
+    << ",\"PlayerVX\":" << h.PlayerVX << ",\"PlayerVY\":" << h.PlayerVY
+    << ",\"Airborne\":" << Bool(h.Airborne) << ",\"Walking\":" << Bool(h.Walking)
+    << ",\"Facing\":" << int{h.Facing} << ",\"Pose\":" << int{h.Pose}
+    << ",\"PlayerFrame\":" << int{h.PlayerFrame} << ",\"TimeLeft\":" << h.TimeLeft
+    << ",\"SaveNoticeUntil\":" << h.SaveNoticeUntil;
   o << ",\"bouncers\":[";
   for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
-    o << (i ? "," : "") << '[' << e.BouncerAlive[i] << ',' << e.BouncerX[i] << ','
-      << e.BouncerY[i] << ',' << e.BouncerVX[i] << ',' << e.BouncerVY[i] << ']';
+    o << (i ? "," : "") << '[' << e.BouncerAlive[i] << ',' << e.BouncerX[i] << ',' << e.BouncerY[i]
+      << ',' << e.BouncerVX[i] << ',' << e.BouncerVY[i] << ']';
   }
   o << "],\"walkers\":[";
   for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
@@ -217,8 +218,8 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
     << ",\"FadeStep\":" << p.End.FadeStep << ",\"gates\":{";
   const Settings& k = p.Config;
   bool first = true;
-  for (int key : {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause,
-                  k.KeySave}) {
+  for (int key :
+       {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause, k.KeySave}) {
     if (key < 0 || key >= KeyGateSize) continue;
     o << (first ? "" : ",") << JsonString(std::to_string(key)) << ':'
       << p.KeyGate[static_cast<size_t>(key)];
