@@ -9,6 +9,7 @@
 #include "platform/headless/headless_platform.h"
 #include "shell/main_loop.h"
 #include "shell/settings.h"
+#include "sim/sim.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -183,6 +184,23 @@ TEST(SettingsAcrossRuns, WrittenAtShutdownAndReadAtTheNextStart) {
     ASSERT_EQ(Main(p, options), RunEnd::PassLimit);
   }
   EXPECT_EQ(ReadFile(path), "#TRUE#");
+}
+
+TEST(SettingsAcrossRuns, TheRunnerReadsAShortFileAndWritesTheWholeRecordOnClose) {
+  TempDir dir;
+  const std::string path = dir.Str() + "/system/config.dat";
+  WriteFile(path, "#FALSE#, #FALSE#,65");
+  WriteFile(dir.Str() + "/script.txt", "3 close\n");
+  SimOptions options;
+  options.ProgramDir = dir.Str();
+  options.InputFile = dir.Str() + "/script.txt";
+  options.TraceFile = dir.Str() + "/trace.jsonl";
+  options.Frames = 50;
+  std::string error;
+  ASSERT_EQ(RunSim(options, error), 0) << error;
+  std::string trace = ReadFile(options.TraceFile);
+  EXPECT_NE(trace.find("\"SoundOn\":false,\"BgmOn\":false"), std::string::npos) << trace;
+  EXPECT_EQ(ReadFile(path), "#FALSE#,#FALSE#,65,88,37,39,40,38,81,82,\"\"\r\n");
 }
 
 }  // namespace
