@@ -1,9 +1,371 @@
 #include "game/loader.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <new>
+
+#include "core/numbers.h"
+#include "game/game_file.h"
+#include "game/text_encoding.h"
+#include "services/draw.h"
+#include "services/sound.h"
+
 namespace hop {
 
-// Placeholder: games cannot be loaded yet.
-void LoadGame(Program&, const std::string&) {}
-std::string AskGameFile(Program&) { return {}; }
+namespace {
+
+namespace fs = std::filesystem;
+
+// Game files made on Windows name sub-folders with backslashes.
+std::string WithSlashes(std::string name) {
+  for (char& c : name) {
+    if (c == '\\') c = '/';
+  }
+  return name;
+}
+
+std::string CurrentFolder() {
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  return ec ? std::string() : cwd.string();
+}
+
+// A relative path means the file in the current folder, as a terminal user
+// expects; the folder search below then finds the game's folder.
+std::string Absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  std::string cwd = CurrentFolder();
+  if (cwd.empty()) return path;
+  if (cwd.back() != '/') cwd += '/';
+  return cwd + path;
+}
+
+std::string FileNameOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The whole game file, read and closed at once.
+std::string ReadGameBytes(const std::string& path) {
+  std::error_code ec;
+  fs::path file(path);
+  fs::path folder = file.parent_path();
+  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+    throw LoadError(LoadErrorNo::PathNotFound, LoadErrorName(LoadErrorNo::PathNotFound) +
+                                                   ": the folder " + folder.string() +
+                                                   " does not exist");
+  }
+  fs::file_status st = fs::status(file, ec);
+  if (!fs::exists(st)) {
+    throw LoadError(LoadErrorNo::FileNotFound, LoadErrorName(LoadErrorNo::FileNotFound) +
+                                                   ": the game file " + path + " does not exist");
+  }
+  if (!fs::is_regular_file(st)) {
+    throw LoadError(LoadErrorNo::FileAccess,
+                    LoadErrorName(LoadErrorNo::FileAccess) + ": " + path + " is not a game file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) +
+                                                 ": the game file " + path + " cannot be read");
+  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) +
+                                                 ": the game file " + path + " cannot be read");
+  }
+  return bytes;
+}
+
+// Everything a load produces, complete before any of the program's state
+// changes, so that a failed load leaves the game loaded before whole.
+struct NewGame {
+  GameDef Def;
+  LevelView View;
+  Surface Sheet;
+  std::array<Colour, 7> Palette = DefaultPalette;
+  int16_t BouncerLast = -1;
+  std::array<int16_t, BouncerCapacity> BouncerAlive{}, BouncerHomeX{}, BouncerHomeY{};
+  int16_t WalkerLast = -1;
+  std::array<int16_t, WalkerCapacity> WalkerState{};
+  std::array<float, WalkerCapacity> WalkerHomeX{}, WalkerHomeY{};
+};
+
+[[noreturn]] void FailAt(int number, const std::string& file, int line, const std::string& detail) {
+  throw LoadError(number, LoadErrorName(number) + ": " + file + ", line " + std::to_string(line) +
+                              ": " + detail);
+}
+
+int16_t SheetCellOf(int16_t code) {
+  switch (code) {
+    case Empty:
+    case PlayerStart:
+    case BouncerStart:
+    case WalkerStart:
+      return 11;
+    case Block:
+      return 12;
+    case Hazard:
+      return 13;
+    case Goal:
+      return 14;
+    default:
+      return static_cast<int16_t>(code + 5);  // decor; map codes have two characters
+  }
+}
+
+// Sheet cells of the level, start position and enemy homes, with the checks
+// of the cells' positions.
+void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
+  const int rows = f.RowCount;
+  const int cols = f.ColCount;
+  // The level canvas's outer width is 16-bit: more than 1023 columns overflow.
+  int32_t outerW = cols * 32 + 4;
+  if (outerW > 32767) {
+    FailAt(LoadErrorNo::Overflow, file, f.ColCountLine,
+           "the map has " + std::to_string(cols) + " columns; at most 1023 are possible");
+  }
+  g.View.Cols = cols;
+  g.View.Rows = rows;
+  g.View.OuterW = outerW;
+  long long outerH = static_cast<long long>(rows) * 32 + 4;
+  if (outerH > std::numeric_limits<int32_t>::max()) {
+    FailAt(LoadErrorNo::Overflow, file, f.FirstMapLine - 1,
+           "the map has " + std::to_string(rows) + " rows, too many for the level");
+  }
+  g.View.OuterH = static_cast<int32_t>(outerH);
+  g.View.SheetCells.resize(f.Map.size());
+
+  bool started = false;
+  for (int r = 0; r < rows; ++r) {
+    const size_t base = static_cast<size_t>(r) * static_cast<size_t>(cols);
+    for (int c = 0; c < cols; ++c) {
+      const int16_t code = f.Map[base + static_cast<size_t>(c)];
+      g.View.SheetCells[base + static_cast<size_t>(c)] = SheetCellOf(code);
+      if (code != PlayerStart && code != BouncerStart && code != WalkerStart) continue;
+      const int line = f.FirstMapLine + r;
+      const std::string where = "map row " + std::to_string(r) + ", column " + std::to_string(c);
+      // Start positions are 16-bit pixel values.
+      auto startY = [&](const char* what) {
+        if (32LL * r > 32767) {
+          FailAt(LoadErrorNo::Overflow, file, line,
+                 std::string(what) + " at " + where +
+                     " lies below row 1023, where start cells must be");
+        }
+        return static_cast<int16_t>(32 * r);
+      };
+      if (code == PlayerStart) {
+        g.Def.StartY = startY("the player's start");
+        g.Def.StartX = static_cast<int16_t>(32 * c);
+        started = true;
+      } else if (code == BouncerStart) {
+        if (g.BouncerLast + 1 >= BouncerCapacity) {
+          FailAt(LoadErrorNo::OutOfRange, file, line,
+                 "more than 50 bouncer starts (code 04): the 51st is at " + where);
+        }
+        int16_t y = startY("a bouncer start");
+        ++g.BouncerLast;
+        g.BouncerAlive[static_cast<size_t>(g.BouncerLast)] = 1;
+        g.BouncerHomeX[static_cast<size_t>(g.BouncerLast)] = static_cast<int16_t>(32 * c);
+        g.BouncerHomeY[static_cast<size_t>(g.BouncerLast)] = y;
+      } else {
+        if (g.WalkerLast + 1 >= WalkerCapacity) {
+          FailAt(LoadErrorNo::OutOfRange, file, line,
+                 "more than 100 walker starts (code 05): the 101st is at " + where);
+        }
+        ++g.WalkerLast;
+        g.WalkerState[static_cast<size_t>(g.WalkerLast)] = 1;
+        g.WalkerHomeX[static_cast<size_t>(g.WalkerLast)] = static_cast<float>(32 * c);
+        g.WalkerHomeY[static_cast<size_t>(g.WalkerLast)] = static_cast<float>(32 * r);
+      }
+    }
+  }
+  // A map without a start cell starts at the level's top-left corner rather
+  // than at a position of some earlier game.
+  if (!started) g.Def.StartX = g.Def.StartY = 0;
+}
+
+void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
+  const std::string path = g.Def.GameDir + WithSlashes(g.Def.TileSheetFile);
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) {
+    throw LoadError(LoadErrorNo::FileNotFound,
+                    LoadErrorName(LoadErrorNo::FileNotFound) + ": the tile sheet " + path +
+                        " (header item 3 of " + file + ") does not exist");
+  }
+  std::string error;
+  if (!sys.LoadPicture(path, g.Sheet, error)) {
+    throw LoadError(LoadErrorNo::InvalidPicture,
+                    LoadErrorName(LoadErrorNo::InvalidPicture) + ": the tile sheet " + path +
+                        " (header item 3 of " + file + ") is not a picture (" + error + ")");
+  }
+}
+
+// Reads and checks everything; touches nothing of the program but reads the
+// values a load keeps from the game before.
+NewGame PrepareGame(Program& p, const std::string& gamePath, const std::string& gameDir) {
+  NewGame g;
+  const std::string file = FileNameOf(gamePath);
+  GameFile f = ReadGameFile(DecodeGameText(ReadGameBytes(gamePath)), file);
+
+  GameDef& d = g.Def;
+  d.GamePath = gamePath;
+  d.GameDir = gameDir;
+  d.GameTitle = f.GameTitle;
+  d.GameNote = f.GameNote;
+  d.TileSheetFile = f.TileSheetFile;
+  d.TimeLimit = f.TimeLimit;
+  d.WalkAnimPeriod = f.WalkAnimPeriod;  // below 1 is kept; the animation takes it as 1
+  d.MapLastRow = f.RowCount - 1;
+  d.MapLastCol = static_cast<int16_t>(f.ColCount - 1);
+  d.JumpSoundFile = f.JumpSoundFile;
+  d.EnemySoundFile = f.EnemySoundFile;
+  d.ClearSoundFile = f.ClearSoundFile;
+  d.GameOverSoundFile = f.GameOverSoundFile;
+  d.BgmFile = f.BgmFile;
+  d.ExtendedGame = f.ExtendedGame;
+  // Kept from the game before when this file does not set them; nothing
+  // reads them then.
+  d.CustomLook = f.ExtendedGame ? f.CustomLook : p.Game.CustomLook;
+  d.SkinPieces = f.SkinRead ? f.SkinPieces : p.Game.SkinPieces;
+  d.MenuStyle = f.ExtendedGame ? f.MenuStyle : int16_t{0};
+  // Without its own look (no extended section, or CustomLook other than 1)
+  // a game takes the default palette, speeds and no menu sounds of its own,
+  // so that it can be played.
+  g.Palette = f.Palette;
+  d.MaxRunSpeed = f.MaxRunSpeed;
+  d.MaxFallSpeed = f.MaxFallSpeed;
+  d.JumpSpeed = f.JumpSpeed;
+  d.BounceSpeed = f.BounceSpeed;
+  d.SelectSoundFile = f.SelectSoundFile;
+  d.AcceptSoundFile = f.AcceptSoundFile;
+
+  BuildLevel(g, f, file);
+  d.Map = std::move(f.Map);
+  LoadTileSheet(p.Sys, g, file);
+  return g;
+}
+
+// Effect and menu sound names are relative to the game's folder, so that a
+// game started from anywhere finds the sounds beside it.
+std::string SoundPath(const std::string& gameDir, const std::string& name) {
+  if (name.empty()) return name;
+  std::string n = WithSlashes(name);
+  return n[0] == '/' ? n : gameDir + n;
+}
+
+// The music plays only when its plain name is listed in the game's folder
+// with exactly this letter case.
+bool MusicListed(const std::string& gameDir, const std::string& name) {
+  if (name.empty() || name.find_first_of("/\\*?") != std::string::npos) return false;
+  std::error_code ec;
+  for (fs::directory_iterator it(gameDir, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string() != name) continue;
+    std::error_code typeEc;
+    return it->is_regular_file(typeEc);
+  }
+  return false;
+}
+
+void SwitchOver(Program& p, NewGame&& g) {
+  p.Game = std::move(g.Def);
+  p.Gfx.LevelCanvas = std::move(g.View);
+  p.Gfx.TileSheet = std::move(g.Sheet);
+  p.Gfx.Palette = g.Palette;
+  p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
+  Enemies& e = p.Foes;
+  e.BouncerLast = g.BouncerLast;
+  e.BouncerAlive = g.BouncerAlive;
+  e.BouncerHomeX = g.BouncerHomeX;
+  e.BouncerHomeY = g.BouncerHomeY;
+  e.WalkerLast = g.WalkerLast;
+  e.WalkerState = g.WalkerState;
+  e.WalkerHomeX = g.WalkerHomeX;
+  e.WalkerHomeY = g.WalkerHomeY;
+}
+
+void OpenGameSounds(Program& p) {
+  const GameDef& d = p.Game;
+  if (p.Shell.GameLoaded == 1) CloseAllSounds(p);
+  OpenSound(p, SoundPath(d.GameDir, d.JumpSoundFile), "SFX_Jump");
+  OpenSound(p, SoundPath(d.GameDir, d.EnemySoundFile), "SFX_Enemy");
+  OpenSound(p, SoundPath(d.GameDir, d.ClearSoundFile), "SFX_Clear");
+  OpenSound(p, SoundPath(d.GameDir, d.GameOverSoundFile), "SFX_GameOver");
+  if (d.ExtendedGame) {
+    OpenSound(p, SoundPath(d.GameDir, d.SelectSoundFile), "SFX_Select");
+    OpenSound(p, SoundPath(d.GameDir, d.AcceptSoundFile), "SFX_Accept");
+  }
+  if (MusicListed(d.GameDir, d.BgmFile)) OpenSound(p, d.GameDir + d.BgmFile, "BGM_Game");
+}
+
+void CopyBackdropTile(Graphics& gfx) {
+  if (gfx.BackdropStrip.W < 64 || gfx.BackdropStrip.H < 32) InitBackdropStrip(gfx);
+  gfx.BackdropOuterW = 66;
+  BlockCopy(gfx.BackdropStrip, 32, 0, 32, 32, gfx.TileSheet, 11 * 32, 0);
+}
+
+void Load(Program& p, const std::string& path) {
+  std::string gamePath = path;
+  if (gamePath.empty()) {
+    gamePath = AskGameFile(p);
+    if (gamePath.empty()) return;
+  }
+  if (gamePath[0] == '"') {
+    // The first and the last character go, even when the last is no quote.
+    if (gamePath.size() < 2) {
+      throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
+                                                        ": the path " + gamePath +
+                                                        " names no file");
+    }
+    gamePath = gamePath.substr(1, gamePath.size() - 2);
+  }
+  gamePath = Absolute(gamePath);
+  // The last separator, the final character never counting.
+  size_t slash = std::string::npos;
+  if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);
+  if (slash == std::string::npos) {
+    throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
+                                                      ": the path \"" + gamePath +
+                                                      "\" names no folder and file");
+  }
+  const std::string gameDir = gamePath.substr(0, slash + 1);
+
+  NewGame g = PrepareGame(p, gamePath, gameDir);
+  SwitchOver(p, std::move(g));
+  OpenGameSounds(p);
+  p.Sys.SetCaption(p.Game.GameTitle);
+  CopyBackdropTile(p.Gfx);
+  p.Shell.MenuCursor = 0;
+  p.Shell.GameLoaded = 1;
+}
+
+}  // namespace
+
+void LoadGame(Program& p, const std::string& path) {
+  std::string message;
+  try {
+    Load(p, path);
+    return;
+  } catch (const LoadError& e) {
+    message = e.Message();
+  } catch (const Overflow& e) {
+    message =
+        LoadError(LoadErrorNo::Overflow, LoadErrorName(LoadErrorNo::Overflow) + ": " + e.what())
+            .Message();
+  } catch (const std::bad_alloc&) {
+    message = LoadError(7, "Out of memory: the game is too large").Message();
+  } catch (const std::exception& e) {
+    message =
+        LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) + ": " + e.what())
+            .Message();
+  }
+  p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+}
+
+std::string AskGameFile(Program& p) {
+  return p.Sys.AskOpenFile("ゲームを開く", "Hopscapeゲーム(*.agm)", "*.agm", p.Shell.ProgramDir);
+}
 
 }  // namespace hop

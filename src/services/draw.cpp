@@ -6,6 +6,18 @@
 
 namespace hop {
 
+namespace {
+
+// Separate surfaces never overlap; saying so lets the compiler vectorise.
+void AndRow(Colour* __restrict out, const Colour* __restrict in, int n) {
+  for (int i = 0; i < n; ++i) out[i] &= in[i];
+}
+void XorRow(Colour* __restrict out, const Colour* __restrict in, int n) {
+  for (int i = 0; i < n; ++i) out[i] ^= in[i];
+}
+
+}  // namespace
+
 void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, int sx, int sy,
                RasterOp op) {
   // Clip against the destination; source pixels outside src read as black.
@@ -14,28 +26,30 @@ void BlockCopy(Surface& dst, int dx, int dy, int w, int h, const Surface& src, i
   int x1 = std::min(w, dst.W - dx);
   int y1 = std::min(h, dst.H - dy);
   if (x0 >= x1 || y0 >= y1) return;
+  // Columns (relative to the block) whose source lies inside src.
+  const int in0 = std::clamp(-sx, x0, x1);
+  const int in1 = std::clamp(src.W - sx, in0, x1);
   for (int y = y0; y < y1; ++y) {
-    Colour* out = &dst.Px[static_cast<size_t>(dy + y) * dst.W + (dx + x0)];
-    int syy = sy + y;
-    bool rowInside = syy >= 0 && syy < src.H;
-    // Columns of this row that lie inside the source.
-    int in0 = std::clamp(-sx, x0, x1);
-    int in1 = std::clamp(src.W - sx, x0, x1);
-    if (!rowInside) in0 = in1 = x1;
-    const Colour* in = rowInside ? &src.Px[static_cast<size_t>(syy) * src.W] : nullptr;
-    for (int x = x0; x < x1; ++x, ++out) {
-      Colour s = (x >= in0 && x < in1) ? in[sx + x] : 0;
-      switch (op) {
-        case RasterOp::Copy:
-          *out = s;
-          break;
-        case RasterOp::And:
-          *out &= s;
-          break;
-        case RasterOp::Invert:
-          *out ^= s;
-          break;
-      }
+    Colour* out = &dst.Px[static_cast<size_t>(dy + y) * dst.W + dx];
+    const int syy = sy + y;
+    const bool rowInside = syy >= 0 && syy < src.H;
+    const int a = rowInside ? in0 : x1;  // black before a and from b on
+    const int b = rowInside ? in1 : x1;
+    const Colour* in = rowInside ? &src.Px[static_cast<size_t>(syy) * src.W + sx] : nullptr;
+    switch (op) {
+      case RasterOp::Copy:
+        std::fill(out + x0, out + a, Colour{0});
+        std::copy(in + a, in + b, out + a);
+        std::fill(out + b, out + x1, Colour{0});
+        break;
+      case RasterOp::And:
+        std::fill(out + x0, out + a, Colour{0});
+        AndRow(out + a, in + a, b - a);
+        std::fill(out + b, out + x1, Colour{0});
+        break;
+      case RasterOp::Invert:  // black is the identity of exclusive or
+        XorRow(out + a, in + a, b - a);
+        break;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -42,9 +43,14 @@ std::string MatchFont(const char* pattern) {
   return result;
 }
 
+// A rendered text as runs of ink: drawing then costs one fill per run.
+struct Run {
+  int16_t Y, X0, X1;  // pixels X0 <= x < X1 of row Y
+};
+
 struct Rendered {
   int W = 0, H = 0;
-  std::vector<uint8_t> Ink;  // 1 where the glyphs are drawn
+  std::vector<Run> Runs;
 };
 
 }  // namespace
@@ -86,11 +92,19 @@ struct TextRenderer::Impl {
     if (s) {
       r.W = s->w;
       r.H = s->h;
-      r.Ink.resize(static_cast<size_t>(r.W) * r.H);
       SDL_LockSurface(s);
       for (int y = 0; y < r.H; ++y) {
         const Uint8* row = static_cast<const Uint8*>(s->pixels) + static_cast<size_t>(y) * s->pitch;
-        for (int x = 0; x < r.W; ++x) r.Ink[static_cast<size_t>(y) * r.W + x] = row[x] != 0;
+        for (int x = 0; x < r.W;) {
+          if (!row[x]) {
+            ++x;
+            continue;
+          }
+          int start = x;
+          while (x < r.W && row[x]) ++x;
+          r.Runs.push_back(
+              {static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x)});
+        }
       }
       SDL_UnlockSurface(s);
       SDL_FreeSurface(s);
@@ -117,14 +131,12 @@ void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour col
                         const std::string& utf8) {
   if (!impl_->TtfUp || pixelSize <= 0) return;
   const Rendered& r = impl_->Render(pixelSize, utf8);
-  for (int ry = 0; ry < r.H; ++ry) {
-    int ty = y + ry;
+  for (const Run& run : r.Runs) {
+    int ty = y + run.Y;
     if (ty < 0 || ty >= target.H) continue;
-    for (int rx = 0; rx < r.W; ++rx) {
-      int tx = x + rx;
-      if (tx < 0 || tx >= target.W) continue;
-      if (r.Ink[static_cast<size_t>(ry) * r.W + rx]) target.At(tx, ty) = colour;
-    }
+    int a = std::max(0, x + run.X0);
+    int b = std::min(target.W, x + run.X1);
+    if (a < b) std::fill(&target.At(a, ty), &target.At(a, ty) + (b - a), colour);
   }
 }
 

@@ -1,0 +1,77 @@
+// The game file reader: header, map and the optional extended section, read
+// from decoded (UTF-8) text. Nothing here touches the program state; the
+// loader checks the rest and switches over only when everything is read.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+
+namespace hop {
+
+// Failure numbers shown in the loader's message, in the catalogue of the
+// authoring tool's runtime so that authors recognise them.
+namespace LoadErrorNo {
+constexpr int InvalidArgument = 5;
+constexpr int Overflow = 6;
+constexpr int OutOfRange = 9;
+constexpr int TypeMismatch = 13;
+constexpr int FileNotFound = 53;
+constexpr int InputPastEnd = 62;
+constexpr int FileAccess = 75;
+constexpr int PathNotFound = 76;
+constexpr int InvalidPicture = 481;
+}  // namespace LoadErrorNo
+
+// A load that cannot go on: its number and a description saying what is
+// wrong and where.
+class LoadError : public std::runtime_error {
+ public:
+  LoadError(int number, const std::string& description)
+      : std::runtime_error(description), number_(number) {}
+  int Number() const { return number_; }
+  // "number ： description", the layout of the loader's message.
+  std::string Message() const;
+
+ private:
+  int number_;
+};
+
+// The short name of a failure number ("Overflow", "Input past end of file").
+std::string LoadErrorName(int number);
+
+// Everything a game file gives, as read.
+struct GameFile {
+  std::string GameTitle, GameNote, TileSheetFile;
+  int16_t TimeLimit = 0;
+  int16_t WalkAnimPeriod = 0;
+  int32_t RowCount = 0;
+  int16_t ColCount = 0;
+  int ColCountLine = 0;  // line of the column count, for messages
+  std::string JumpSoundFile, EnemySoundFile, ClearSoundFile, GameOverSoundFile, BgmFile;
+  std::vector<int16_t> Map;  // row-major, RowCount x ColCount
+  int FirstMapLine = 0;      // line of map row 0
+  bool ExtendedGame = false;
+  int16_t CustomLook = 0;
+  int16_t MenuStyle = 0;
+  bool OwnLook = false;  // CustomLook was 1: palette, speeds and menu sounds were read
+  std::array<Colour, 7> Palette = DefaultPalette;
+  int16_t MaxRunSpeed = 4, MaxFallSpeed = 10, JumpSpeed = 15, BounceSpeed = 10;
+  std::string SelectSoundFile, AcceptSoundFile;
+  bool SkinRead = false;
+  std::array<SkinPiece, 17> SkinPieces{};
+};
+
+// Reads a game file's text. `fileName` names the file in messages. Throws
+// LoadError when the file breaks the layout.
+GameFile ReadGameFile(const std::string& text, const std::string& fileName);
+
+// The tile code of one map cell given its two characters (0 for a character
+// missing because the row is too short).
+int16_t TileCodeOfPair(char32_t first, char32_t second);
+
+}  // namespace hop
