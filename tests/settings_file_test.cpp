@@ -186,6 +186,31 @@ TEST(SettingsAcrossRuns, WrittenAtShutdownAndReadAtTheNextStart) {
   EXPECT_EQ(ReadFile(path), "#TRUE#");
 }
 
+TEST(SettingsAcrossRuns, TheDefaultGameIsLoadedFromTheSystemFolder) {
+  struct Case {
+    const char* record;
+    bool loaded;
+  };
+  const Case cases[] = {
+      {"#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,\"menu0.agm\"\r\n", true},
+      {"#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,\"\"\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.record);
+    HeadlessFixture f;
+    const fs::path system = f.Dir.Path() / "system";
+    fs::create_directories(system / "art");
+    fs::copy_file(SourcePath("tests/fixtures/games/menu0.agm"), system / "menu0.agm");
+    fs::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"), system / "art" / "sheet.png");
+    WriteFile((system / "config.dat").string(), c.record);
+    ASSERT_TRUE(StartUp(*f.P, RunOptions{}));
+    EXPECT_EQ(f.P->Shell.GameLoaded, c.loaded ? 1 : 0);
+    EXPECT_EQ(f.P->Shell.FrameCount, c.loaded ? 100 : 0);
+    EXPECT_EQ(f.P->Game.GameTitle, c.loaded ? "Fixture" : "");
+    EXPECT_TRUE(f.Sys.Messages.empty());
+  }
+}
+
 TEST(SettingsAcrossRuns, TheRunnerReadsAShortFileAndWritesTheWholeRecordOnClose) {
   TempDir dir;
   const std::string path = dir.Str() + "/system/config.dat";
