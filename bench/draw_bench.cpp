@@ -84,5 +84,3 @@ BENCHMARK(BM_OutlinedTimeLine)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace hop
-
-BENCHMARK_MAIN();

@@ -61,5 +61,3 @@ void BM_LoadLargestMap(benchmark::State& state) {
 BENCHMARK(BM_LoadLargestMap)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
-
-BENCHMARK_MAIN();

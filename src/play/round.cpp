@@ -1,8 +1,159 @@
 #include "play/round.h"
 
+#include <cmath>
+#include <stdexcept>
+
+#include "core/numbers.h"
+#include "play/save_file.h"
+#include "services/key_gate.h"
+#include "services/sound.h"
+
 namespace hop {
 
-// Placeholder: rounds cannot start yet.
-bool StartRound(Program&, bool) { return false; }
+namespace {
+
+int LastIndex(int16_t last, int capacity) {
+  if (last >= capacity) throw std::out_of_range("enemy index beyond the table");
+  return last;
+}
+
+// ---- 1. Walkers ----------------------------------------------------------------
+
+void ResetWalkers(Program& p) {
+  Enemies& e = p.Foes;
+  const int last = LastIndex(e.WalkerLast, WalkerCapacity);
+  for (int i = 0; i <= last; ++i) {
+    e.WalkerState[i] = 1;
+    e.WalkerX[i] = Round16(e.WalkerHomeX[i]);
+    e.WalkerY[i] = Round16(e.WalkerHomeY[i]);
+    e.WalkerSpeed[i] = static_cast<float>(p.Shell.Random.Next() * 1.5 + 1.5);
+    e.WalkerDir[i] = 1;
+  }
+}
+
+// ---- 2. Bouncers ---------------------------------------------------------------
+
+void ResetBouncers(Program& p) {
+  Enemies& e = p.Foes;
+  const int last = LastIndex(e.BouncerLast, BouncerCapacity);
+  for (int i = 0; i <= last; ++i) {
+    e.BouncerAlive[i] = 1;
+    e.BouncerX[i] = e.BouncerHomeX[i];
+    e.BouncerY[i] = e.BouncerHomeY[i];
+    e.BouncerVX[i] = Round16(p.Shell.Random.Next() * 3 + 2);
+    // Never the same speed on both axes, so no bouncer flies a plain diagonal.
+    do {
+      e.BouncerVY[i] = Round16(p.Shell.Random.Next() * 2 + 2);
+    } while (e.BouncerVY[i] == e.BouncerVX[i]);
+  }
+}
+
+// ---- 3. The player ---------------------------------------------------------------
+
+void PlaceNewPlayer(Program& p) {
+  Player& h = p.Hero;
+  h.PlayerX = p.Game.StartX;
+  h.PlayerY = p.Game.StartY;
+  h.TimeLeft = p.Game.TimeLimit;
+  h.Facing = 3;
+  h.Airborne = true;
+}
+
+// Enemies near a resumed position stay out for the whole round, so the
+// player does not resume into a contact.
+void ClearSafetyZone(Program& p) {
+  const Player& h = p.Hero;
+  Enemies& e = p.Foes;
+  const int16_t left64 = C16(h.PlayerX - 64LL), right64 = C16(h.PlayerX + 64LL);
+  const int16_t top32 = C16(h.PlayerY - 32LL), bottom32 = C16(h.PlayerY + 32LL);
+  for (int i = 0; i <= LastIndex(e.WalkerLast, WalkerCapacity); ++i) {
+    if (left64 < e.WalkerX[i] && e.WalkerX[i] < right64 && top32 < e.WalkerY[i] &&
+        e.WalkerY[i] < bottom32) {
+      e.WalkerState[i] = 0;
+    }
+  }
+  const int16_t left96 = C16(h.PlayerX - 96LL), right96 = C16(h.PlayerX + 96LL);
+  const int16_t top96 = C16(h.PlayerY - 96LL), bottom96 = C16(h.PlayerY + 96LL);
+  for (int i = 0; i <= LastIndex(e.BouncerLast, BouncerCapacity); ++i) {
+    if (left96 < e.BouncerX[i] && e.BouncerX[i] < right96 && top96 < e.BouncerY[i] &&
+        e.BouncerY[i] < bottom96) {
+      e.BouncerAlive[i] = 0;
+    }
+  }
+}
+
+// A stored number as a whole number in [lo, hi], or false.
+bool WholeNumber(double v, long long lo, long long hi, long long& out) {
+  if (!std::isfinite(v)) return false;
+  double r = std::nearbyint(v);
+  if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) return false;
+  out = static_cast<long long>(r);
+  return true;
+}
+
+// Fields 1 to 5 of a checked save record into the player. All five are
+// converted before any is stored, so a field that does not fit leaves the
+// player record as it was.
+bool RestoreSavedPosition(Program& p) {
+  const auto& f = p.Save.Fields;
+  long long x = 0, y = 0, time = 0, airborne = 0, facing = 0;
+  if (!WholeNumber(f[1].Number, -32768, 32767, x) || !WholeNumber(f[2].Number, -32768, 32767, y) ||
+      !WholeNumber(f[3].Number, -32768, 32767, time) ||
+      !WholeNumber(f[4].Number, -32768, 32767, airborne) ||
+      !WholeNumber(f[5].Number, 0, 255, facing)) {
+    return false;
+  }
+  Player& h = p.Hero;
+  h.PlayerX = static_cast<int16_t>(x);
+  h.PlayerY = static_cast<int16_t>(y);
+  h.TimeLeft = static_cast<int16_t>(time);
+  h.Airborne = airborne != 0;
+  h.Facing = static_cast<uint8_t>(facing);
+  return true;
+}
+
+// A save file that has gone since the menu offered it is refused like one
+// that fails its check, so a resumed round never starts from stale values.
+bool PlaceResumedPlayer(Program& p) {
+  if (!SaveExists(p)) return false;
+  if (!ReadAndCheckSaveFile(p)) return false;
+  if (!RestoreSavedPosition(p)) return false;
+  ClearSafetyZone(p);
+  return true;
+}
+
+void RefuseSaveFile(Program& p) {
+  p.Sys.MessageBox(MessageIcon::Warning, "警告", "セーブデータが不正です。");
+}
+
+// ---- 4. Music, 5. common tail ---------------------------------------------------
+
+void StartMusic(Program& p) { PlayMusic(p, "BGM_Game"); }
+
+void CommonTail(Program& p) {
+  Player& h = p.Hero;
+  h.Pose = 0;
+  h.Walking = false;
+  h.PlayerVX = 0;
+  h.PlayerVY = 0;
+  h.SaveNoticeUntil = p.Shell.FrameCount;  // no save notice
+  FlushKeys(p);                            // presses made on the menu do not act in the first frame
+}
+
+}  // namespace
+
+bool StartRound(Program& p, bool resume) {
+  ResetWalkers(p);   // 1
+  ResetBouncers(p);  // 2
+  if (!resume) {     // 3
+    PlaceNewPlayer(p);
+  } else if (!PlaceResumedPlayer(p)) {
+    RefuseSaveFile(p);
+    return false;
+  }
+  StartMusic(p);  // 4
+  CommonTail(p);  // 5
+  return true;
+}
 
 }  // namespace hop

@@ -1,11 +1,53 @@
 #include "platform/headless/headless_media.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "platform/common/media_command.h"
+#include "platform/common/media_length.h"
+
 namespace hop {
 
-// Placeholder: every command succeeds and nothing is ever playing.
-bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint32_t) {
-  if (command.rfind("status ", 0) == 0) reply = "stopped";
-  return true;
+namespace {
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint32_t nowMs) {
+  MediaRequest r;
+  if (!ParseMediaCommand(command, r)) return false;
+  switch (r.Verb) {
+    case MediaVerb::Open: {
+      if (channels_.IsOpen(r.Alias)) return false;
+      std::string bytes;
+      if (!ReadWhole(r.File, bytes)) return false;
+      std::optional<SoundInfo> info = ProbeSound(bytes);
+      return info && channels_.Open(r.Alias, info->LengthMs);
+    }
+    case MediaVerb::Play:
+      return channels_.PlayFromStart(r.Alias, nowMs);
+    case MediaVerb::Resume:
+      return channels_.Resume(r.Alias, nowMs);
+    case MediaVerb::Pause:
+      return channels_.Pause(r.Alias, nowMs);
+    case MediaVerb::Stop:
+      return channels_.Stop(r.Alias, nowMs);
+    case MediaVerb::Close:
+      return channels_.Close(r.Alias);
+    case MediaVerb::Status:
+      if (!channels_.IsOpen(r.Alias)) return false;
+      reply = ModeReply(channels_.Mode(r.Alias, nowMs));
+      return true;
+  }
+  return false;
 }
 
 }  // namespace hop

@@ -1,11 +1,314 @@
 #include "platform/sdl/sdl_media.h"
 
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/common/media_channels.h"
+#include "platform/common/media_command.h"
+#include "platform/common/media_length.h"
+
 namespace hop {
 
-// Placeholder until the sound device is used: every command fails quietly.
-struct SdlMedia::Impl {};
+namespace {
+
+// Debian's timgm6mb-soundfont. Named explicitly: without a soundfont the
+// synthesizer plays silence and reports no error.
+constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr uint32_t kUnknownLength = UINT32_MAX;
+
+bool ReadWhole(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return !in.bad();
+}
+
+}  // namespace
+
+struct SdlMedia::Impl {
+  struct Sound {
+    bool IsMusic = false;
+    bool IsMidi = false;
+    std::string Bytes;             // music only: reloaded for every start
+    Mix_Music* Spare = nullptr;    // music only: a fresh copy ready for the next start
+    std::thread SpareLoader;       // loads Spare after each start
+    Mix_Chunk* Chunk = nullptr;    // effects
+    Mix_Chunk* Partial = nullptr;  // the tail of Chunk when resumed after a stop
+    int Channel = -1;
+  };
+
+  bool subsystem = false;
+  bool device = false;
+  MediaChannels timeline;  // on SDL_GetTicks; the only truth without a device, and for MIDI
+  std::map<std::string, Sound> sounds;
+  std::vector<bool> channelUsed;
+  Mix_Music* music = nullptr;
+  std::string musicOwner;
+
+  Impl() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    subsystem = true;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(kSoundFont, ec)) Mix_SetSoundFonts(kSoundFont);
+    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
+    device = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+  }
+
+  ~Impl() {
+    if (device) {
+      Mix_HaltChannel(-1);
+      Mix_HaltMusic();
+    }
+    FreeMusic();
+    for (auto& [alias, s] : sounds) {
+      FreeSpare(s);
+      FreeChunks(s);
+    }
+    if (device) Mix_CloseAudio();
+    if (subsystem) {
+      Mix_Quit();
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+  }
+
+  static uint32_t Now() { return SDL_GetTicks(); }
+
+  void FreeMusic() {
+    if (music) {
+      Mix_HaltMusic();
+      Mix_FreeMusic(music);
+      music = nullptr;
+    }
+    musicOwner.clear();
+  }
+
+  void FreeChunks(Sound& s) {
+    if (s.Channel >= 0 && device) Mix_HaltChannel(s.Channel);
+    if (s.Partial) Mix_FreeChunk(s.Partial);
+    if (s.Chunk) Mix_FreeChunk(s.Chunk);
+    s.Partial = s.Chunk = nullptr;
+  }
+
+  // Loading MIDI music builds a synthesizer and reads its soundfont, which
+  // takes a good part of a second; a spare copy loaded in the background
+  // lets the next start (the loop restart above all) begin at once.
+  void JoinSpare(Sound& s) {
+    if (s.SpareLoader.joinable()) s.SpareLoader.join();
+  }
+
+  void FreeSpare(Sound& s) {
+    JoinSpare(s);
+    if (s.Spare) Mix_FreeMusic(s.Spare);
+    s.Spare = nullptr;
+  }
+
+  void LoadSpareLater(Sound& s) {
+    FreeSpare(s);
+    s.SpareLoader = std::thread([this, &s] { s.Spare = LoadMusic(s.Bytes); });
+  }
+
+  int TakeChannel() {
+    for (size_t i = 0; i < channelUsed.size(); ++i) {
+      if (!channelUsed[i]) {
+        channelUsed[i] = true;
+        return static_cast<int>(i);
+      }
+    }
+    channelUsed.push_back(true);
+    Mix_AllocateChannels(static_cast<int>(channelUsed.size()));
+    return static_cast<int>(channelUsed.size() - 1);
+  }
+
+  static Mix_Music* LoadMusic(const std::string& bytes) {
+    // The mixer streams from memory while playing: `bytes` outlives the music.
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    return rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
+  }
+
+  uint32_t ChunkLengthMs(const Mix_Chunk* chunk) {
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
+    uint64_t frameBytes = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+    uint64_t frames = chunk->alen / frameBytes;
+    return static_cast<uint32_t>((frames * 1000 + freq - 1) / freq);
+  }
+
+  bool Open(const MediaRequest& r) {
+    if (timeline.IsOpen(r.Alias)) return false;
+    std::string bytes;
+    if (!ReadWhole(r.File, bytes)) return false;
+    std::optional<SoundInfo> probe = ProbeSound(bytes);
+    if (!device && !probe)
+      return false;  // nothing to decode with: only what can be read is a sound
+    Sound& s = sounds[r.Alias];
+    s.Bytes = std::move(bytes);  // the music decoders read from here for as long as it plays
+    s.IsMidi = probe && probe->Kind == SoundKind::Midi;
+    s.IsMusic = r.Alias.rfind("BGM_", 0) == 0 || s.IsMidi;
+    uint32_t length = probe ? probe->LengthMs : kUnknownLength;
+    if (device && !s.IsMusic) {
+      SDL_RWops* rw = SDL_RWFromConstMem(s.Bytes.data(), static_cast<int>(s.Bytes.size()));
+      s.Chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+      if (s.Chunk) {
+        length = ChunkLengthMs(s.Chunk);
+        s.Bytes.clear();
+        s.Channel = TakeChannel();
+      } else {
+        s.IsMusic = true;  // a format only the music decoders read
+      }
+    }
+    if (device && s.IsMusic) {
+      s.Spare = LoadMusic(s.Bytes);
+      if (!s.Spare) {
+        sounds.erase(r.Alias);
+        return false;
+      }
+      if (!probe) {
+        double seconds = Mix_MusicDuration(s.Spare);
+        if (seconds >= 0) length = static_cast<uint32_t>(seconds * 1000.0 + 0.999);
+      }
+    }
+    timeline.Open(r.Alias, length);
+    return true;
+  }
+
+  // Starts the alias's music from `fromMs` (0 = the very start). The mixer
+  // cannot rewind every kind of music (MIDI), so the music is loaded afresh.
+  // Returns the position it really started from.
+  uint32_t StartMusic(const std::string& alias, Sound& s, uint32_t fromMs) {
+    if (!musicOwner.empty() && musicOwner != alias) timeline.Stop(musicOwner, Now());
+    FreeMusic();
+    JoinSpare(s);
+    music = s.Spare ? s.Spare : LoadMusic(s.Bytes);
+    s.Spare = nullptr;
+    if (!music) return fromMs;
+    LoadSpareLater(s);
+    musicOwner = alias;
+    Mix_PlayMusic(music, 0);
+    if (fromMs == 0) return 0;
+    if (Mix_SetMusicPosition(fromMs / 1000.0) == 0) return fromMs;
+    return 0;  // no seeking in this format: it started over
+  }
+
+  void StartChunk(Sound& s, uint32_t fromMs) {
+    Mix_HaltChannel(s.Channel);
+    if (s.Partial) {
+      Mix_FreeChunk(s.Partial);
+      s.Partial = nullptr;
+    }
+    Mix_Chunk* play = s.Chunk;
+    if (fromMs > 0) {
+      int freq = 0, channels = 0;
+      Uint16 format = 0;
+      Mix_QuerySpec(&freq, &format, &channels);
+      uint64_t frameBytes = static_cast<uint64_t>(SDL_AUDIO_BITSIZE(format) / 8) * channels;
+      uint64_t offset = static_cast<uint64_t>(fromMs) * freq / 1000 * frameBytes;
+      if (offset < s.Chunk->alen) {
+        s.Partial =
+            Mix_QuickLoad_RAW(s.Chunk->abuf + offset, static_cast<Uint32>(s.Chunk->alen - offset));
+        if (s.Partial) play = s.Partial;
+      }
+    }
+    Mix_PlayChannel(s.Channel, play, 0);
+  }
+
+  ChannelMode ModeOf(const std::string& alias, const Sound& s) {
+    uint32_t now = Now();
+    if (!device) return timeline.Mode(alias, now);
+    if (!s.IsMusic) {
+      if (!s.Chunk) return ChannelMode::Stopped;
+      if (Mix_Playing(s.Channel))
+        return Mix_Paused(s.Channel) ? ChannelMode::Paused : ChannelMode::Playing;
+      return ChannelMode::Stopped;
+    }
+    if (musicOwner != alias) return ChannelMode::Stopped;
+    // The synthesizer goes on for seconds after a MIDI song's last event;
+    // the song has ended when its own length says so.
+    if (s.IsMidi) return timeline.Mode(alias, now);
+    if (Mix_PlayingMusic()) return Mix_PausedMusic() ? ChannelMode::Paused : ChannelMode::Playing;
+    return ChannelMode::Stopped;
+  }
+
+  bool Run(const MediaRequest& r, std::string& reply) {
+    if (r.Verb == MediaVerb::Open) return Open(r);
+    auto it = sounds.find(r.Alias);
+    if (it == sounds.end()) return false;
+    Sound& s = it->second;
+    uint32_t now = Now();
+    switch (r.Verb) {
+      case MediaVerb::Open:
+        return false;
+      case MediaVerb::Play:
+        timeline.PlayFromStart(r.Alias, now);
+        if (device && s.IsMusic) StartMusic(r.Alias, s, 0);
+        if (device && s.Chunk) StartChunk(s, 0);
+        return true;
+      case MediaVerb::Resume: {
+        ChannelMode before = ModeOf(r.Alias, s);
+        timeline.Resume(r.Alias, now);
+        if (!device || before == ChannelMode::Playing) return true;
+        if (before == ChannelMode::Paused) {
+          if (s.IsMusic)
+            Mix_ResumeMusic();
+          else
+            Mix_Resume(s.Channel);
+          return true;
+        }
+        if (timeline.Mode(r.Alias, now) != ChannelMode::Playing) return true;
+        // Stopped part-way: go on from where it stopped.
+        uint32_t from = timeline.PositionMs(r.Alias, now);
+        if (s.IsMusic && StartMusic(r.Alias, s, from) != from) {
+          timeline.PlayFromStart(r.Alias, now);
+        } else if (s.Chunk) {
+          StartChunk(s, from);
+        }
+        return true;
+      }
+      case MediaVerb::Pause:
+        timeline.Pause(r.Alias, now);
+        if (device && s.IsMusic && musicOwner == r.Alias) Mix_PauseMusic();
+        if (device && s.Chunk && Mix_Playing(s.Channel)) Mix_Pause(s.Channel);
+        return true;
+      case MediaVerb::Stop:
+        timeline.Stop(r.Alias, now);
+        if (device && s.IsMusic && musicOwner == r.Alias) Mix_HaltMusic();
+        if (device && s.Chunk) Mix_HaltChannel(s.Channel);
+        return true;
+      case MediaVerb::Close:
+        if (s.IsMusic && musicOwner == r.Alias) FreeMusic();
+        FreeSpare(s);
+        FreeChunks(s);
+        if (s.Channel >= 0) channelUsed[s.Channel] = false;
+        timeline.Close(r.Alias);
+        sounds.erase(it);
+        return true;
+      case MediaVerb::Status:
+        reply = ModeReply(ModeOf(r.Alias, s));
+        return true;
+    }
+    return false;
+  }
+};
+
 SdlMedia::SdlMedia() : impl_(std::make_unique<Impl>()) {}
 SdlMedia::~SdlMedia() = default;
-bool SdlMedia::Command(const std::string&, std::string&) { return false; }
+
+bool SdlMedia::Command(const std::string& command, std::string& reply) {
+  MediaRequest r;
+  if (!ParseMediaCommand(command, r)) return false;
+  return impl_->Run(r, reply);
+}
+
+bool SdlMedia::HasDevice() const { return impl_->device; }
 
 }  // namespace hop

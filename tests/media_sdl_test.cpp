@@ -1,0 +1,178 @@
+// The desktop media backend on a real mixer: SDL's disk audio driver writes
+// every mixed sample to a file, so a test can hear what was played.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/sdl/sdl_media.h"
+#include "test_support.h"
+
+namespace hop {
+namespace {
+
+// Sets environment variables for the life of a test, then puts them back.
+class ScopedEnv {
+ public:
+  void Set(const char* name, const std::string& value) {
+    const char* old = std::getenv(name);
+    saved_.push_back({name, old ? std::optional<std::string>(old) : std::nullopt});
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first, it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first);
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<const char*, std::optional<std::string>>> saved_;
+};
+
+void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+std::string Send(SdlMedia& media, const std::string& cmd) {
+  std::string reply;
+  return media.Command(cmd, reply) ? reply : "(failed)";
+}
+
+std::string Open(const std::string& file, const std::string& alias) {
+  return "open \"" + test::SourcePath("games/sample/" + file) + "\" alias " + alias;
+}
+
+size_t SizeOf(const std::string& path) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(path, ec);
+  return ec ? 0 : static_cast<size_t>(n);
+}
+
+// Whether any byte in [from, to) is not zero (signed samples: zero is silence).
+bool Heard(const std::string& bytes, size_t from, size_t to) {
+  for (size_t i = from; i < to && i < bytes.size(); ++i) {
+    if (bytes[i] != 0) return true;
+  }
+  return false;
+}
+
+// Samples written after a stop may still come from buffers mixed before it,
+// and the driver's file is written through a stdio buffer: allow 32 KiB
+// (under 0.2 s of 44.1 kHz stereo) before silence is required.
+constexpr size_t kSlack = 32768;
+
+TEST(SdlMediaDisk, EffectAndMidiMusicAreHeardAndStopSilences) {
+  test::TempDir dir;
+  std::string out = dir.Str() + "/mixed.raw";
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", out);
+  size_t effectStopped = 0, afterEffect = 0, musicStopped = 0, afterMusic = 0, musicStart = 0;
+  {
+    SdlMedia media;
+    ASSERT_TRUE(media.HasDevice());
+    ASSERT_EQ(Send(media, Open("clear.wav", "SFX_Clear")), "");
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "stopped");
+
+    ASSERT_EQ(Send(media, "play SFX_Clear from 0"), "");
+    Wait(300);
+    EXPECT_EQ(Send(media, "status SFX_Clear mode"), "playing");
+    ASSERT_EQ(Send(media, "stop SFX_Clear notify"), "");
+    EXPECT_EQ(Send(media, "status SFX_Clear mode"), "stopped");
+    effectStopped = SizeOf(out);
+    Wait(600);
+    afterEffect = SizeOf(out);
+
+    musicStart = afterEffect;
+    ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+    Wait(1500);
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
+    ASSERT_EQ(Send(media, "pause BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "paused");
+    ASSERT_EQ(Send(media, "play BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
+    Wait(300);
+    ASSERT_EQ(Send(media, "stop BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "stopped");
+    musicStopped = SizeOf(out);
+    Wait(600);
+    afterMusic = SizeOf(out);
+  }
+  std::string mixed = test::ReadFile(out);
+  ASSERT_GT(afterEffect, effectStopped + kSlack);
+  ASSERT_GT(afterMusic, musicStopped + kSlack);
+  EXPECT_TRUE(Heard(mixed, 0, effectStopped)) << "the effect was not heard";
+  EXPECT_FALSE(Heard(mixed, effectStopped + kSlack, afterEffect))
+      << "the effect went on after stop";
+  EXPECT_TRUE(Heard(mixed, musicStart, musicStopped)) << "the MIDI music was not heard";
+  EXPECT_FALSE(Heard(mixed, musicStopped + kSlack, afterMusic)) << "the music went on after stop";
+}
+
+// "from 0" plays MIDI music from its very start, also after it has played
+// a while: both starts sound the same, sample for sample.
+TEST(SdlMediaDisk, MidiPlaysFromTheVeryStartAgain) {
+  test::TempDir dir;
+  std::string out = dir.Str() + "/mixed.raw";
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", out);
+  {
+    SdlMedia media;
+    ASSERT_TRUE(media.HasDevice());
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+      Wait(1000);
+      ASSERT_EQ(Send(media, "stop BGM_Game notify"), "");
+      Wait(500);
+    }
+  }
+  std::string mixed = test::ReadFile(out);
+  // Each start is the first sound after silence.
+  auto soundAfter = [&](size_t from) {
+    while (from < mixed.size() && mixed[from] == 0) ++from;
+    return from;
+  };
+  size_t first = soundAfter(0);
+  size_t gap = first, zeros = 0;
+  while (gap < mixed.size() && zeros < 20000) zeros = mixed[gap++] == 0 ? zeros + 1 : 0;
+  size_t second = soundAfter(gap);
+  const size_t kHalfSecond = 44100 * 4 / 2;
+  ASSERT_LT(second + kHalfSecond, mixed.size());
+  EXPECT_EQ(mixed.compare(first, kHalfSecond, mixed, second, kHalfSecond), 0);
+}
+
+// Without an audio device the program runs silent, but the channels keep
+// their state and time, and files are still checked.
+TEST(SdlMediaDisk, NoDeviceKeepsStateSilently) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  SdlMedia media;
+  EXPECT_FALSE(media.HasDevice());
+  ASSERT_EQ(Send(media, Open("jump.wav", "SFX_Jump")), "");
+  EXPECT_EQ(Send(media, Open("jump.wav", "SFX_Jump")), "(failed)");
+  EXPECT_EQ(Send(media, Open("missing.wav", "SFX_Enemy")), "(failed)");
+  EXPECT_EQ(
+      Send(media, "open \"" + test::SourcePath("tools/make_sounds.py") + "\" alias SFX_Enemy"),
+      "(failed)");
+  EXPECT_EQ(Send(media, "status SFX_Enemy mode"), "(failed)");
+  ASSERT_EQ(Send(media, "play SFX_Jump from 0"), "");
+  EXPECT_EQ(Send(media, "status SFX_Jump mode"), "playing");
+  Wait(400);  // the sound is 180 ms long
+  EXPECT_EQ(Send(media, "status SFX_Jump mode"), "stopped");
+  EXPECT_EQ(Send(media, "play SFX_Jump from 0\" alias X"), "(failed)");
+  ASSERT_EQ(Send(media, "close SFX_Jump"), "");
+  EXPECT_EQ(Send(media, "status SFX_Jump mode"), "(failed)");
+}
+
+}  // namespace
+}  // namespace hop
