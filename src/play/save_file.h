@@ -1,22 +1,36 @@
 // The save file: one saved position per game, with a tamper check.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/program.h"
 
 namespace hop {
 
+// Every character code is lowered by this before it is stored. Changing it
+// makes every existing save file fail its check.
+constexpr int16_t ScrambleOffset = 7;
+
 // Full path of the loaded game's save file, or empty when the title cannot be
 // a plain file name.
 std::string SaveFilePath(const Program& p);
 bool SaveExists(Program& p);
-// Writes the current position. Throws on failure, which cuts the frame step short.
+// Writes the current position. Throws on failure, which cuts the frame step
+// short. A title that cannot be a file name saves nothing and throws nothing.
 void WriteSaveFile(Program& p);
 // Reads the file into p.Save and runs the check; false on any failure.
 bool ReadAndCheckSaveFile(Program& p);
 // Deletes the save file. Throws when the deletion fails.
 void DeleteSaveFile(Program& p);
 std::string ScrambleText(Program& p, const std::string& text);
+// Draws the map row whose codes the check covers: 3 to MapLastRow - 1 on maps
+// of five rows or more, the two ends half as often. Throws on 16-bit overflow.
+int16_t SampleRow(Program& p);
+
+// The record's bytes, and back. DecodeSaveRecord throws on a short or
+// malformed record; bytes after the tenth value are ignored.
+std::string EncodeSaveRecord(const SaveRecord& record);
+SaveRecord DecodeSaveRecord(const std::string& bytes);
 
 }  // namespace hop

@@ -1,10 +1,119 @@
 #include "shell/settings.h"
 
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <optional>
+
+#include "services/atomic_file.h"
+
 namespace hop {
 
-// Placeholder: the settings file is not read or written yet.
+namespace {
+
+// Reads the comma- and line-separated fields of the settings record.
+class FieldReader {
+ public:
+  explicit FieldReader(const std::string& text) : t_(text) {}
+
+  // The next field's text, or nullopt when the record has no more fields.
+  std::optional<std::string> Next() {
+    while (pos_ < t_.size() && (t_[pos_] == ' ' || t_[pos_] == '\t')) ++pos_;
+    if (pos_ >= t_.size()) return std::nullopt;
+    std::string field;
+    if (t_[pos_] == '"') {
+      size_t close = t_.find('"', pos_ + 1);
+      if (close == std::string::npos) close = t_.size();
+      field = t_.substr(pos_ + 1, close - pos_ - 1);
+      pos_ = close < t_.size() ? close + 1 : close;
+      // Whatever stands between the closing quote and the separator is dropped.
+      while (pos_ < t_.size() && !IsSeparator(t_[pos_])) ++pos_;
+    } else {
+      size_t end = pos_;
+      while (end < t_.size() && !IsSeparator(t_[end])) ++end;
+      field = t_.substr(pos_, end - pos_);
+      while (!field.empty() && (field.back() == ' ' || field.back() == '\t')) field.pop_back();
+      pos_ = end;
+    }
+    SkipSeparator();
+    return field;
+  }
+
+ private:
+  static bool IsSeparator(char c) { return c == ',' || c == '\r' || c == '\n'; }
+
+  void SkipSeparator() {
+    if (pos_ >= t_.size()) return;
+    if (t_[pos_] == '\r' && pos_ + 1 < t_.size() && t_[pos_ + 1] == '\n') ++pos_;
+    ++pos_;
+  }
+
+  const std::string& t_;
+  size_t pos_ = 0;
+};
+
+// A field that is not valid for its setting leaves that setting as it was.
+void ReadBoolean(const std::string& field, bool& setting) {
+  if (field == "#TRUE#") setting = true;
+  if (field == "#FALSE#") setting = false;
+}
+
+void ReadKeyCode(const std::string& field, int16_t& setting) {
+  int16_t value = 0;
+  const char* first = field.data();
+  const char* last = field.data() + field.size();
+  auto [end, ec] = std::from_chars(first, last, value);
+  if (ec == std::errc() && end == last && first != last) setting = value;
+}
+
+std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }
+
+}  // namespace
+
 std::string SettingsPath(const Program& p) { return p.Shell.ProgramDir + "/system/config.dat"; }
-bool ReadSettings(Program&) { return false; }
-void WriteSettings(Program&) {}
+
+bool ReadSettings(Program& p) {
+  std::ifstream in(SettingsPath(p), std::ios::binary);
+  if (!in) return false;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+
+  Settings& c = p.Config;
+  FieldReader fields(text);
+  bool* booleans[] = {&c.SoundOn, &c.BgmOn};
+  int16_t* keys[] = {&c.KeyJump, &c.KeySpare, &c.KeyLeft,  &c.KeyRight,
+                     &c.KeyDown, &c.KeyUp,    &c.KeyPause, &c.KeySave};
+  for (bool* b : booleans) {
+    std::optional<std::string> f = fields.Next();
+    if (!f) return true;
+    ReadBoolean(*f, *b);
+  }
+  for (int16_t* k : keys) {
+    std::optional<std::string> f = fields.Next();
+    if (!f) return true;
+    ReadKeyCode(*f, *k);
+  }
+  if (std::optional<std::string> f = fields.Next()) c.DefaultGame = *f;
+  return true;
+}
+
+std::string SettingsRecord(const Settings& c) {
+  std::string r = BooleanText(c.SoundOn) + "," + BooleanText(c.BgmOn);
+  for (int16_t k :
+       {c.KeyJump, c.KeySpare, c.KeyLeft, c.KeyRight, c.KeyDown, c.KeyUp, c.KeyPause, c.KeySave}) {
+    r += "," + std::to_string(k);
+  }
+  r += ",\"" + c.DefaultGame + "\"\r\n";
+  return r;
+}
+
+void WriteSettings(Program& p) {
+  try {
+    EnsureFolder(p.Shell.ProgramDir + "/system");
+    ReplaceFileAtomically(SettingsPath(p), SettingsRecord(p.Config));
+  } catch (const std::exception&) {
+    // The settings are simply not saved; the program ends normally.
+  }
+}
 
 }  // namespace hop

@@ -12,5 +12,7 @@ std::string SettingsPath(const Program& p);
 bool ReadSettings(Program& p);
 // Writes p.Config; failures are silent.
 void WriteSettings(Program& p);
+// The file's one record for these settings, line end included.
+std::string SettingsRecord(const Settings& c);
 
 }  // namespace hop

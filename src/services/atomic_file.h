@@ -1,0 +1,18 @@
+// Files that must survive a crash or power loss in the middle of a write.
+#pragma once
+
+#include <string>
+
+namespace hop {
+
+// Creates the folder when it is missing (its parent must exist). Throws
+// std::system_error when it cannot, or when the path is something else.
+void EnsureFolder(const std::string& folder);
+
+// Replaces the whole contents of `path` with `bytes`: written to a temporary
+// file beside it, flushed to disk, then renamed over the old file, so a crash
+// at any moment leaves either the old contents or the new ones. Throws
+// std::system_error on failure; the old file is then untouched.
+void ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+}  // namespace hop
