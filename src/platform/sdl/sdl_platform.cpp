@@ -125,6 +125,15 @@ bool SdlPlatform::Open(std::string& error) {
     error = std::string("no window system: ") + SDL_GetError();
     return false;
   }
+  // With no display SDL may settle on a driver that shows nothing; only a
+  // driver asked for by name (as the tests do) is taken as it is.
+  std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") &&
+      !(asked && SDL_strcasecmp(asked, driver.c_str()) == 0)) {
+    error = "no window system: no display to open the window on";
+    return false;
+  }
   counterHz_ = SDL_GetPerformanceFrequency();
   counterOrigin_ = SDL_GetPerformanceCounter();
   if (const char* s = std::getenv("HOPSCAPE_FRAME_STATS"); s && *s) statsTarget_ = s;
@@ -298,9 +307,10 @@ void SdlPlatform::Present(const Surface& screen) {
 
 void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const std::string& text) {
   Uint32 flags = icon == MessageIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
-  // A hidden window cannot own a dialog; the box then stands on its own.
-  SDL_Window* owner = shown_ ? window_ : nullptr;
-  if (SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), owner) != 0) {
+  // Without an owner window SDL first tries its zenity box, which draws
+  // Japanese through fontconfig; its own X11 box (core X fonts, which often
+  // lack Japanese) is the fallback. Either way the call waits for OK.
+  if (SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) != 0) {
     std::cerr << title << ": " << text << '\n';
   }
 }
