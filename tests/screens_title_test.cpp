@@ -28,14 +28,12 @@ const PathCase kPaths[] = {
 };
 
 TEST(ScreensTitle, CursorPathsFollowRowAvailability) {
-  bool missingSave = false;
   for (const PathCase& c : kPaths) {
     SCOPED_TRACE(c.Name);
     ScreenRig r;
     if (c.Game) r.LoadGame(0);
-    if (c.Save && !r.MakeSaveFile()) {
-      missingSave = true;  // the save file module cannot see it yet
-      continue;
+    if (c.Save) {
+      ASSERT_TRUE(r.MakeSaveFile());
     }
     const std::string select =
         c.Game ? "play SFX_Select from 0" : "play SFX_SystemMenuSelect from 0";
@@ -49,7 +47,6 @@ TEST(ScreensTitle, CursorPathsFollowRowAvailability) {
     }
     EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   }
-  if (missingSave) GTEST_SKIP() << "rows with a save file need SaveExists";
 }
 
 TEST(ScreensTitle, BothCursorKeysInOneFrameMoveDownThenUp) {
