@@ -399,10 +399,10 @@ def title_picture(c):
     menu_scene(c, x0, True)
     letters(c, "HOPSCAPE", x0 + 14, y0 + 16, 4, GOLD, INK, (40, 60, 120))
     letters(c, "SAMPLE", x0 + 76, y0 + 56, 2, WHITE, INK)
-    panel(c, x0 + 68, y0 + 114, x0 + 160, y0 + 219)
+    panel(c, x0 + 66, y0 + 114, x0 + 180, y0 + 219)
     scaled(c, player(1, "air"), x0 + 2, y0 + 120, 2)
-    scaled(c, walker(-1), x0 + 168, y0 + 168, 1)
-    scaled(c, bouncer(), x0 + 178, y0 + 122, 1)
+    scaled(c, walker(-1), x0 + 188, y0 + 176, 1)
+    scaled(c, bouncer(), x0 + 188, y0 + 128, 1)
 
 
 def options_picture(c):

@@ -57,8 +57,10 @@ struct Rendered {
 
 std::string FindJapaneseFont() {
   if (!FcInit()) return {};
-  // Fixed-pitch VL Gothic first: its metrics keep the menus where they belong.
-  for (const char* pattern : {"VL Gothic", ":lang=ja", ":lang=ja:spacing=mono"}) {
+  // The proportional VL PGothic first: the menus were laid out for a
+  // proportional Japanese UI face, and fixed-pitch Latin text runs past the
+  // screen's right edge ("JumpKey  : Return Main").
+  for (const char* pattern : {"VL PGothic", "VL Gothic", ":lang=ja"}) {
     std::string file = MatchFont(pattern);
     if (!file.empty()) return file;
   }
