@@ -13,12 +13,12 @@
 namespace hop {
 namespace {
 
-std::string Le(uint32_t v, int n) {
+std::string Le(uint64_t v, int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
   return s;
 }
-std::string Be(uint32_t v, int n) {
+std::string Be(uint64_t v, int n) {
   std::string s;
   for (int i = n - 1; i >= 0; --i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
   return s;
