@@ -167,7 +167,7 @@ TEST(MediaLength, OggFlacMp3) {
            std::string(1, '\1') + std::string(1, static_cast<char>(packet.size())) + packet;
   };
   std::string vorbis =
-      page(0, 7, "\x01vorbis" + Le(0, 4) + std::string(1, '\1') + Le(22050, 4) + Le(0, 12));
+      page(0, 7, "\x01vorbis" + Le(0, 4) + std::string(1, '\1') + Le(22050, 4) + std::string(12, '\0'));
   std::string ogg =
       vorbis + page(11025, 7, "x") + page(99999, 8, "other stream") + page(33075, 7, "y");
   EXPECT_EQ(ProbeSound(ogg)->LengthMs, 1500u);
