@@ -238,6 +238,8 @@ std::vector<RoundScene> RoundScenes() {
   hazard.Map = FallInto('H');
   GameText shortRound;
   shortRound.TimeLimit = 3;
+  GameText silent;
+  silent.Music = "";
   return {
       // The player lands in the second play frame, so the first play frame
       // after the pause can jump.
@@ -290,6 +292,9 @@ std::vector<RoundScene> RoundScenes() {
        Join({RoundStart,
              Queries(1, 4),
              {{5, 'S', "play SFX_GameOver from 0"}, {5, '-', "stop BGM_Game notify"}}})},
+      // Without music the round start and the queries fail: a failed query
+      // is not taken for music that stopped.
+      {"no music", silent, {}, 5, Join({RoundStart, Queries(1, 5)})},
       // The sample's music lasts 26667 ms: over during the 1067th frame after
       // its start, restarted by the query of the next.
       {"the music loops",
@@ -319,7 +324,7 @@ TEST(SoundRunner, RoundsSendWhatTheSwitchesAllow) {
       // cursor at once: the round starts in pass 1.
       std::vector<std::string> log =
           RunnerMediaLog(prog, game, "1 tap SPACE\n" + Shifted(scene.Script, 1), 1 + scene.Last);
-      std::vector<std::string> expected = StartUpLines(prog, dir, true, true);
+      std::vector<std::string> expected = StartUpLines(prog, dir, true, !scene.Game.Music.empty());
       for (const std::string& line : Gated(scene.Sent, 1, sw.SoundOn, sw.BgmOn)) {
         expected.push_back(line);
       }
