@@ -38,13 +38,18 @@ struct BenchProgram {
 
 void RunSteps(benchmark::State& state, GameMode mode, int16_t style, void (*step)(Program&)) {
   BenchProgram b(mode, style);
+  const Player startHero = b.P.Hero;
   for (auto _ : state) {
     step(b.P);
     b.P.Shell.FrameCount++;
     // Stay on the screen: the others' steps would run otherwise, and the
-    // round end starts over after its time-out.
-    if (b.P.Shell.Mode == GameMode::Title || b.P.Shell.Mode == GameMode::Playing) {
+    // round end starts over after its time-out, with the player back in
+    // place as a new round would put him (else his fall goes on from one
+    // sequence to the next until his height overflows).
+    if (b.P.Shell.Mode != mode &&
+        (b.P.Shell.Mode == GameMode::Title || b.P.Shell.Mode == GameMode::Playing)) {
       b.P.Shell.Mode = mode;
+      b.P.Hero = startHero;
     }
     b.Sys.MediaLog.clear();
   }
