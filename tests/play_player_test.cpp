@@ -446,6 +446,19 @@ TEST(PlayKeys, HeldSaveKeyShowsTheNoticeThrough69FramesAfterTheLast) {
   EXPECT_EQ(shown.size(), 72u);
 }
 
+TEST(PlayKeys, SaveKeyWithATitleThatNamesNoFileShowsNoNoticeAndPlayGoesOn) {
+  PlayFixture f(OpenFloor());
+  f.Prog().Game.GameTitle = "../outside";
+  f.Start();
+  const int16_t time = f.Hero().TimeLeft;
+  f.Sys.TapKey(KSave);
+  f.Frame();
+  EXPECT_FALSE(f.Sys.Drew("Save..."));
+  EXPECT_EQ(f.Hero().SaveNoticeUntil, f.Prog().Shell.FrameCount - 1);
+  EXPECT_EQ(f.Hero().TimeLeft, time - 1);  // the rest of the step ran
+  EXPECT_EQ(f.Prog().Shell.StepFailures, 0);
+}
+
 TEST(PlayKeys, KeysPressedOnTheMenuDoNotActInTheFirstFrame) {
   PlayFixture f(OpenFloor());
   f.Sys.TapKey(KRight);

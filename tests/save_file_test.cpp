@@ -324,7 +324,9 @@ TEST_F(SaveFileTest, TitlesThatAreNoPlainFileNameStayInsideTheSystemFolder) {
     p.Game.GameTitle = title;
     EXPECT_EQ(SaveFilePath(p), "");
     EXPECT_FALSE(SaveExists(p));
-    EXPECT_NO_THROW(WriteSaveFile(p));
+    bool saved = true;
+    EXPECT_NO_THROW(saved = WriteSaveFile(p));
+    EXPECT_FALSE(saved);
     EXPECT_FALSE(ReadAndCheckSaveFile(p));
     EXPECT_ANY_THROW(DeleteSaveFile(p));
   }

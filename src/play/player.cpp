@@ -46,8 +46,9 @@ void PauseTest(Program& p) {
 
 void SaveKey(Program& p) {
   if (!KeyPressed(p, p.Config.KeySave)) return;
-  // A failed write throws and skips the rest of the frame, notice included.
-  WriteSaveFile(p);
+  // A failed write throws and skips the rest of the frame, notice included;
+  // a title that cannot name a file saves nothing and shows no notice.
+  if (!WriteSaveFile(p)) return;
   p.Hero.SaveNoticeUntil = C32(static_cast<long long>(p.Shell.FrameCount) + 70);
 }
 

@@ -289,9 +289,9 @@ bool SaveExists(Program& p) {
   return false;
 }
 
-void WriteSaveFile(Program& p) {
+bool WriteSaveFile(Program& p) {
   const std::string path = SaveFilePath(p);
-  if (path.empty()) return;  // a title that is no file name saves nothing, quietly
+  if (path.empty()) return false;  // a title that is no file name saves nothing, quietly
 
   const GameDef& g = p.Game;
   const Player& h = p.Hero;
@@ -313,6 +313,7 @@ void WriteSaveFile(Program& p) {
 
   EnsureFolder(SystemFolder(p));
   ReplaceFileAtomically(path, EncodeSaveRecord(s));
+  return true;
 }
 
 bool ReadAndCheckSaveFile(Program& p) {

@@ -17,8 +17,8 @@ constexpr int16_t ScrambleOffset = 7;
 std::string SaveFilePath(const Program& p);
 bool SaveExists(Program& p);
 // Writes the current position. Throws on failure, which cuts the frame step
-// short. A title that cannot be a file name saves nothing and throws nothing.
-void WriteSaveFile(Program& p);
+// short. A title that cannot be a file name saves nothing, quietly: false.
+bool WriteSaveFile(Program& p);
 // Reads the file into p.Save and runs the check; false on any failure.
 bool ReadAndCheckSaveFile(Program& p);
 // The same for a record already in memory: decodes `bytes` into p.Save and

@@ -114,7 +114,7 @@ struct SdlMedia::Impl {
 
   void LoadSpareLater(Sound& s) {
     FreeSpare(s);
-    s.SpareLoader = std::thread([this, &s] { s.Spare = LoadMusic(s.Bytes); });
+    s.SpareLoader = std::thread([&s] { s.Spare = LoadMusic(s.Bytes); });
   }
 
   int TakeChannel() {
