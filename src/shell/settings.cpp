@@ -96,7 +96,10 @@ void ReadSettingsRecord(const std::string& text, Settings& c) {
     if (!f) return;
     ReadKeyCode(*f, *k);
   }
-  if (std::optional<std::string> f = fields.Next()) c.DefaultGame = *f;
+  // The record cannot hold a name with a double quote, so such a name would
+  // not survive the next write: it is not valid here either.
+  std::optional<std::string> f = fields.Next();
+  if (f && f->find('"') == std::string::npos) c.DefaultGame = *f;
 }
 
 std::string SettingsRecord(const Settings& c) {
