@@ -112,6 +112,8 @@ TEST_F(SettingsFileTest, ReadingFollowsTheFieldRules) {
          s.DefaultGame = "g.agm";
        }},
       {"booleans must be spelt exactly", "#false#,0,", true, [](Settings&) {}},
+      {"a game holding a double quote cannot be written back: not valid",
+       "#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,my\"game.agm\"\n", true, [](Settings&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +124,28 @@ TEST_F(SettingsFileTest, ReadingFollowsTheFieldRules) {
     c.expect(expected);
     EXPECT_EQ(ReadSettings(p), c.opened);
     EXPECT_EQ(All(p.Config), All(expected));
+  }
+}
+
+TEST_F(SettingsFileTest, WhateverIsReadIsWrittenAndReadBackTheSame) {
+  const char* texts[] = {
+      "#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,\xde\x1c}R\xe3\x83\xbc.agm\"\n",
+      "#FALSE#,#TRUE#,1,2,3,4,5,6,7,8,\"two\r\nlines, one name",
+      "#FALSE#,#FALSE#,-0,0099,-32768,32767,1,2,3,4,  \"  blanks kept  \"junk",
+      "#TRUE#,#FALSE#,1,2,3,4,5,6,7,8,  plain name\t ,more",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    WriteFile(Path(), text);
+    p.Config = Settings{};
+    ASSERT_TRUE(ReadSettings(p));
+    const Settings read = p.Config;
+    WriteSettings(p);
+    p.Config = Settings{};
+    p.Config.SoundOn = !read.SoundOn;
+    p.Config.DefaultGame = "other.agm";
+    ASSERT_TRUE(ReadSettings(p));
+    EXPECT_EQ(All(p.Config), All(read));
   }
 }
 

@@ -317,15 +317,22 @@ bool WriteSaveFile(Program& p) {
 }
 
 bool ReadAndCheckSaveFile(Program& p) {
+  const std::string path = SaveFilePath(p);
+  if (path.empty()) return false;
+  std::string bytes;
   try {
-    const std::string path = SaveFilePath(p);
-    if (path.empty()) return false;
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
-    in.close();
+  } catch (const std::exception&) {
+    return false;
+  }
+  return CheckSaveBytes(p, bytes);
+}
 
+bool CheckSaveBytes(Program& p, const std::string& bytes) {
+  try {
     p.Save = DecodeSaveRecord(bytes);
     const auto& f = p.Save.Fields;
     for (int i = 0; i < 10; ++i) {

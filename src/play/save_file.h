@@ -21,6 +21,9 @@ bool SaveExists(Program& p);
 bool WriteSaveFile(Program& p);
 // Reads the file into p.Save and runs the check; false on any failure.
 bool ReadAndCheckSaveFile(Program& p);
+// The same for a record already in memory: decodes `bytes` into p.Save and
+// checks it against the loaded game; false on any failure.
+bool CheckSaveBytes(Program& p, const std::string& bytes);
 // Deletes the save file. Throws when the deletion fails.
 void DeleteSaveFile(Program& p);
 std::string ScrambleText(Program& p, const std::string& text);

@@ -77,24 +77,29 @@ bool ReadSettings(Program& p) {
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();
+  ReadSettingsRecord(text, p.Config);
+  return true;
+}
 
-  Settings& c = p.Config;
+void ReadSettingsRecord(const std::string& text, Settings& c) {
   FieldReader fields(text);
   bool* booleans[] = {&c.SoundOn, &c.BgmOn};
   int16_t* keys[] = {&c.KeyJump, &c.KeySpare, &c.KeyLeft,  &c.KeyRight,
                      &c.KeyDown, &c.KeyUp,    &c.KeyPause, &c.KeySave};
   for (bool* b : booleans) {
     std::optional<std::string> f = fields.Next();
-    if (!f) return true;
+    if (!f) return;
     ReadBoolean(*f, *b);
   }
   for (int16_t* k : keys) {
     std::optional<std::string> f = fields.Next();
-    if (!f) return true;
+    if (!f) return;
     ReadKeyCode(*f, *k);
   }
-  if (std::optional<std::string> f = fields.Next()) c.DefaultGame = *f;
-  return true;
+  // The record cannot hold a name with a double quote, so such a name would
+  // not survive the next write: it is not valid here either.
+  std::optional<std::string> f = fields.Next();
+  if (f && f->find('"') == std::string::npos) c.DefaultGame = *f;
 }
 
 std::string SettingsRecord(const Settings& c) {
