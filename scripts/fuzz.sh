@@ -22,6 +22,7 @@ for t in "${targets[@]}"; do
   seeds="$here/fuzz/corpus/$t"
   echo "== $t: ${seconds}s"
   "$here/build-fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$here/build-fuzz/$t-" \
     -print_final_stats=1 "$work" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 12
 done
 echo "fuzzing finished without a finding"
