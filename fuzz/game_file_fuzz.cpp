@@ -6,18 +6,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-#define Check(x) CheckAt((x), #x)
 
 bool Same(const hop::GameFile& a, const hop::GameFile& b) {
   return a.GameTitle == b.GameTitle && a.Map == b.Map && a.RowCount == b.RowCount &&

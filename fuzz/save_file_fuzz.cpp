@@ -8,18 +8,11 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "platform/headless/headless_platform.h"
 #include "play/save_file.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-#define Check(x) CheckAt((x), #x)
 
 // Numbers compare by their bits, so that a NaN read back is the same NaN.
 bool Same(const hop::SaveRecord& a, const hop::SaveRecord& b) {

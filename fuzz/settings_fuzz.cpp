@@ -6,17 +6,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_check.h"
 #include "shell/settings.h"
 
 namespace {
-
-void CheckAt(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-#define Check(x) CheckAt((x), #x)
 
 bool Same(const hop::Settings& a, const hop::Settings& b) {
   return a.SoundOn == b.SoundOn && a.BgmOn == b.BgmOn && a.KeyJump == b.KeyJump &&

@@ -5,6 +5,7 @@
 #include "play/player.h"
 #include "play/round.h"
 #include "play/save_file.h"
+#include "screens/menu_actions.h"
 #include "screens/screens.h"
 #include "services/draw.h"
 #include "services/key_gate.h"
@@ -51,13 +52,6 @@ void Enter(Program& p) {
   }
 }
 
-void StartFromMenu(Program& p, bool resume) {
-  if (!StartRound(p, resume)) return;
-  SetGate(p, p.Config.KeyJump, 0);
-  p.Shell.Mode = GameMode::Playing;
-  PlayMenuSound(p, "SFX_Accept");
-}
-
 // The menu's keys; its cursor moves sound like choices.
 void MenuKeys(Program& p) {
   ShellState& s = p.Shell;
@@ -78,10 +72,10 @@ void MenuKeys(Program& p) {
   if (!ConfirmReleased(p, keys.KeyJump)) return;
   switch (s.MenuCursor) {
     case 0:  // "ReStart"
-      StartFromMenu(p, false);
+      StartRoundFromMenu(p, false);
       break;
     case 1:  // "Load"
-      StartFromMenu(p, true);
+      StartRoundFromMenu(p, true);
       break;
     case 2:  // "Return Main"
       s.Mode = GameMode::Title;

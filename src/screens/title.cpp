@@ -5,6 +5,7 @@
 #include "play/round.h"
 #include "play/save_file.h"
 #include "screens/backdrop.h"
+#include "screens/menu_actions.h"
 #include "screens/screens.h"
 #include "services/draw.h"
 #include "services/key_gate.h"
@@ -31,14 +32,6 @@ long long TitleLength(const std::string& utf8) {
 // "Load" can be chosen only with a game loaded and its save file present.
 bool LoadRowAvailable(Program& p) { return p.Shell.GameLoaded == 1 && SaveExists(p); }
 
-// Starts or resumes a round; the confirm is spent only when play begins.
-void StartFromMenu(Program& p, bool resume) {
-  if (!StartRound(p, resume)) return;
-  SetGate(p, p.Config.KeyJump, 0);
-  p.Shell.Mode = GameMode::Playing;
-  PlayMenuSound(p, "SFX_Accept");
-}
-
 // Waits until ExitWaitMillis after the frame's start, handling window events,
 // so the accept sound is heard before the window closes.
 void ExitWait(Program& p) {
@@ -54,10 +47,10 @@ void RunTitleAction(Program& p) {
   ShellState& s = p.Shell;
   switch (s.MenuCursor) {
     case 0:  // "Start"
-      if (s.GameLoaded == 1) StartFromMenu(p, false);
+      if (s.GameLoaded == 1) StartRoundFromMenu(p, false);
       break;
     case 1:  // "Load": availability was checked when the cursor came here
-      StartFromMenu(p, true);
+      StartRoundFromMenu(p, true);
       break;
     case 2:  // "Open"
       LoadGame(p, "");

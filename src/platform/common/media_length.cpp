@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 namespace hop {
@@ -274,6 +276,15 @@ std::optional<SoundInfo> ProbeSound(const std::string& b) {
   if (!ms) return std::nullopt;
   info.LengthMs = *ms;
   return info;
+}
+
+bool ReadSoundFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  bytes = s.str();
+  return !in.bad();
 }
 
 }  // namespace hop

@@ -1,25 +1,9 @@
 #include "platform/headless/headless_media.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/common/media_command.h"
 #include "platform/common/media_length.h"
 
 namespace hop {
-
-namespace {
-
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return !in.bad();
-}
-
-}  // namespace
 
 bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint32_t nowMs) {
   MediaRequest r;
@@ -28,7 +12,7 @@ bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint
     case MediaVerb::Open: {
       if (channels_.IsOpen(r.Alias)) return false;
       std::string bytes;
-      if (!ReadWhole(r.File, bytes)) return false;
+      if (!ReadSoundFile(r.File, bytes)) return false;
       std::optional<SoundInfo> info = ProbeSound(bytes);
       return info && channels_.Open(r.Alias, info->LengthMs);
     }

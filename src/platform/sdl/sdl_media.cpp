@@ -4,10 +4,8 @@
 #include <SDL_mixer.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -23,15 +21,6 @@ namespace {
 // synthesizer plays silence and reports no error.
 constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr uint32_t kUnknownLength = UINT32_MAX;
-
-bool ReadWhole(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
-  return !in.bad();
-}
 
 }  // namespace
 
@@ -147,7 +136,7 @@ struct SdlMedia::Impl {
   bool Open(const MediaRequest& r) {
     if (timeline.IsOpen(r.Alias)) return false;
     std::string bytes;
-    if (!ReadWhole(r.File, bytes)) return false;
+    if (!ReadSoundFile(r.File, bytes)) return false;
     std::optional<SoundInfo> probe = ProbeSound(bytes);
     if (!device && !probe)
       return false;  // nothing to decode with: only what can be read is a sound
