@@ -24,7 +24,7 @@ std::string Be(uint64_t v, int n) {
   return s;
 }
 
-struct WaveSpec {
+struct WaveShape {
   uint32_t Tag = 1, Channels = 1, Rate = 8000, Bits = 16;
   uint32_t DataBytes = 0;
   uint32_t DeclaredData = 0;  // 0: as given
@@ -32,7 +32,7 @@ struct WaveSpec {
   int64_t FactSamples = -1;
 };
 
-std::string MakeWave(const WaveSpec& w) {
+std::string MakeWave(const WaveShape& w) {
   uint32_t align = w.Channels * w.Bits / 8;
   std::string fmt = Le(w.Tag, 2) + Le(w.Channels, 2) + Le(w.Rate, 4) + Le(w.Rate * align, 4) +
                     Le(align, 2) + Le(w.Bits, 2);
@@ -46,7 +46,7 @@ std::string MakeWave(const WaveSpec& w) {
 TEST(MediaLength, Wave) {
   struct Case {
     const char* Name;
-    WaveSpec Spec;
+    WaveShape Shape;
     uint32_t Ms;
   } cases[] = {
       {"one second mono 16-bit", {.DataBytes = 16000}, 1000},
@@ -63,15 +63,15 @@ TEST(MediaLength, Wave) {
        1500},
   };
   for (const Case& c : cases) {
-    std::optional<uint32_t> ms = WaveLengthMs(MakeWave(c.Spec));
+    std::optional<uint32_t> ms = WaveLengthMs(MakeWave(c.Shape));
     ASSERT_TRUE(ms.has_value()) << c.Name;
     EXPECT_EQ(*ms, c.Ms) << c.Name;
   }
-  WaveSpec noChannels{.Channels = 0, .DataBytes = 100};
+  WaveShape noChannels{.Channels = 0, .DataBytes = 100};
   EXPECT_FALSE(WaveLengthMs(MakeWave(noChannels)));
-  WaveSpec noRate{.Rate = 0, .DataBytes = 100};
+  WaveShape noRate{.Rate = 0, .DataBytes = 100};
   EXPECT_FALSE(WaveLengthMs(MakeWave(noRate)));
-  EXPECT_FALSE(WaveLengthMs(MakeWave(WaveSpec{.DataBytes = 100}).substr(0, 30)));  // no data chunk
+  EXPECT_FALSE(WaveLengthMs(MakeWave(WaveShape{.DataBytes = 100}).substr(0, 30)));  // no data chunk
 }
 
 std::string Track(const std::string& events) {
