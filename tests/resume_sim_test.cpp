@@ -52,14 +52,6 @@ struct TraceRow {
   }
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 // One program folder shared by the runs of a test, each run with its own
 // script, trace and message log.
 struct Runs {

@@ -13,14 +13,6 @@
 namespace hop::test {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 struct SimFixture {
   SimFixture() {
     std::filesystem::create_directories(Dir.Path() / "system");

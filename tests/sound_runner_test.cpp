@@ -105,14 +105,6 @@ struct GameFolder {
 
 // ---- Runs ---------------------------------------------------------------------------
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) out.push_back(line);
-  return out;
-}
-
 // A program folder with the built-in sounds and, when asked, a settings file.
 struct ProgramFolder {
   ProgramFolder(bool soundOn, bool bgmOn, bool writeSettings = true) {

@@ -54,6 +54,14 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   out << bytes;
 }
 
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
 ::testing::AssertionResult MatchesReference(const Surface& s, const std::string& name) {
   std::string path = SourcePath("tests/reference/" + name);
   const char* update = std::getenv("HOPSCAPE_UPDATE_REFERENCES");

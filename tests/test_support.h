@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "platform/headless/headless_platform.h"
@@ -38,6 +39,8 @@ struct HeadlessFixture {
 std::string SourcePath(const std::string& relative);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
+// The lines of a text (a trace, a log), without their line ends.
+std::vector<std::string> Lines(const std::string& text);
 
 // Compares a surface with a committed reference PNG under tests/reference/.
 // With HOPSCAPE_UPDATE_REFERENCES=1 in the environment the reference is
