@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "game/loader.h"
 #include "platform/headless/headless_platform.h"
 #include "play/round.h"
 #include "shell/main_loop.h"
@@ -75,24 +76,6 @@ inline int16_t CodeOf(char c) {
       return 7;
     default:
       return Empty;
-  }
-}
-
-inline int16_t SheetCellOf(int16_t code) {
-  switch (code) {
-    case Block:
-      return 12;
-    case Hazard:
-      return 13;
-    case Goal:
-      return 14;
-    case Empty:
-    case PlayerStart:
-    case BouncerStart:
-    case WalkerStart:
-      return 11;
-    default:
-      return static_cast<int16_t>(code + 5);
   }
 }
 

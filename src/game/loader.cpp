@@ -98,24 +98,6 @@ struct NewGame {
                               ": " + detail);
 }
 
-int16_t SheetCellOf(int16_t code) {
-  switch (code) {
-    case Empty:
-    case PlayerStart:
-    case BouncerStart:
-    case WalkerStart:
-      return 11;
-    case Block:
-      return 12;
-    case Hazard:
-      return 13;
-    case Goal:
-      return 14;
-    default:
-      return static_cast<int16_t>(code + 5);  // decor; map codes have two characters
-  }
-}
-
 // Sheet cells of the level, start position and enemy homes, with the checks
 // of the cells' positions.
 void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
@@ -362,6 +344,24 @@ void LoadGame(Program& p, const std::string& path) {
             .Message();
   }
   p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+}
+
+int16_t SheetCellOf(int16_t code) {
+  switch (code) {
+    case Empty:
+    case PlayerStart:
+    case BouncerStart:
+    case WalkerStart:
+      return 11;
+    case Block:
+      return 12;
+    case Hazard:
+      return 13;
+    case Goal:
+      return 14;
+    default:
+      return static_cast<int16_t>(code + 5);  // decor; map codes have two characters
+  }
 }
 
 std::string AskGameFile(Program& p) {

@@ -12,4 +12,7 @@ void LoadGame(Program& p, const std::string& path);
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 
+// The tile-sheet cell a map cell of this tile code is drawn with.
+int16_t SheetCellOf(int16_t code);
+
 }  // namespace hop
