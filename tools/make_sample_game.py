@@ -2,8 +2,9 @@
 """Draws the bundled sample game's tile sheet and writes its game file.
 
 Run from the repository root:  python3 tools/make_sample_game.py
-Writes games/sample/tiles.png and games/sample/sample.agm. The sound files
-named by the game file are made separately.
+Writes games/sample/tiles.png, games/sample/sample.agm and its skin-look twin
+games/sample/sample_skin.agm (the same game, its menus drawn from skin
+pieces). The sound files named by the game files are made separately.
 """
 import os
 import sys
@@ -336,6 +337,17 @@ FONT = {
     "E": ["11111", "10000", "10000", "11110", "10000", "10000", "11111"],
     "M": ["10001", "11011", "10101", "10101", "10001", "10001", "10001"],
     "L": ["10000", "10000", "10000", "10000", "10000", "10000", "11111"],
+    "T": ["11111", "00100", "00100", "00100", "00100", "00100", "00100"],
+    "R": ["11110", "10001", "10001", "11110", "10100", "10010", "10001"],
+    "D": ["11110", "10001", "10001", "10001", "10001", "10001", "11110"],
+    "N": ["10001", "11001", "10101", "10011", "10001", "10001", "10001"],
+    "I": ["01110", "00100", "00100", "00100", "00100", "00100", "01110"],
+    "X": ["10001", "10001", "01010", "00100", "01010", "10001", "10001"],
+    "U": ["10001", "10001", "10001", "10001", "10001", "10001", "01110"],
+    "B": ["11110", "10001", "10001", "11110", "10001", "10001", "11110"],
+    "G": ["01111", "10000", "10000", "10011", "10001", "10001", "01111"],
+    "K": ["10001", "10010", "10100", "11000", "10100", "10010", "10001"],
+    "F": ["11111", "10000", "10000", "11110", "10000", "10000", "10000"],
     " ": ["00000"] * 7,
 }
 
@@ -428,6 +440,138 @@ def options_picture(c):
     panel(c, x0 + 28, y0 + 100, x0 + 196, y0 + 219)
 
 
+# ---- Skin look (menu style 2) ----------------------------------------------------
+# A background and seventeen pieces in the free part of the sheet (x 448..895,
+# y 64..287). The labels take the colours of the game's palette, so the skin
+# reads like the text looks: white at rest, gold under the cursor, grey when
+# unavailable, green ON and red OFF.
+
+LABEL = (255, 255, 255)
+LABEL_DIM = (150, 150, 176)
+LABEL_LIT = (255, 200, 40)
+LABEL_ON = (80, 220, 90)
+LABEL_OFF = (236, 84, 72)
+PANEL_FILL = (46, 64, 120)
+
+ROW_H = 20
+LABEL_X = 14  # label start inside a row; the cursor arrow sits left of it
+MARK_X = 82  # ON / OFF start inside an options row
+
+TITLE_ROWS = ("START", "LOAD", "OPEN", "OPTION", "EXIT")
+TITLE_AT = (62, 110)  # the title menu panel on screen, 100 x 110
+TITLE_ROW_W = 92
+TITLE_TOP = 6  # first row inside the panel
+OPTIONS_AT = (48, 124)  # the options panel on screen, 128 x 92
+OPTIONS_ROW_W = 120
+OPTIONS_TOP = 28
+OK_W = 60
+
+
+def skin_background(c):
+    """Piece 0: the menus' scenery without a panel, 224 x 224 at (448, 64)."""
+    x0, y0 = 448, 64
+    b = Canvas(224, 224)
+    draw_scene(b)
+    letters(b, "HOPSCAPE", 14, 16, 4, GOLD, INK, (40, 60, 120))
+    letters(b, "SAMPLE", 76, 56, 2, WHITE, INK)
+    scaled(b, player(1, "air"), -10, 118, 2)
+    scaled(b, bouncer(), 186, 122, 1)
+    scaled(b, walker(-1), 186, 184, 1)
+    c.blit(b, x0, y0)
+
+
+def arrow(c, x, y, colour):
+    """The cursor: a small right-pointing arrow, 10 x 13, outlined."""
+    c.polygon([(x, y), (x + 10, y + 6.5), (x, y + 13)], INK)
+    c.polygon([(x + 2, y + 3), (x + 7, y + 6.5), (x + 2, y + 10)], colour)
+
+
+def menu_row(label, colour, width, cursor=False, mark=None, mark_colour=None):
+    """One row of a panel, on the panel's fill: arrow, label, ON/OFF mark."""
+    r = Canvas(width, ROW_H, PANEL_FILL)
+    if cursor:
+        arrow(r, 1, 3, LABEL_LIT)
+    letters(r, label, LABEL_X, 3, 2, colour, INK)
+    if mark:
+        letters(r, mark, MARK_X, 3, 2, mark_colour, INK)
+    return r
+
+
+def skin_panel(w, h):
+    c = Canvas(w, h)
+    panel(c, 0, 0, w - 1, h - 1)
+    return c
+
+
+def title_panel():
+    """Piece 1: the title menu at rest, every label in the normal colour."""
+    c = skin_panel(100, 110)
+    for i, label in enumerate(TITLE_ROWS):
+        c.blit(menu_row(label, LABEL, TITLE_ROW_W), 4, TITLE_TOP + ROW_H * i)
+    return c
+
+
+def options_panel():
+    """Piece 9: the options screen at rest, both switches ON."""
+    c = skin_panel(128, 92)
+    letters(c, "OPTION", 29, 7, 2, GOLD, INK)
+    c.rect(8, OPTIONS_TOP - 3, 119, OPTIONS_TOP - 3, (90, 110, 170))
+    rows = (("SOUND", "ON"), ("BGM", "ON"), ("OK", None))
+    for i, (label, mark) in enumerate(rows):
+        c.blit(menu_row(label, LABEL, OPTIONS_ROW_W, mark=mark, mark_colour=LABEL_ON), 4,
+               OPTIONS_TOP + ROW_H * i)
+    return c
+
+
+def draw_skin(sheet):
+    """Draws the skin art; returns the seventeen pieces, each
+    (src x, src y, dst x, dst y, width, height)."""
+    skin_background(sheet)
+    pieces = [None] * 17
+    pieces[0] = (448, 64, 0, 0, 224, 224)
+
+    sheet.blit(options_panel(), 672, 64)
+    pieces[9] = (672, 64, OPTIONS_AT[0], OPTIONS_AT[1], 128, 92)
+    sheet.blit(title_panel(), 672, 158)
+    pieces[1] = (672, 158, TITLE_AT[0], TITLE_AT[1], 100, 110)
+
+    def title_row_y(i):
+        return TITLE_AT[1] + TITLE_TOP + ROW_H * i
+
+    # Highlighted title rows in a column at x 804; "LOAD" twice: greyed when
+    # there is no save file, gold when there is one.
+    highlights = (
+        (2, 0, "START", LABEL_LIT), (4, 1, "LOAD", LABEL_DIM), (5, 1, "LOAD", LABEL_LIT),
+        (6, 2, "OPEN", LABEL_LIT), (7, 3, "OPTION", LABEL_LIT), (8, 4, "EXIT", LABEL_LIT),
+    )
+    for k, (n, i, label, colour) in enumerate(highlights):
+        sy = 64 + ROW_H * k
+        sheet.blit(menu_row(label, colour, TITLE_ROW_W, cursor=True), 804, sy)
+        pieces[n] = (804, sy, TITLE_AT[0] + 4, title_row_y(i), TITLE_ROW_W, ROW_H)
+    # Piece 3, the greyed "LOAD" at rest: piece 4 without its arrow.
+    sx, sy, dx, dy, w, h = pieces[4]
+    pieces[3] = (sx + LABEL_X - 2, sy, dx + LABEL_X - 2, dy, w - LABEL_X + 2, h)
+
+    def options_row_y(i):
+        return OPTIONS_AT[1] + OPTIONS_TOP + ROW_H * i
+
+    switches = ((11, 0, "SOUND", "OFF"), (12, 0, "SOUND", "ON"), (14, 1, "BGM", "OFF"), (15, 1, "BGM", "ON"))
+    for k, (n, i, label, mark) in enumerate(switches):
+        sy = 184 + ROW_H * k
+        colour = LABEL_ON if mark == "ON" else LABEL_OFF
+        sheet.blit(menu_row(label, LABEL_LIT, OPTIONS_ROW_W, cursor=True, mark=mark, mark_colour=colour), 776, sy)
+        pieces[n] = (776, sy, OPTIONS_AT[0] + 4, options_row_y(i), OPTIONS_ROW_W, ROW_H)
+    sheet.blit(menu_row("OK", LABEL_LIT, OK_W, cursor=True), 776, 264)
+    pieces[16] = (776, 264, OPTIONS_AT[0] + 4, options_row_y(2), OK_W, ROW_H)
+    # The "off" marks of rows not under the cursor: the OFF end of piece 11,
+    # on the panel's fill like the rest of the row.
+    sx, sy, dx, dy, w, h = pieces[11]
+    off = (sx + MARK_X - 2, sy, MARK_X - 2, w - MARK_X + 2, h)
+    pieces[10] = (off[0], off[1], dx + off[2], options_row_y(0), off[3], off[4])
+    pieces[13] = (off[0], off[1], dx + off[2], options_row_y(1), off[3], off[4])
+    return pieces
+
+
 # ---- The sheet -----------------------------------------------------------------
 
 def make_sheet():
@@ -449,7 +593,8 @@ def make_sheet():
         sheet.blit(tiles[1] if n % 2 else tiles[-1], n * CELL, CELL)
     title_picture(sheet)
     options_picture(sheet)
-    return sheet
+    skin = draw_skin(sheet)
+    return sheet, skin
 
 
 # ---- The level -----------------------------------------------------------------
@@ -540,7 +685,9 @@ def map_rows():
     return rows, width
 
 
-def write_game(path, rows, width):
+def write_game(path, rows, width, skin=None):
+    """skin: the seventeen pieces for the skin look; without them the game
+    shows its menu pictures."""
     header = [
         '"Hopscape Sample"', '"A short walk over the hills."', '"tiles.png"',
         "3600", "6", str(len(rows)), str(width),
@@ -550,7 +697,7 @@ def write_game(path, rows, width):
     lines += rows
     lines += [
         "16",
-        "1,1",
+        "1,2" if skin else "1,1",
         "250,244,220",  # PanelColour
         "28,24,48",     # OutlineColour
         "255,255,255",  # TextColour
@@ -561,6 +708,9 @@ def write_game(path, rows, width):
         "4,10,15,10",
         '"select.wav","accept.wav"',
     ]
+    if skin:
+        lines.append('"Skin"')
+        lines += [",".join(str(v) for v in piece) for piece in skin]
     with open(path, "w", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
 
@@ -568,10 +718,12 @@ def write_game(path, rows, width):
 def main():
     out = os.path.join(ROOT, "games", "sample")
     os.makedirs(out, exist_ok=True)
-    make_sheet().save(os.path.join(out, "tiles.png"))
+    sheet, skin = make_sheet()
+    sheet.save(os.path.join(out, "tiles.png"))
     rows, width = map_rows()
     write_game(os.path.join(out, "sample.agm"), rows, width)
-    print("wrote games/sample/tiles.png and games/sample/sample.agm (%d x %d)" % (width, len(rows)))
+    write_game(os.path.join(out, "sample_skin.agm"), rows, width, skin)
+    print("wrote games/sample/tiles.png, sample.agm and sample_skin.agm (%d x %d)" % (width, len(rows)))
 
 
 if __name__ == "__main__":
