@@ -8,12 +8,12 @@ cd "$here"
 bash scripts/setup.sh build
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-bash scripts/build.sh build
-ctest --test-dir build --output-on-failure -j "$(nproc)"
+bash scripts/build.sh build -DHOPSCAPE_TESTS=ON -DHOPSCAPE_BENCH=ON -DHOPSCAPE_DESKTOP=ON
+ctest --test-dir build --no-tests=error --output-on-failure -j "$(nproc)"
 
 bash scripts/fuzz.sh "${HOPSCAPE_FUZZ_SECONDS:-60}"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"
 bash scripts/build.sh build-asan -DHOPSCAPE_SANITIZE=ON -DHOPSCAPE_BENCH=OFF -DHOPSCAPE_DESKTOP=OFF
-ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+ctest --test-dir build-asan --no-tests=error --output-on-failure -j "$(nproc)"
