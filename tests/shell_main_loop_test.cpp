@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,9 @@ struct CommandLineCase {
   int32_t FirstFrame;
   size_t Messages;
 };
+
+// Named in test listings by the command line itself.
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << '"' << c.CommandLine << '"'; }
 
 class StartUpCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
@@ -201,6 +205,8 @@ struct PaceCase {
   uint32_t Now;       // clock when the wait begins
   uint32_t Expected;  // clock when the wait ends
 };
+
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.Name; }
 
 class Pacing : public ::testing::TestWithParam<PaceCase> {};
 
