@@ -242,5 +242,69 @@ frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' <<<"$stats")
 awk -v m="$median" 'BEGIN { exit !(m >= 24 && m <= 26) }' ||
   fail "median frame period $median ms is far from 25 ms"
 
+# ---- A recorded run, replayed by the runner and in the window ---------------------
+# Real key presses into `hopscape --record`; the runner and the window then play
+# the file back, comparing the state digests at every check line.
+make_program_dir "$work/rec"
+cp "$program" "$work/rec/hopscape"
+(
+  cd "$work/rec"
+  exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 \
+    ./hopscape --record "$work/run.hopscape-replay" "$game"
+) >"$work/program.log" 2>&1 &
+app_pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' | head -n1) ||
+  fail "recording: no window within 20 s"
+xdotool windowfocus --sync "$wid" || fail "recording: cannot give the window the keyboard"
+sleep 0.5
+press space
+xdotool keydown Right
+sleep 0.8
+press space
+sleep 0.4
+xdotool keyup Right
+press Left
+press q
+press space
+press Down
+press Down
+press Down
+press space
+for _ in $(seq 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "recording: the program is still running 10 s after \"Exit\""
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+((status == 0)) || fail "recording: the program ended with status $status"
+grep -q ' down RIGHT$' "$work/run.hopscape-replay" || fail "recording: no RIGHT held in the replay"
+grep -q '^check ' "$work/run.hopscape-replay" || fail "recording: no check lines"
+echo "ok: recorded $(grep -c '^[0-9]' "$work/run.hopscape-replay") key events," \
+  "$(sed -n 's/^end //p' "$work/run.hopscape-replay") passes"
+
+"$sim" --program-dir "$work/sim" --replay "$work/run.hopscape-replay" >"$work/sim-replay.log" 2>&1 ||
+  fail "the runner's playback: $(cat "$work/sim-replay.log")"
+echo "ok: the runner plays the recording in sync"
+
+(
+  cd "$work/rec"
+  exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 \
+    ./hopscape --replay "$work/run.hopscape-replay"
+) >"$work/program.log" 2>&1 &
+app_pid=$!
+for _ in $(seq 600); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+kill -0 "$app_pid" 2>/dev/null && fail "the window's playback is still running after 60 s"
+status=0
+wait "$app_pid" || status=$?
+app_pid=""
+((status == 0)) || fail "the window's playback ended with status $status"
+grep -q '^replay in sync$' "$work/program.log" || fail "the window's playback did not end in sync"
+echo "ok: the window plays the recording in sync"
+
 passed=1
 echo "PASS"
