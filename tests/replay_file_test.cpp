@@ -4,6 +4,7 @@
 // proven out of reach.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -215,24 +216,48 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
   EXPECT_EQ(played.Passes, 620);
 }
 
-TEST(Solver, AWalledInGoalIsProvenOutOfReach) {
+std::vector<std::string> WalledLevel(char inside) {
+  return {
+      "################", "#..............#", "#..............#",
+      "#.........####.#", "#.........#..#.#", std::string("#...P.....#") + inside + "G#.#",
+      "################", "################", "################",
+      "################",
+  };
+}
+
+TEST(Solver, AWalledInGoalIsProvenOutOfReachAndTheReportSaysWhatCannotBeReached) {
   TempDir dir;
-  const std::string game = WriteLevel(dir, "Walled", 400,
-                                      {
-                                          "################",
-                                          "#..............#",
-                                          "#..............#",
-                                          "#.........###..#",
-                                          "#.........#.#..#",
-                                          "#...P.....#G#..#",
-                                          "################",
-                                          "################",
-                                          "################",
-                                          "################",
-                                      });
-  SolveResult r = Solve(SolveFor(game, ProgramDir(dir)));
+  SolveOptions o = SolveFor(WriteLevel(dir, "Walled", 400, WalledLevel('.')), ProgramDir(dir));
+  o.Report = true;
+  SolveResult r = Solve(o);
   EXPECT_EQ(r.Outcome, SolveOutcome::Impossible) << r.Message;
   EXPECT_TRUE(r.Exhausted);
+  // The box's inside is listed with the cells outside the play area's margins.
+  auto has = [&](const std::string& start, const std::string& part) {
+    return std::any_of(r.Findings.begin(), r.Findings.end(), [&](const std::string& line) {
+      return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("never reached by the player: row 4: cols ", " 11-12,"));
+  EXPECT_TRUE(has("never reached by the player: row 5: cols ", " 11-12,"));
+  EXPECT_TRUE(has("load warning: sound jump.wav does not open", ""));
+  for (const std::string& line : r.Findings) {
+    EXPECT_EQ(line.find("start cell"), std::string::npos) << line;
+  }
+}
+
+TEST(Solver, AWalkerShutInIsReportedAndABudgetSpentIsNoAnswer) {
+  // The walker's to and fro multiplies the states past the limit given.
+  TempDir dir;
+  SolveOptions o = SolveFor(WriteLevel(dir, "Shut", 400, WalledLevel('W')), ProgramDir(dir));
+  o.Report = true;
+  o.MaxStates = 200000;
+  SolveResult r = Solve(o);
+  EXPECT_EQ(r.Outcome, SolveOutcome::BudgetSpent);
+  EXPECT_FALSE(r.Exhausted);
+  EXPECT_NE(std::find(r.Findings.begin(), r.Findings.end(),
+                      "walker 0 (starts at row 5 col 11) never reaches the player's space"),
+            r.Findings.end());
 }
 
 TEST(Solver, AGameThatDoesNotLoadSaysWhy) {
