@@ -322,6 +322,18 @@ TEST(ReplayFile, BadFilesNameTheirLine) {
   }
 }
 
+TEST(ReplayFile, ARecordingCutShortPlaysToItsLastCheck) {
+  ReplayData r;
+  std::string error;
+  ASSERT_TRUE(
+      ParseReplay("hopscape-replay 1\ngame g.agm\ngame-sha256 00\nseed 1\nsettings none\n"
+                  "5 down SPACE\ncheck 100 a\ncheck 200 b\n230 up SPACE\n",
+                  r, error))
+      << error;
+  EXPECT_EQ(r.End, 200);
+  EXPECT_EQ(r.Events.size(), 2u);
+}
+
 TEST(ReplayFile, DigestDifferencesNameTheGroupsThatDiffer) {
   const std::string a = "1-2-3-4-5-6-7", b = "1-9-3-4-5-6-8";
   std::vector<std::string> d = DigestDifferences(a, b);

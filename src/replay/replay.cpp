@@ -190,10 +190,12 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
     }
   }
   if (lineNo == 0) return error = "empty file", false;
-  if (!sawGame || !sawSha || !sawSeed || !sawSettings || !sawEnd) {
-    error = "missing one of the game, game-sha256, seed, settings and end lines";
+  if (!sawGame || !sawSha || !sawSeed || !sawSettings) {
+    error = "missing one of the game, game-sha256, seed and settings lines";
     return false;
   }
+  // A recording cut short (the program crashed) plays up to its last check.
+  if (!sawEnd) r.End = r.Checks.empty() ? 0 : r.Checks.back().Pass;
   return true;
 }
 
