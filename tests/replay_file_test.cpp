@@ -174,6 +174,9 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
                               "540 tap DOWN\n545 focus off\n550 focus on\n",
                           events, error))
       << error;
+  // Sound off: a playback that started from default settings would differ at its first check.
+  const std::string settings = "#FALSE#,#TRUE#,32,88,37,39,40,38,81,82,\"\"";
+  WriteFile(programDir + "/system/config.dat", settings + "\r\n");
   HeadlessPlatform keyboard;
   keyboard.SetSingleInstanceLock(false);
   const std::string file = (dir.Path() / "run.replay").string();
@@ -209,7 +212,8 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
   ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
   EXPECT_EQ(replay.Seed, 7u);
   EXPECT_EQ(replay.End, 620);
-  EXPECT_FALSE(replay.HasSettings);
+  EXPECT_TRUE(replay.HasSettings);
+  EXPECT_EQ(replay.SettingsRecord, settings);
   ASSERT_EQ(replay.Checks.size(), 7u);  // every 100 passes and at the end
   SimResult played;
   ASSERT_EQ(PlayBack(programDir, file, played, error), 0) << error;

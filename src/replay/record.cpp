@@ -30,8 +30,16 @@ bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& progr
   if (settings) {
     std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    // The record is one line of the replay. The reader takes a line end
+    // inside it as a field separator, as it does a comma, so that is what
+    // it becomes.
+    std::string record;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+      record += text[i] == '\r' || text[i] == '\n' ? ',' : text[i];
+    }
     header.HasSettings = true;
-    header.SettingsRecord = text;
+    header.SettingsRecord = record;
   }
   out_.open(file_, std::ios::binary | std::ios::trunc);
   if (!out_) return error = "cannot write " + file_, false;
