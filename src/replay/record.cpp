@@ -2,15 +2,10 @@
 
 #include <iterator>
 
+#include "core/virtual_keys.h"
 #include "shell/settings.h"
 
 namespace hop {
-
-namespace {
-
-constexpr int EscapeKey = 27;
-
-}  // namespace
 
 ReplayRecorder::ReplayRecorder(Platform& inner, const std::string& file)
     : PlatformRelay(inner), file_(file) {}
@@ -132,7 +127,7 @@ void ReplayViewer::BeforePass(Program& p, int64_t pass) {
 void ReplayViewer::AfterPass(Program& p, int64_t pass) {
   checker_.AfterPass(p, pass, frameSeen_);
   // Only Escape of the real keys counts; the others are read and dropped.
-  if (inner_.QueryKey(EscapeKey)) stopped_ = true;
+  if (inner_.QueryKey(vk::Escape)) stopped_ = true;
 }
 
 bool ReplayViewer::StopRequested() { return stopped_ || checker_.Finished(pass_); }

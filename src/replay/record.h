@@ -26,8 +26,6 @@ class PlatformRelay : public Platform {
   }
   uint64_t TimeOfDaySeed() override { return inner_.TimeOfDaySeed(); }
   uint32_t Ticks() override { return inner_.Ticks(); }
-  void BeginTimerPeriod() override { inner_.BeginTimerPeriod(); }
-  void EndTimerPeriod() override { inner_.EndTimerPeriod(); }
   void Idle(uint32_t ms) override { inner_.Idle(ms); }
   int PumpEvents() override { return inner_.PumpEvents(); }
   void ShowWindow() override { inner_.ShowWindow(); }
@@ -43,8 +41,8 @@ class PlatformRelay : public Platform {
                           const std::string& pattern, const std::string& initialDir) override {
     return inner_.AskOpenFile(title, filterName, pattern, initialDir);
   }
-  bool MediaCommand(const std::string& command, std::string& reply) override {
-    return inner_.MediaCommand(command, reply);
+  bool Media(const MediaRequest& request, ChannelMode& mode) override {
+    return inner_.Media(request, mode);
   }
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override {
     return inner_.LoadPicture(path, out, error);

@@ -103,31 +103,6 @@ std::vector<std::string> SplitDigest(const std::string& digest) {
 
 }  // namespace
 
-std::string ScriptKeyName(int vk) {
-  switch (vk) {
-    case 32:
-      return "SPACE";
-    case 13:
-      return "ENTER";
-    case 27:
-      return "ESCAPE";
-    case 37:
-      return "LEFT";
-    case 38:
-      return "UP";
-    case 39:
-      return "RIGHT";
-    case 40:
-      return "DOWN";
-    default:
-      break;
-  }
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))
-    return std::string(1, static_cast<char>(vk));
-  if (vk >= 112 && vk <= 123) return "F" + std::to_string(vk - 111);
-  return (vk < 10 ? "0" : "") + std::to_string(vk);
-}
-
 bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
   r = ReplayData{};
   std::istringstream in(text);

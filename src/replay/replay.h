@@ -33,10 +33,6 @@ struct ReplayData {
   int64_t End = 0;
 };
 
-// The script name of a key code: the runner's names where it has one, else
-// the number (two digits at least, since one digit names that digit's key).
-std::string ScriptKeyName(int vk);
-
 // Reads a whole replay file. False with `error` naming the line.
 bool ParseReplay(const std::string& text, ReplayData& replay, std::string& error);
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error);

@@ -11,6 +11,7 @@
 #include <queue>
 #include <string_view>
 
+#include "core/virtual_keys.h"
 #include "platform/headless/headless_platform.h"
 #include "play/enemies.h"
 #include "play/player.h"
@@ -33,14 +34,12 @@ constexpr int32_t Unreachable = 1 << 28;
 // active window, a music channel that is always playing. Nothing is drawn.
 class SearchPlatform : public Platform {
  public:
-  int Left = 37, Right = 39, Jump = 32;
+  int Left = vk::Left, Right = vk::Right, Jump = vk::Space;
   uint8_t Held = 0;
 
   bool ClaimSingleInstance(const std::string&) override { return true; }
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return 0; }
-  void BeginTimerPeriod() override {}
-  void EndTimerPeriod() override {}
   void Idle(uint32_t) override {}
   int PumpEvents() override { return 0; }
   void ShowWindow() override {}
@@ -57,8 +56,8 @@ class SearchPlatform : public Platform {
                           const std::string&) override {
     return {};
   }
-  bool MediaCommand(const std::string&, std::string& reply) override {
-    reply = "playing";
+  bool Media(const MediaRequest&, ChannelMode& mode) override {
+    mode = ChannelMode::Playing;
     return true;
   }
   bool LoadPicture(const std::string&, Surface&, std::string& error) override {
@@ -117,7 +116,7 @@ class RoundSearch {
   Program P{Keys};
   int32_t StartFrame = 0;
   int16_t StartTime = 0;
-  std::array<int, 8> BoundKeys{};
+  std::array<int, 8> Keys8{};  // the bound keys, whose gates the state holds
   int Bouncers = 0, Walkers = 0;
   size_t StateSize = 0;
   std::vector<int32_t> GoalDistance;  // per map cell, in cells
@@ -137,18 +136,17 @@ class RoundSearch {
     P.Save = from.Save;
     P.End = from.End;
     P.KeyGate = from.KeyGate;
-    P.Gfx.LevelCanvas = from.Gfx.LevelCanvas;  // the enemies' borders are the canvas's
+    P.Gfx.Level = from.Gfx.Level;  // the enemies' borders are the canvas's
     Keys.Left = P.Config.KeyLeft;
     Keys.Right = P.Config.KeyRight;
     Keys.Jump = P.Config.KeyJump;
-    const Settings& k = P.Config;
-    BoundKeys = {k.KeyJump, k.KeySpare, k.KeyLeft,  k.KeyRight,
-                 k.KeyDown, k.KeyUp,    k.KeyPause, k.KeySave};
+    const auto bound = BoundKeys(P.Config);
+    for (size_t i = 0; i < Keys8.size(); ++i) Keys8[i] = *bound[i];
     StartFrame = P.Shell.FrameCount;
     StartTime = P.Hero.TimeLeft;
     Bouncers = std::max(0, std::min<int>(P.Foes.BouncerLast + 1, BouncerCapacity));
     Walkers = std::max(0, std::min<int>(P.Foes.WalkerLast + 1, WalkerCapacity));
-    StateSize = 12 + 4 * BoundKeys.size() + 10 * static_cast<size_t>(Bouncers) +
+    StateSize = 12 + 4 * Keys8.size() + 10 * static_cast<size_t>(Bouncers) +
                 11 * static_cast<size_t>(Walkers);
     MapDistances();
     root_.resize(StateSize);
@@ -170,7 +168,7 @@ class RoundSearch {
     *at++ = h.Walking;
     *at++ = h.Facing;
     *at++ = h.Pose;
-    for (int key : BoundKeys) {
+    for (int key : Keys8) {
       int32_t rel = GateOf(P, key) - P.Shell.FrameCount;
       if (rel < 0) rel = -1;
       std::memcpy(at, &rel, 4);
@@ -208,7 +206,7 @@ class RoundSearch {
     h.Pose = *at++;
     h.TimeLeft = timeLeft;
     h.PlayerFrame = playerFrame;
-    for (int key : BoundKeys) {
+    for (int key : Keys8) {
       int32_t rel;
       std::memcpy(&rel, at, 4);
       at += 4;
