@@ -14,7 +14,11 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape-sim: " << error << '\n';
     return 2;
   }
-  int status = hop::RunSim(options, error);
+  hop::SimResult result;
+  int status = hop::RunSim(options, error, &result);
   if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';
+  if (status == 0 && !options.ReplayFile.empty()) {
+    std::cout << "replay in sync: " << result.Passes << " passes\n";
+  }
   return status;
 }
