@@ -49,21 +49,28 @@ prefix="$root/$hash"
 if [ -f "$prefix/.complete" ]; then echo "$prefix"; exit 0; fi
 
 echo "Building the web libraries into $prefix ($key)" >&2
+# An interrupted run leaves its sources in the work folder for the next.
 work="$root/$hash.work"
-rm -rf "$work" "$prefix"
+rm -rf "$prefix"
 mkdir -p "$work" "$prefix"
 echo "$key" > "$prefix/versions.txt"
 cd "$work"
-apt-get source -qq "${sources[@]}" >&2
+[ -f sources.done ] || { apt-get source -qq "${sources[@]}" >&2 && touch sources.done; }
 
 export NODE_PATH=/usr/share/nodejs
+# The configure checks compile without linking: an emscripten link runs the
+# whole JavaScript back end, which made SDL's hundreds of checks take most of
+# an hour on a busy machine. Emscripten's C headers declare only what its
+# libc has, and a wrong guess would fail the program's link, not go unseen.
 common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix"
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF
+  -DCMAKE_TRY_COMPILE_TARGET_TYPE=STATIC_LIBRARY
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch")
 build() {
   local dir="$1"; shift
   dir="$(find . -maxdepth 1 -type d -name "$dir-[0-9]*" | head -1)"
   echo "  $dir" >&2
+  rm -rf "$dir/build-web"
   emcmake cmake -S "$dir" -B "$dir/build-web" "${common[@]}" "$@" > "$dir.configure.log" 2>&1 \
     || { cat "$dir.configure.log" >&2; exit 1; }
   cmake --build "$dir/build-web" -j "$(nproc)" > "$dir.build.log" 2>&1 \

@@ -242,7 +242,7 @@
       test.module = m;
       const FS = m.FS;
       FS.mkdirTree(SystemDir);
-      FS.mount(m.IDBFS, {}, SystemDir);
+      FS.mount(FS.filesystems.IDBFS, {}, SystemDir);
       m.addRunDependency('system-folder');
       FS.syncfs(true, (err) => {
         if (err) console.warn('hopscape: the stored system folder cannot be read:', err);
