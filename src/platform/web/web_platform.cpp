@@ -46,8 +46,6 @@ class WebPlatform : public Platform {
   bool ClaimSingleInstance(const std::string&) override { return true; }
   uint64_t TimeOfDaySeed() override { return desktop_->TimeOfDaySeed(); }
   uint32_t Ticks() override { return desktop_->Ticks(); }
-  void BeginTimerPeriod() override {}
-  void EndTimerPeriod() override {}
   // The browser's timers are coarse but never early; polling the clock for
   // the last stretch, as the desktop does, would only hold up the page.
   void Idle(uint32_t ms) override {
@@ -75,8 +73,8 @@ class WebPlatform : public Platform {
     std::free(chosen);
     return path;
   }
-  bool MediaCommand(const std::string& command, std::string& reply) override {
-    return desktop_->MediaCommand(command, reply);
+  bool Media(const MediaRequest& request, ChannelMode& mode) override {
+    return desktop_->Media(request, mode);
   }
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override {
     return desktop_->LoadPicture(path, out, error);
