@@ -2,8 +2,13 @@
 # (the sample game, the built-in sounds and the font) in <build>/site/,
 # beside the page from web/.
 file(GLOB HOPSCAPE_SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
+list(FILTER HOPSCAPE_SDL_SOURCES EXCLUDE REGEX ".*/file_dialog\\.cpp$")
 file(GLOB HOPSCAPE_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
 list(FILTER HOPSCAPE_WEB_SOURCES EXCLUDE REGEX ".*/font_file\\.cpp$")
+
+# The libraries' configure checks only compile (see web-libs.sh), so SDL's
+# package names an iconv library; emscripten's libc has iconv itself.
+set_property(TARGET SDL2::SDL2-static PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:m>")
 
 set(site ${CMAKE_BINARY_DIR}/site)
 add_executable(hopscape ${HOPSCAPE_SDL_SOURCES} ${HOPSCAPE_WEB_SOURCES})
@@ -22,6 +27,10 @@ endforeach()
 file(GLOB_RECURSE HOPSCAPE_PACKED_FILES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/games/sample/* ${CMAKE_SOURCE_DIR}/assets/system/*)
 
+# SDL's web audio calls these; the library does not pull them in itself.
+# In a response file: the names' "$" would not survive the build tool's shell.
+file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n")
 target_link_options(hopscape PRIVATE
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -29,8 +38,7 @@ target_link_options(hopscape PRIVATE
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=1
   "SHELL:-s EXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_hopscape_test_key\"]"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"UTF8ToString\",\"allocateUTF8\",\"ccall\",\"addRunDependency\",\"removeRunDependency\"]"
-  # SDL's web audio calls these; the library does not pull them in itself.
-  "SHELL:-s DEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]"
+  @${CMAKE_BINARY_DIR}/web-link.rsp
   ${preload})
 set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${HOPSCAPE_PACKED_FILES} ${HOPSCAPE_WEB_FONT})
 
