@@ -70,8 +70,9 @@ bool HeadlessPlatform::MediaCommand(const std::string& command, std::string& rep
   return media_.Command(command, reply, now_);
 }
 
-bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
-  return LoadPictureFile(path, out, error);
+PictureLoad HeadlessPlatform::LoadPicture(const std::string& path, Surface& out,
+                                          std::string& error) {
+  return ReadPictureFile(path, out, error);
 }
 
 void HeadlessPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -77,7 +77,7 @@ class HeadlessPlatform : public Platform {
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
   bool MediaCommand(const std::string& command, std::string& reply) override;
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
 
