@@ -27,7 +27,7 @@ app_pid=""
 cleanup() {
   [[ -n "$app_pid" ]] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
   [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
+  [[ -n "${HOPSCAPE_BENCH_KEEP:-}" ]] || rm -rf "$work"
 }
 trap cleanup EXIT
 
@@ -40,20 +40,22 @@ export DISPLAY=":$(head -n1 "$work/display")"
 
 now_us() { date +%s%6N; }
 # Processor time of every thread of the process, nanoseconds.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { print s + 0 }'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f\n", s }'; }
 status_kb() { awk -v k="$2:" '$1 == k { print $2 }' /proc/"$1"/status; }
 
 # Starts the program in a fresh program folder; sets app_pid and started_us.
 launch() {
   rm -rf "$work/app" "$work/frames.txt"
   mkdir -p "$work/app"
+  # The program keeps its settings beside itself: a copy of its own.
   cp -R "$build/system" "$work/app/system"
+  cp "$program" "$work/app/hopscape"
   rm -f "$work/app/system/config.dat" "$work/app/system/"*.sav "$work/app/system/.hopscape.lock"
   started_us=$(now_us)
   (
     cd "$work/app"
-    exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" \
-      HOPSCAPE_FRAME_STATS="$work/frames.txt" "$program" "$game"
+    exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" ${SDL_RENDER_DRIVER:+SDL_RENDER_DRIVER="$SDL_RENDER_DRIVER"} \
+      HOPSCAPE_FRAME_STATS="$work/frames.txt" ./hopscape "$game"
   ) >"$work/program.log" 2>&1 &
   app_pid=$!
 }
@@ -73,7 +75,8 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 starts=()
 for _ in 1 2 3 4 5; do
   launch
-  sleep 1.5
+  timeout 20 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' >/dev/null
+  sleep 0.5
   finish
   first=$(stat_field first_frame_unix_us)
   [[ -n "$first" && "$first" != 0 ]] || { echo "no first frame recorded" >&2; exit 1; }
