@@ -68,6 +68,12 @@ TEST(PictureLimits, HeadersGiveFormatAndSize) {
       {"BMP with the old header", BmpCoreHead(65535, 2), PictureFormat::Bmp, 65535, 2},
       {"GIF whose first image outgrows its screen", GifHead(10, 20000, 9), PictureFormat::Gif,
        20000, 9},
+      {"GIF whose second image is the largest",
+       GifHead(10, 20, 9) + std::string("\x02\0\x2C", 3) + Le16(0) + Le16(0) + Le16(30000) +
+           Le16(2) + std::string(1, '\0'),
+       PictureFormat::Gif, 30000, 9},
+      // The decoder passes over an image of no size to a later one.
+      {"GIF with an image of no height", GifHead(10, 20, 0), PictureFormat::Gif, 0, 0},
       {"JPEG after an application segment and fill bytes", JpegHead(60000, 50), PictureFormat::Jpeg,
        60000, 50},
       {"PNG cut inside its header", PngHead(1, 1).substr(0, 20), std::nullopt, 0, 0},
@@ -134,6 +140,12 @@ TEST(PictureLimits, FilesAreRefusedFromTheHeaderOrDecodedInTheirOwnFormat) {
     EXPECT_NE(error.find(c.phrase), std::string::npos) << error;
     EXPECT_TRUE(out.Px.empty());
   }
+  // Found by fuzzing: an image of no height, then a larger one the decoder took.
+  Surface out;
+  std::string error;
+  EXPECT_EQ(ReadPictureFile(SourcePath("fuzz/corpus/picture_fuzz/crash_gif_empty_first_image.gif"),
+                            out, error),
+            PictureLoad::NotAPicture);
   // Small pictures of each format still load at their own size.
   for (const char* name : {"small.png", "small.bmp", "small_core.bmp", "small.gif", "small.jpg"}) {
     SCOPED_TRACE(name);

@@ -19,7 +19,7 @@ enum class PictureFormat { Png, Bmp, Gif, Jpeg };
 
 struct PictureHeader {
   PictureFormat Format = PictureFormat::Png;
-  int64_t W = 0;  // for a GIF, the larger of the screen and its first image
+  int64_t W = 0;  // for a GIF, the largest of the screen and its images
   int64_t H = 0;
 };
 

@@ -38,33 +38,49 @@ std::optional<PictureHeader> BmpHeader(std::istream& in) {
   return PictureHeader{PictureFormat::Bmp, w < 0 ? -w : w, h < 0 ? -h : h};
 }
 
-// The logical screen, then the blocks up to the first image, whose own size
-// is what the decoder allocates.
+// The logical screen and every image in the file: the decoder passes over
+// images it cannot use (one of no size, say) and takes a later one, so the
+// largest counts. A file whose blocks cannot be walked is not taken.
 std::optional<PictureHeader> GifHeader(std::istream& in) {
   uint8_t b[13];
   if (!ReadAt(in, 0, b, sizeof b)) return std::nullopt;
   PictureHeader h{PictureFormat::Gif, Le16(b + 6), Le16(b + 8)};
   uint64_t at = 13;
   if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
-  for (;;) {
-    uint8_t kind = 0;
-    if (!ReadAt(in, at, &kind, 1)) return std::nullopt;
-    if (kind == 0x2C) {
-      uint8_t d[9];
-      if (!ReadAt(in, at + 1, d, sizeof d)) return std::nullopt;
-      h.W = std::max<int64_t>(h.W, Le16(d + 4));
-      h.H = std::max<int64_t>(h.H, Le16(d + 6));
-      return h;
-    }
-    if (kind != 0x21) return std::nullopt;  // the trailer, or no GIF block at all
-    at += 2;                                // introducer and label
+  bool image = false;
+  // Sub-blocks, each led by its size, up to an empty one.
+  auto skipBlocks = [&in, &at]() {
     for (;;) {
       uint8_t size = 0;
-      if (!ReadAt(in, at, &size, 1)) return std::nullopt;
+      if (!ReadAt(in, at, &size, 1)) return false;
       at += 1 + size;
-      if (size == 0) break;
+      if (size == 0) return true;
     }
+  };
+  for (;;) {
+    uint8_t kind = 0;
+    if (!ReadAt(in, at, &kind, 1)) break;  // a file cut short: what was seen counts
+    if (kind == 0x3B) break;               // the trailer
+    if (kind == 0x21) {
+      at += 2;  // introducer and label
+      if (!skipBlocks()) break;
+      continue;
+    }
+    if (kind != 0x2C) return std::nullopt;
+    uint8_t d[10];
+    if (!ReadAt(in, at + 1, d, 9)) break;
+    const uint32_t w = Le16(d + 4), ht = Le16(d + 6);
+    if (w == 0 || ht == 0) return PictureHeader{PictureFormat::Gif, 0, 0};  // not a picture
+    h.W = std::max<int64_t>(h.W, w);
+    h.H = std::max<int64_t>(h.H, ht);
+    image = true;
+    at += 10;
+    if (d[8] & 0x80) at += 3u << ((d[8] & 7) + 1);
+    at += 1;  // the code size
+    if (!skipBlocks()) break;
   }
+  if (!image) return std::nullopt;
+  return h;
 }
 
 // Markers up to the first start-of-frame, skipping the other segments.
