@@ -111,6 +111,11 @@ class SdlPlatform : public Platform {
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0;
   int textureH_ = 0;
+  // The picture the window shows. An unchanged screen is not drawn again
+  // (the title and pause screens often stand still), unless the window
+  // system lost the window's contents.
+  std::vector<Colour> shownPx_;
+  bool redrawNeeded_ = true;
   bool shown_ = false;
   bool active_ = false;
   KeyState keys_;
@@ -258,6 +263,12 @@ int SdlPlatform::PumpEvents() {
           case SDL_WINDOWEVENT_CLOSE:
             closeRequests++;
             break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redrawNeeded_ = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             active_ = true;
             break;
@@ -287,6 +298,7 @@ void SdlPlatform::ShowWindow() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   shown_ = true;
+  redrawNeeded_ = true;
 }
 
 void SdlPlatform::CloseWindow() {
@@ -315,6 +327,9 @@ void SdlPlatform::Present(const Surface& screen) {
     lastPresent_ = now;
   }
   if (!renderer_ || screen.W <= 0 || screen.H <= 0) return;
+  if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && screen.Px == shownPx_) {
+    return;
+  }
   if (!texture_ || textureW_ != screen.W || textureH_ != screen.H) {
     if (texture_) SDL_DestroyTexture(texture_);
     // XBGR8888 keeps red in the low byte, as the program's colour values do.
@@ -329,6 +344,8 @@ void SdlPlatform::Present(const Surface& screen) {
   SDL_Rect src{0, 0, std::min(screen.W, ScreenSize), std::min(screen.H, ScreenSize)};
   SDL_RenderCopy(renderer_, texture_, &src, &src);
   SDL_RenderPresent(renderer_);
+  shownPx_ = screen.Px;
+  redrawNeeded_ = false;
   if (!statsTarget_.empty() && shown_ && firstFrameUnixUs_ == 0) {
     firstFrameUnixUs_ = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
