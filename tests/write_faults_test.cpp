@@ -112,7 +112,7 @@ TEST(WriteFaults, AFailedSaveKeepsTheOldFileShowsNoNoticeSkipsTheStepAndPlayGoes
     int result = InChild(arm, [&] {
       const int16_t time = f.Hero().TimeLeft;
       const int32_t notice = f.Hero().SaveNoticeUntil;
-      f.Sys.TapKey(KSave);
+      f.Sys.TapKey(f.Prog().Config.KeySave);
       f.Frame();
       int wrong = 0;
       if (f.Sys.Drew("Save...") || f.Hero().SaveNoticeUntil != notice) wrong |= 1;
