@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/media.h"
+#include "platform/pictures.h"
 #include "platform/surface.h"
 
 namespace hop {
@@ -61,8 +62,9 @@ class Platform {
   virtual bool Media(const MediaRequest& request, ChannelMode& mode) = 0;
 
   // --- Pictures and text -------------------------------------------------------
-  // Loads a picture file (BMP, PNG, GIF, JPEG) into `out` at its own size.
-  virtual bool LoadPicture(const std::string& path, Surface& out, std::string& error) = 0;
+  // Loads a picture file (BMP, PNG, GIF, JPEG) into `out` at its own size;
+  // a picture too large to load is refused from its header.
+  virtual PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) = 0;
   // Prints UTF-8 text with the top-left of its first character cell at (x, y),
   // `pixelSize` pixels of em height, transparent background, clipped.
   virtual void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -289,10 +289,7 @@ bool ReadAndCheckSaveFile(Program& p) {
   if (path.empty()) return false;
   std::string bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    if (!ReadFileUpTo(path, MaxSaveFileBytes, bytes)) return false;
   } catch (const std::exception&) {
     return false;
   }

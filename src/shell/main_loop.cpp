@@ -5,6 +5,7 @@
 #include "game/loader.h"
 #include "play/player.h"
 #include "screens/screens.h"
+#include "services/atomic_file.h"
 #include "services/draw.h"
 #include "services/sound.h"
 #include "shell/settings.h"
@@ -39,6 +40,7 @@ bool StartUp(Program& p, const RunOptions& options) {
     return false;
   }
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
+  IgnoreFileSizeSignal();
   s.Mode = GameMode::Title;
   p.Gfx.Palette = DefaultPalette;
   InitBackdropStrip(p.Gfx);

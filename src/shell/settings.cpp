@@ -73,10 +73,8 @@ std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }
 std::string SettingsPath(const Program& p) { return p.Shell.ProgramDir + "/system/config.dat"; }
 
 bool ReadSettings(Program& p) {
-  std::ifstream in(SettingsPath(p), std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text;
+  if (!ReadFileUpTo(SettingsPath(p), MaxSettingsFileBytes, text)) return false;
   ReadSettingsRecord(text, p.Config);
   return true;
 }

@@ -3,19 +3,49 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fstream>
+#include <sstream>
+
 namespace hop {
 
-bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) {
-  SDL_Surface* raw = IMG_Load(path.c_str());
+namespace {
+
+// Decodes with the decoder of the format the header named, so that the
+// checked header and the decoded picture are the same.
+PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string& error) {
+  std::optional<PictureHeader> h = ReadPictureHeader(head);
+  if (!h || h->W < 1 || h->H < 1) {
+    error = "not a PNG, BMP, GIF or JPEG picture";
+    return PictureLoad::NotAPicture;
+  }
+  if (!PictureFits(*h)) {
+    error = std::to_string(h->W) + " x " + std::to_string(h->H) + " pixels";
+    return PictureLoad::TooLarge;
+  }
+  SDL_Surface* raw = nullptr;
+  switch (h->Format) {
+    case PictureFormat::Png:
+      raw = IMG_LoadPNG_RW(rw);
+      break;
+    case PictureFormat::Bmp:
+      raw = IMG_LoadBMP_RW(rw);
+      break;
+    case PictureFormat::Gif:
+      raw = IMG_LoadGIF_RW(rw);
+      break;
+    case PictureFormat::Jpeg:
+      raw = IMG_LoadJPG_RW(rw);
+      break;
+  }
   if (!raw) {
     error = IMG_GetError();
-    return false;
+    return PictureLoad::NotAPicture;
   }
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!rgb) {
     error = SDL_GetError();
-    return false;
+    return PictureLoad::NotAPicture;
   }
   out.Resize(rgb->w, rgb->h);
   SDL_LockSurface(rgb);
@@ -27,7 +57,37 @@ bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) 
   }
   SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);
-  return true;
+  return PictureLoad::Loaded;
+}
+
+}  // namespace
+
+PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error) {
+  std::ifstream head(path, std::ios::binary);
+  SDL_RWops* rw = head ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
+  if (!rw) {
+    error = "cannot be read";
+    return PictureLoad::NotAPicture;
+  }
+  PictureLoad result = Decode(rw, head, out, error);
+  SDL_RWclose(rw);
+  return result;
+}
+
+PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error) {
+  std::istringstream head(bytes);
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return PictureLoad::NotAPicture;
+  }
+  PictureLoad result = Decode(rw, head, out, error);
+  SDL_RWclose(rw);
+  return result;
+}
+
+bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) {
+  return ReadPictureFile(path, out, error) == PictureLoad::Loaded;
 }
 
 bool SavePng(const std::string& path, const Surface& s) {

@@ -71,8 +71,9 @@ bool HeadlessPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   return media_.Run(request, mode, now_);
 }
 
-bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
-  return LoadPictureFile(path, out, error);
+PictureLoad HeadlessPlatform::LoadPicture(const std::string& path, Surface& out,
+                                          std::string& error) {
+  return ReadPictureFile(path, out, error);
 }
 
 void HeadlessPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -74,7 +74,7 @@ class HeadlessPlatform : public Platform {
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
 

@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -26,6 +28,9 @@ namespace hop {
 namespace {
 
 constexpr int ScreenSize = 224;
+// The pacing wait sleeps to this much before its deadline and polls the
+// counter for the rest: enough for the scheduler's usual wake-up delay.
+constexpr uint64_t PollNanos = 300'000;
 constexpr int LargestScale = 16;
 
 // The part of SDL this backend uses, started first and stopped last.
@@ -88,7 +93,7 @@ class SdlPlatform : public Platform {
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
 
@@ -104,6 +109,11 @@ class SdlPlatform : public Platform {
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0;
   int textureH_ = 0;
+  // The picture the window shows. An unchanged screen is not drawn again
+  // (the title and pause screens often stand still), unless the window
+  // system lost the window's contents.
+  std::vector<Colour> shownPx_;
+  bool redrawNeeded_ = true;
   bool shown_ = false;
   bool active_ = false;
   KeyState keys_;
@@ -116,6 +126,9 @@ class SdlPlatform : public Platform {
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;
   std::vector<double> periodsMs_;
+  // When the first frame reached the shown window (microseconds since the
+  // epoch), so that a benchmark can time the start from outside.
+  int64_t firstFrameUnixUs_ = 0;
 };
 
 bool SdlPlatform::Open(std::string& error) {
@@ -170,7 +183,8 @@ SdlPlatform::~SdlPlatform() {
 
 void SdlPlatform::ReportFrameStats() {
   if (statsTarget_.empty()) return;
-  std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_));
+  std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_)) +
+                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_);
   if (statsTarget_ == "1") {
     std::cerr << line << '\n';
     return;
@@ -203,8 +217,8 @@ uint32_t SdlPlatform::Ticks() {
 void SdlPlatform::Idle(uint32_t ms) {
   if (ms == 0) return;
   // Aim at the moment the clock reaches its current reading plus ms. Sleep
-  // through most of it (a sleep can overrun by a fraction of a millisecond
-  // or more on a busy machine), then poll the counter for the last stretch.
+  // through most of it (a sleep can overrun on a busy machine), then poll
+  // the counter for the last fraction of a millisecond.
   uint64_t now = SDL_GetPerformanceCounter();
   uint64_t edgeMs = CounterToMillis(now) + ms;
   uint64_t deadline =
@@ -213,8 +227,25 @@ void SdlPlatform::Idle(uint32_t ms) {
   media_.LoadSpares();
   now = SDL_GetPerformanceCounter();
   if (deadline <= now) return;
-  uint64_t leftUs = (deadline - now) * 1000000 / counterHz_;
-  if (leftUs > 2000) SDL_Delay(static_cast<Uint32>((leftUs - 2000) / 1000));
+  uint64_t left = deadline - now;
+  uint64_t leftNs =
+      left / counterHz_ * 1'000'000'000 + left % counterHz_ * 1'000'000'000 / counterHz_;
+#ifdef __linux__
+  // An absolute deadline on the monotonic clock: a sleep cut short by a
+  // signal resumes towards the same moment instead of starting over.
+  if (leftNs > PollNanos) {
+    timespec wake{};
+    clock_gettime(CLOCK_MONOTONIC, &wake);
+    uint64_t at = static_cast<uint64_t>(wake.tv_sec) * 1'000'000'000 +
+                  static_cast<uint64_t>(wake.tv_nsec) + leftNs - PollNanos;
+    wake.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+    wake.tv_nsec = static_cast<long>(at % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+  }
+#else
+  if (leftNs > 2'000'000) SDL_Delay(static_cast<Uint32>((leftNs - 2'000'000) / 1'000'000));
+#endif
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }
@@ -232,6 +263,12 @@ int SdlPlatform::PumpEvents() {
         switch (e.window.event) {
           case SDL_WINDOWEVENT_CLOSE:
             closeRequests++;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redrawNeeded_ = true;
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             active_ = true;
@@ -262,6 +299,7 @@ void SdlPlatform::ShowWindow() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   shown_ = true;
+  redrawNeeded_ = true;
 }
 
 void SdlPlatform::CloseWindow() {
@@ -290,6 +328,9 @@ void SdlPlatform::Present(const Surface& screen) {
     lastPresent_ = now;
   }
   if (!renderer_ || screen.W <= 0 || screen.H <= 0) return;
+  if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && screen.Px == shownPx_) {
+    return;
+  }
   if (!texture_ || textureW_ != screen.W || textureH_ != screen.H) {
     if (texture_) SDL_DestroyTexture(texture_);
     // XBGR8888 keeps red in the low byte, as the program's colour values do.
@@ -304,6 +345,13 @@ void SdlPlatform::Present(const Surface& screen) {
   SDL_Rect src{0, 0, std::min(screen.W, ScreenSize), std::min(screen.H, ScreenSize)};
   SDL_RenderCopy(renderer_, texture_, &src, &src);
   SDL_RenderPresent(renderer_);
+  shownPx_ = screen.Px;
+  redrawNeeded_ = false;
+  if (!statsTarget_.empty() && shown_ && firstFrameUnixUs_ == 0) {
+    firstFrameUnixUs_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  }
 }
 
 void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const std::string& text) {
@@ -331,8 +379,8 @@ bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   return media_.Run(request, mode);
 }
 
-bool SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
-  return LoadPictureFile(path, out, error);
+PictureLoad SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
+  return ReadPictureFile(path, out, error);
 }
 
 void SdlPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
