@@ -44,7 +44,7 @@ class PlatformRelay : public Platform {
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     return inner_.Media(request, mode);
   }
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override {
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override {
     return inner_.LoadPicture(path, out, error);
   }
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -60,9 +60,9 @@ class SearchPlatform : public Platform {
     mode = ChannelMode::Playing;
     return true;
   }
-  bool LoadPicture(const std::string&, Surface&, std::string& error) override {
+  PictureLoad LoadPicture(const std::string&, Surface&, std::string& error) override {
     error = "no pictures in a search";
-    return false;
+    return PictureLoad::NotAPicture;
   }
   void DrawText(Surface&, int, int, int, Colour, const std::string&) override {}
 };
