@@ -210,6 +210,21 @@ struct Graphics {
 
 constexpr int KeyGateSize = 257;
 
+// ---- Comforts: the settings screen and the window's choices -------------------
+
+struct ComfortState {
+  bool ScreenOpen = false;  // the settings screen is shown and the game frozen
+  int Row = 0;
+  bool Waiting = false;  // for the new key or button of Row
+  std::array<bool, 256> WasDown{};
+  // The frame and text state the game left, given back when the screen closes.
+  Surface FrozenFrame;
+  int FrozenFontSize = 0;
+  Colour FrozenTextColour = 0, FrozenFill = 0;
+  int FrozenTextX = 0, FrozenTextY = 0;
+  ComfortChoices Saved;  // as last written to the comfort file
+};
+
 // ---- The program ----------------------------------------------------------------
 
 struct Program {
@@ -230,6 +245,7 @@ struct Program {
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
   std::string MediaReply;  // the reply buffer of status queries
+  ComfortState Comfort;
 };
 
 }  // namespace hop

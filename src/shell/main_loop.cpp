@@ -7,6 +7,7 @@
 #include "screens/screens.h"
 #include "services/draw.h"
 #include "services/sound.h"
+#include "shell/comfort.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -40,6 +41,8 @@ bool StartUp(Program& p, const RunOptions& options) {
     s.WindowOpen = false;
     return false;
   }
+  // Before anything shows the window, so it opens as it was left.
+  Try([&] { LoadComforts(p); });
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
   Try([&] { p.Sys.BeginTimerPeriod(); });
   s.Mode = GameMode::Title;
@@ -64,6 +67,7 @@ bool StartUp(Program& p, const RunOptions& options) {
 
   bool opened = false;
   Try([&] { opened = ReadSettings(p); });
+  Try([&] { p.Sys.SetGameKeys(BoundKeys(p.Config)); });
   if (opened && !p.Config.DefaultGame.empty()) {
     LoadAtStartUp(p, s.ProgramDir + "/system/" + p.Config.DefaultGame);
   }
@@ -158,8 +162,13 @@ RunEnd Main(Program& p, const RunOptions& options) {
       Shutdown(p);
       return RunEnd::ShutDown;
     }
-    RunFrameStep(p);
-    p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    // While the settings screen is open the game stands still.
+    bool frozen = false;
+    Try([&] { frozen = ComfortPass(p); });
+    if (!frozen) {
+      RunFrameStep(p);
+      p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    }
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
     if (options.Observer) options.Observer->AfterPass(p, pass);

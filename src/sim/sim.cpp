@@ -124,6 +124,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       if (!value(o.MediaLogFile)) return false;
     } else if (a == "--messages") {
       if (!value(o.MessagesFile)) return false;
+    } else if (a == "--pictures") {
+      if (!value(o.PicturesDir)) return false;
     } else {
       error = "unknown argument '" + a + "'";
       return false;
@@ -149,6 +151,7 @@ int RunSim(const SimOptions& o, std::string& error) {
   }
   HeadlessPlatform platform;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
+  platform.SetPicturesFolder(o.PicturesDir);
   {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
@@ -225,7 +228,10 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
       << p.KeyGate[static_cast<size_t>(key)];
     first = false;
   }
-  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer)) << '}';
+  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer));
+  // Only while the settings screen is open, so other traces keep their form.
+  if (p.Comfort.ScreenOpen) o << ",\"overlay\":true";
+  o << '}';
   return o.str();
 }
 

@@ -22,6 +22,7 @@ struct SimOptions {
   std::map<int64_t, std::vector<std::string>> Screenshots;  // pass -> files
   std::string MediaLogFile;
   std::string MessagesFile;
+  std::string PicturesDir = ".";  // where F12 in the script saves screenshots
 };
 
 // Parses the runner's arguments (without the program name). False with a

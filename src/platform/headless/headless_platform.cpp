@@ -13,8 +13,33 @@ HeadlessPlatform::~HeadlessPlatform() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+bool HeadlessPlatform::TakenAsComfort(int vk) {
+  if (vk != 112 && vk != 123) return false;
+  for (int16_t bound : gameKeys_) {
+    if (bound == vk) return false;
+  }
+  (vk == 112 ? requests_.SettingsScreen : requests_.Screenshot) = true;
+  return true;
+}
+
+ComfortRequests HeadlessPlatform::TakeComfortRequests() {
+  ComfortRequests r = std::move(requests_);
+  requests_ = ComfortRequests{};
+  return r;
+}
+
+void HeadlessPlatform::SetComforts(const ComfortChoices& choices) {
+  comforts_ = choices;
+  if (comforts_.Scale < 1) comforts_.Scale = 1;
+}
+
+bool HeadlessPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
+                                      std::string& error) {
+  return SaveScreenshotIn(picturesFolder_, title, screen, error);
+}
+
 void HeadlessPlatform::PressKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   down_[vk] = true;
   latched_[vk] = true;
 }
@@ -25,7 +50,7 @@ void HeadlessPlatform::ReleaseKey(int vk) {
 }
 
 void HeadlessPlatform::TapKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   latched_[vk] = true;
 }
 
