@@ -106,7 +106,7 @@ void Draw(Program& p) {
   const ComfortState& s = p.Comfort;
   Surface& screen = p.Gfx.ScreenBuffer;
   for (size_t i = 0; i < screen.Px.size() && i < s.FrozenFrame.Px.size(); ++i) {
-    screen.Px[i] = (s.FrozenFrame.Px[i] >> 2) & 0x3F3F3Fu;  // a quarter of the light
+    screen.Px[i] = (s.FrozenFrame.Px[i] >> 3) & 0x1F1F1Fu;  // an eighth of the light
   }
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
