@@ -30,6 +30,8 @@ class SdlComfort : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     unsetenv("HOPSCAPE_SCALE");
+    // The dummy window never has the focus; SDL leaves a gamepad alone then.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
     std::string error;
     Sys = MakeSdlPlatform(error);
     ASSERT_NE(Sys, nullptr) << error;
@@ -204,6 +206,7 @@ TEST_F(SdlComfort, VirtualPadPlaysTheSampleGameToAClear) {
   std::vector<std::string> expected = Lines(ReadFile(o.TraceFile));
 
   ASSERT_TRUE(AttachVirtualPad());
+  ASSERT_TRUE(PushSyntheticFocus(true));  // as the runner's window has it
   TempDir dir;
   std::filesystem::create_directories(dir.Path() / "system");
   Program p(*Sys);

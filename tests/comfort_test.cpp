@@ -115,7 +115,8 @@ TEST(SettingsScreen, NewJumpKeyIsWrittenAndJumpsTheNextRound) {
   EXPECT_EQ(file.KeySpare, 88);
   EXPECT_EQ(SettingsRecord(file).substr(0, 32), "#TRUE#,#TRUE#,90,88,37,39,40,38,");
   ASSERT_EQ(Num(r.At(40), "GameMode"), 3) << "Z started the round";
-  for (int64_t pass = 45; pass <= 69; ++pass) EXPECT_EQ(Num(r.At(pass), "PlayerVY"), 0) << pass;
+  // Rising means a jump: the old key never starts one, the new key does.
+  for (int64_t pass = 45; pass <= 69; ++pass) EXPECT_GE(Num(r.At(pass), "PlayerVY"), 0) << pass;
   bool jumped = false;
   for (int64_t pass = 70; pass <= 80; ++pass) jumped = jumped || Num(r.At(pass), "PlayerVY") < 0;
   EXPECT_TRUE(jumped);

@@ -324,10 +324,10 @@ int SdlPlatform::PumpEvents() {
       case SDL_CONTROLLERDEVICEREMOVED:
         ClosePad(e.cdevice.which);
         break;
-      case SDL_CONTROLLERBUTTONDOWN: {
-        requests_.PadButton = e.cbutton.button < PadButtonCount ? e.cbutton.button : -1;
+      case SDL_CONTROLLERBUTTONDOWN:
+        // For the settings screen; the d-pad is not one of its choices.
+        if (e.cbutton.button < PadButtonCount) requests_.PadButton = e.cbutton.button;
         break;
-      }
       default:
         break;
     }

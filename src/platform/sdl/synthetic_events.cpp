@@ -71,6 +71,9 @@ bool AttachVirtualPad() {
   desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
   desc.naxes = SDL_CONTROLLER_AXIS_MAX;
   desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  // Every button and axis is there, so SDL maps it as a standard controller.
+  desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+  desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
   desc.name = "Hopscape test pad";
   return SDL_JoystickAttachVirtualEx(&desc) >= 0;
 }
