@@ -67,8 +67,11 @@ bool PreferJapanese() {
   return false;
 }
 
-std::array<int16_t, 8> BoundKeys(const Settings& c) {
-  return {c.KeyJump, c.KeySpare, c.KeyLeft, c.KeyRight, c.KeyDown, c.KeyUp, c.KeyPause, c.KeySave};
+std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
+  std::array<int16_t, 8> codes{};
+  auto bound = BoundKeys(c);
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = *bound[i];
+  return codes;
 }
 
 std::string ComfortRecord(const ComfortChoices& c) {
@@ -139,7 +142,7 @@ bool ComfortPass(Program& p) {
     WriteComforts(p, now);
     p.Comfort.Saved = now;
   }
-  p.Sys.SetGameKeys(BoundKeys(p.Config));
+  p.Sys.SetGameKeys(BoundKeyCodes(p.Config));
   return frozen;
 }
 

@@ -27,7 +27,8 @@ void LoadComforts(Program& p);
 // frozen for this pass (the settings screen was open).
 bool ComfortPass(Program& p);
 
-// The eight bound keys: jump, spare, left, right, down, up, pause, save.
-std::array<int16_t, 8> BoundKeys(const Settings& c);
+// The codes of the eight bound keys: jump, spare, left, right, down, up,
+// pause, save.
+std::array<int16_t, 8> BoundKeyCodes(const Settings& c);
 
 }  // namespace hop

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "core/virtual_keys.h"
 #include "services/draw.h"
 #include "shell/comfort.h"
 #include "shell/settings.h"
@@ -16,8 +17,6 @@ constexpr int ScaleRow = KeyRows + PadRows;
 constexpr int FullscreenRow = ScaleRow + 1;
 constexpr int RowCount = FullscreenRow + 1;
 constexpr int LargestScale = 16;
-
-constexpr int VkEnter = 13, VkEscape = 27, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
 
 struct Words {
   const char* Heading;
@@ -63,11 +62,7 @@ constexpr std::array<const char*, PadButtonCount> PadButtonLabels = {
     "Start",     "L stick",  "R stick",  "L shoulder", "R shoulder",
 };
 
-int16_t* KeyField(Settings& c, int row) {
-  std::array<int16_t*, KeyRows> fields = {&c.KeyJump, &c.KeySpare, &c.KeyLeft,  &c.KeyRight,
-                                          &c.KeyDown, &c.KeyUp,    &c.KeyPause, &c.KeySave};
-  return fields[static_cast<size_t>(row)];
-}
+int16_t* KeyField(Settings& c, int row) { return BoundKeys(c)[static_cast<size_t>(row)]; }
 
 // Binds `vk` to the row's key; a key already bound elsewhere takes the
 // row's old key instead, so no key is ever bound twice.
@@ -141,47 +136,50 @@ void Draw(Program& p) {
 
 }  // namespace
 
-std::string KeyName(int vk) {
-  if ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) return std::string(1, char(vk));
-  if (vk >= 112 && vk <= 123) return "F" + std::to_string(vk - 111);
-  if (vk >= 96 && vk <= 105) return "Num " + std::to_string(vk - 96);
-  switch (vk) {
-    case 8:
+std::string KeyName(int code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+    return std::string(1, static_cast<char>(code));
+  }
+  if (code >= vk::F1 && code < vk::F13) return "F" + std::to_string(code - vk::F1 + 1);
+  if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9)
+    return "Num " + std::to_string(code - vk::Numpad0);
+  switch (code) {
+    case vk::Backspace:
       return "Backspace";
-    case 9:
+    case vk::Tab:
       return "Tab";
-    case 13:
+    case vk::Enter:
       return "Enter";
-    case 16:
+    case vk::Shift:
       return "Shift";
-    case 17:
+    case vk::Control:
       return "Ctrl";
-    case 18:
+    case vk::Alt:
       return "Alt";
-    case 32:
+    case vk::Space:
       return "Space";
-    case 37:
+    case vk::Left:
       return "Left";
-    case 38:
+    case vk::Up:
       return "Up";
-    case 39:
+    case vk::Right:
       return "Right";
-    case 40:
+    case vk::Down:
       return "Down";
-    case 160:
+    case vk::LeftShift:
       return "Left Shift";
-    case 161:
+    case vk::RightShift:
       return "Right Shift";
-    case 162:
+    case vk::LeftControl:
       return "Left Ctrl";
-    case 163:
+    case vk::RightControl:
       return "Right Ctrl";
-    case 164:
+    case vk::LeftAlt:
       return "Left Alt";
-    case 165:
+    case vk::RightAlt:
       return "Right Alt";
     default:
-      return "Key " + std::to_string(vk);
+      return "Key " + std::to_string(code);
   }
 }
 
@@ -192,11 +190,7 @@ void OpenSettingsScreen(Program& p) {
   s.Row = 0;
   s.Waiting = false;
   s.FrozenFrame = g.ScreenBuffer;
-  s.FrozenFontSize = g.FontSize;
-  s.FrozenTextColour = g.TextColourState;
   s.FrozenFill = g.FillColour;
-  s.FrozenTextX = g.TextX;
-  s.FrozenTextY = g.TextY;
   // Keys already down when the screen opens are not presses on it.
   for (int vk = 1; vk < 256; ++vk) s.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
   Draw(p);
@@ -208,11 +202,7 @@ void CloseSettingsScreen(Program& p) {
   s.ScreenOpen = false;
   s.Waiting = false;
   g.ScreenBuffer = s.FrozenFrame;
-  g.FontSize = s.FrozenFontSize;
-  g.TextColourState = s.FrozenTextColour;
   g.FillColour = s.FrozenFill;
-  g.TextX = s.FrozenTextX;
-  g.TextY = s.FrozenTextY;
   s.FrozenFrame = Surface{};
   // What was pressed on the screen is spent: only keys still held read down.
   for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
@@ -235,7 +225,7 @@ void SettingsScreenStep(Program& p, int padButton) {
   };
   const Settings& k = p.Config;
   if (s.Waiting) {
-    if (pressed[VkEscape]) {
+    if (pressed[vk::Escape]) {
       s.Waiting = false;
     } else if (s.Row < KeyRows && firstPressed != 0) {
       BindKey(p, s.Row, firstPressed);
@@ -247,18 +237,18 @@ void SettingsScreenStep(Program& p, int padButton) {
       p.Sys.SetComforts(c);
       s.Waiting = false;
     }
-  } else if (pressed[VkEscape]) {
+  } else if (pressed[vk::Escape]) {
     CloseSettingsScreen(p);
     return;
-  } else if (hit(VkUp, k.KeyUp)) {
+  } else if (hit(vk::Up, k.KeyUp)) {
     s.Row = (s.Row + RowCount - 1) % RowCount;
-  } else if (hit(VkDown, k.KeyDown)) {
+  } else if (hit(vk::Down, k.KeyDown)) {
     s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= ScaleRow && hit(VkLeft, k.KeyLeft)) {
+  } else if (s.Row >= ScaleRow && hit(vk::Left, k.KeyLeft)) {
     ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= ScaleRow && hit(VkRight, k.KeyRight)) {
+  } else if (s.Row >= ScaleRow && hit(vk::Right, k.KeyRight)) {
     ChangeWindow(p, s.Row, +1);
-  } else if (hit(VkEnter, k.KeyJump)) {
+  } else if (hit(vk::Enter, k.KeyJump)) {
     if (s.Row < ScaleRow) {
       s.Waiting = true;
     } else {

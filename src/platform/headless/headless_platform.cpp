@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "core/virtual_keys.h"
+#include "platform/common/media_command.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
 
@@ -13,12 +15,13 @@ HeadlessPlatform::~HeadlessPlatform() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
-bool HeadlessPlatform::TakenAsComfort(int vk) {
-  if (vk != 112 && vk != 123) return false;
+bool HeadlessPlatform::TakenAsComfort(int code) {
+  constexpr int F12 = vk::F1 + 11;
+  if (code != vk::F1 && code != F12) return false;
   for (int16_t bound : gameKeys_) {
-    if (bound == vk) return false;
+    if (bound == code) return false;
   }
-  (vk == 112 ? requests_.SettingsScreen : requests_.Screenshot) = true;
+  (code == vk::F1 ? requests_.SettingsScreen : requests_.Screenshot) = true;
   return true;
 }
 
@@ -90,9 +93,9 @@ std::string HeadlessPlatform::AskOpenFile(const std::string&, const std::string&
   return answer == "cancel" ? std::string() : answer;
 }
 
-bool HeadlessPlatform::MediaCommand(const std::string& command, std::string& reply) {
-  MediaLog.push_back({pass_, command});
-  return media_.Command(command, reply, now_);
+bool HeadlessPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
+  MediaLog.push_back({pass_, FormatMediaRequest(request)});
+  return media_.Run(request, mode, now_);
 }
 
 bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

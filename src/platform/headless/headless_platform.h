@@ -60,15 +60,12 @@ class HeadlessPlatform : public Platform {
   bool WindowShown = false;
   bool WindowClosed = false;
   int64_t Presents = 0;
-  int TimerPeriods = 0;  // begun minus ended
   std::vector<std::string> Notices;
 
   // --- Platform --------------------------------------------------------------
   bool ClaimSingleInstance(const std::string& programDir) override;
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return now_; }
-  void BeginTimerPeriod() override { TimerPeriods++; }
-  void EndTimerPeriod() override { TimerPeriods--; }
   void Idle(uint32_t ms) override { now_ += ms == 0 ? 1 : ms; }
   int PumpEvents() override;
   void ShowWindow() override { WindowShown = true; }
@@ -80,7 +77,7 @@ class HeadlessPlatform : public Platform {
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
-  bool MediaCommand(const std::string& command, std::string& reply) override;
+  bool Media(const MediaRequest& request, ChannelMode& mode) override;
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
@@ -93,7 +90,7 @@ class HeadlessPlatform : public Platform {
 
  private:
   // F1 and F12 are the window's, unless the game binds them.
-  bool TakenAsComfort(int vk);
+  bool TakenAsComfort(int code);
 
   int64_t pass_ = 0;
   uint32_t now_ = 0;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/virtual_keys.h"
+
 namespace hop {
 
 namespace {
@@ -16,22 +18,25 @@ bool Bound(const std::array<int16_t, 8>& bound, std::initializer_list<int> codes
 
 }  // namespace
 
-ComfortKey ComfortKeyOf(int vk, bool alt, bool ctrl, const std::array<int16_t, 8>& bound) {
-  switch (vk) {
-    case 112:  // F1
-      return Bound(bound, {112}) ? ComfortKey::None : ComfortKey::SettingsScreen;
-    case 122:  // F11
-      return Bound(bound, {122}) ? ComfortKey::None : ComfortKey::Fullscreen;
-    case 123:  // F12
-      return Bound(bound, {123}) ? ComfortKey::None : ComfortKey::Screenshot;
-    case 13:  // Enter, with Alt
-      return alt && !Bound(bound, {18, 164, 165}) ? ComfortKey::Fullscreen : ComfortKey::None;
-    case 187:  // = and +
-    case 107:  // keypad +
-      return ctrl && !Bound(bound, {17, 162, 163}) ? ComfortKey::Larger : ComfortKey::None;
-    case 189:  // - and _
-    case 109:  // keypad -
-      return ctrl && !Bound(bound, {17, 162, 163}) ? ComfortKey::Smaller : ComfortKey::None;
+ComfortKey ComfortKeyOf(int code, bool alt, bool ctrl, const std::array<int16_t, 8>& bound) {
+  constexpr int F11 = vk::F1 + 10, F12 = vk::F1 + 11;
+  const bool altBound = Bound(bound, {vk::Alt, vk::LeftAlt, vk::RightAlt});
+  const bool ctrlBound = Bound(bound, {vk::Control, vk::LeftControl, vk::RightControl});
+  switch (code) {
+    case vk::F1:
+      return Bound(bound, {vk::F1}) ? ComfortKey::None : ComfortKey::SettingsScreen;
+    case F11:
+      return Bound(bound, {F11}) ? ComfortKey::None : ComfortKey::Fullscreen;
+    case F12:
+      return Bound(bound, {F12}) ? ComfortKey::None : ComfortKey::Screenshot;
+    case vk::Enter:
+      return alt && !altBound ? ComfortKey::Fullscreen : ComfortKey::None;
+    case vk::Equals:  // the = and + key
+    case vk::NumpadAdd:
+      return ctrl && !ctrlBound ? ComfortKey::Larger : ComfortKey::None;
+    case vk::Minus:
+    case vk::NumpadSubtract:
+      return ctrl && !ctrlBound ? ComfortKey::Smaller : ComfortKey::None;
     default:
       return ComfortKey::None;
   }
