@@ -217,6 +217,19 @@ struct Graphics {
 
 constexpr int KeyGateSize = 257;
 
+// ---- Comforts: the settings screen and the window's choices -------------------
+
+struct ComfortState {
+  bool ScreenOpen = false;  // the settings screen is shown and the game frozen
+  int Row = 0;
+  bool Waiting = false;  // for the new key or button of Row
+  std::array<bool, 256> WasDown{};
+  // The frame and fill colour the game left, given back when the screen closes.
+  Surface FrozenFrame;
+  Colour FrozenFill = 0;
+  ComfortChoices Saved;  // as last written to the comfort file
+};
+
 // ---- The program ----------------------------------------------------------------
 
 struct Program {
@@ -236,6 +249,7 @@ struct Program {
   RoundEnd End;
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
+  ComfortState Comfort;
 };
 
 }  // namespace hop

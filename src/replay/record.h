@@ -51,6 +51,24 @@ class PlatformRelay : public Platform {
                 const std::string& utf8) override {
     inner_.DrawText(target, x, y, pixelSize, colour, utf8);
   }
+  // The window's comforts (scale, fullscreen, screenshots, pad) work while
+  // recording or watching, as they do in play. The settings screen and
+  // dropped games do not: a replay holds neither, so either would put the
+  // run out of step with its file.
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override { inner_.SetGameKeys(keys); }
+  ComfortRequests TakeComfortRequests() override {
+    ComfortRequests r = inner_.TakeComfortRequests();
+    r.SettingsScreen = false;
+    r.DroppedFiles.clear();
+    return r;
+  }
+  ComfortChoices Comforts() override { return inner_.Comforts(); }
+  void SetComforts(const ComfortChoices& choices) override { inner_.SetComforts(choices); }
+  bool SaveScreenshot(const Surface& screen, const std::string& title,
+                      std::string& error) override {
+    return inner_.SaveScreenshot(screen, title, error);
+  }
+  void ShowNotice(const std::string& utf8) override { inner_.ShowNotice(utf8); }
 
  protected:
   Platform& inner_;

@@ -8,6 +8,7 @@
 #include "services/atomic_file.h"
 #include "services/draw.h"
 #include "services/sound.h"
+#include "shell/comfort.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -39,6 +40,8 @@ bool StartUp(Program& p, const RunOptions& options) {
     s.WindowOpen = false;
     return false;
   }
+  // Before anything shows the window, so it opens as it was left.
+  Try([&] { LoadComforts(p); });
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
   IgnoreFileSizeSignal();
   s.Mode = GameMode::Title;
@@ -63,6 +66,7 @@ bool StartUp(Program& p, const RunOptions& options) {
 
   bool opened = false;
   Try([&] { opened = ReadSettings(p); });
+  Try([&] { p.Sys.SetGameKeys(BoundKeyCodes(p.Config)); });
   if (opened && !p.Config.DefaultGame.empty()) {
     LoadAtStartUp(p, s.ProgramDir + "/system/" + p.Config.DefaultGame);
   }
@@ -158,8 +162,13 @@ RunEnd Main(Program& p, const RunOptions& options) {
       Shutdown(p);
       return RunEnd::ShutDown;
     }
-    RunFrameStep(p);
-    p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    // While the settings screen is open the game stands still.
+    bool frozen = false;
+    Try([&] { frozen = ComfortPass(p); });
+    if (!frozen) {
+      RunFrameStep(p);
+      p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    }
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
     if (options.Observer) {

@@ -142,6 +142,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       if (!value(o.ReplayFile)) return false;
     } else if (a == "--force") {
       o.Force = true;
+    } else if (a == "--pictures") {
+      if (!value(o.PicturesDir)) return false;
     } else {
       error = "unknown argument '" + a + "'";
       return false;
@@ -190,6 +192,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   }
   HeadlessPlatform platform;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
+  platform.SetPicturesFolder(o.PicturesDir);
   {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
@@ -275,7 +278,10 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
       << p.KeyGate[static_cast<size_t>(key)];
     first = false;
   }
-  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer)) << '}';
+  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer));
+  // Only while the settings screen is open, so other traces keep their form.
+  if (p.Comfort.ScreenOpen) o << ",\"overlay\":true";
+  o << '}';
   return o.str();
 }
 

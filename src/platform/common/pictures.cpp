@@ -5,6 +5,11 @@
 
 #include <fstream>
 #include <sstream>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace hop {
 
@@ -107,6 +112,56 @@ bool SavePng(const std::string& path, const Surface& s) {
   bool ok = IMG_SavePNG(out, path.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
+}
+
+std::string SafeFileName(const std::string& title) {
+  std::string name;
+  for (unsigned char c : title) {
+    bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+               c == '"' || c == '<' || c == '>' || c == '|';
+    name += bad ? '_' : static_cast<char>(c);
+  }
+  // No hidden file, no "." or "..", no name of spaces only.
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.size() > 120) name.resize(120);  // room for the time within a name's 255 bytes
+  return name.empty() ? "Hopscape" : name;
+}
+
+bool SaveScreenshotIn(const std::string& folder, const std::string& title, const Surface& s,
+                      std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    error = "cannot make the folder " + folder;
+    return false;
+  }
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[40];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(millis.count()));
+  std::string base = (fs::path(folder) / (SafeFileName(title) + " " + stamp + ms)).string();
+  std::string path = base + ".png";
+  for (int n = 2; fs::exists(path, ec) || ec; ++n) {
+    if (n > 1000) {
+      error = "no free file name in " + folder;
+      return false;
+    }
+    path = base + " (" + std::to_string(n) + ").png";
+  }
+  if (!SavePng(path, s)) {
+    fs::remove(path, ec);  // no half-written picture left behind
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hop

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/virtual_keys.h"
 #include "platform/common/media_command.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
@@ -14,8 +15,34 @@ HeadlessPlatform::~HeadlessPlatform() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+bool HeadlessPlatform::TakenAsComfort(int code) {
+  constexpr int F12 = vk::F1 + 11;
+  if (code != vk::F1 && code != F12) return false;
+  for (int16_t bound : gameKeys_) {
+    if (bound == code) return false;
+  }
+  (code == vk::F1 ? requests_.SettingsScreen : requests_.Screenshot) = true;
+  return true;
+}
+
+ComfortRequests HeadlessPlatform::TakeComfortRequests() {
+  ComfortRequests r = std::move(requests_);
+  requests_ = ComfortRequests{};
+  return r;
+}
+
+void HeadlessPlatform::SetComforts(const ComfortChoices& choices) {
+  comforts_ = choices;
+  if (comforts_.Scale < 1) comforts_.Scale = 1;
+}
+
+bool HeadlessPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
+                                      std::string& error) {
+  return SaveScreenshotIn(picturesFolder_, title, screen, error);
+}
+
 void HeadlessPlatform::PressKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   down_[vk] = true;
   latched_[vk] = true;
 }
@@ -26,7 +53,7 @@ void HeadlessPlatform::ReleaseKey(int vk) {
 }
 
 void HeadlessPlatform::TapKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   latched_[vk] = true;
 }
 
