@@ -10,7 +10,9 @@
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 #include "services/draw.h"
+#include "services/messages.h"
 #include "services/sound.h"
+#include "shell/layout.h"
 
 namespace hop {
 
@@ -343,7 +345,7 @@ void LoadGame(Program& p, const std::string& path) {
         LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) + ": " + e.what())
             .Message();
   }
-  p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+  p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
 }
 
 int16_t SheetCellOf(int16_t code) {
@@ -365,7 +367,8 @@ int16_t SheetCellOf(int16_t code) {
 }
 
 std::string AskGameFile(Program& p) {
-  return p.Sys.AskOpenFile("ゲームを開く", "Hopscapeゲーム(*.agm)", "*.agm", p.Shell.ProgramDir);
+  return p.Sys.AskOpenFile(Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"),
+                           "*.agm", DialogFolder(p));
 }
 
 }  // namespace hop

@@ -17,9 +17,10 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Process ---------------------------------------------------------------
-  // True when this is the only running copy for the program folder. The claim
-  // lasts until the process ends.
-  virtual bool ClaimSingleInstance(const std::string& programDir) = 0;
+  // True when this is the only running copy holding the lock file (one per
+  // program folder, or per user once installed). The claim lasts until the
+  // process ends.
+  virtual bool ClaimSingleInstance(const std::string& lockPath) = 0;
   // A seed taken from the time of day.
   virtual uint64_t TimeOfDaySeed() = 0;
 

@@ -7,6 +7,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "services/messages.h"
+#include "shell/layout.h"
 #include "shell/main_loop.h"
 #include "sim/script.h"
 
@@ -96,6 +98,7 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
     long long n = 0;
     if (a == "--program-dir") {
       if (!value(o.ProgramDir)) return false;
+      o.ProgramDirGiven = true;
     } else if (a == "--command-line") {
       if (!value(o.CommandLine)) return false;
     } else if (a == "--seed") {
@@ -152,6 +155,8 @@ int RunSim(const SimOptions& o, std::string& error) {
   {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
+    p.Shell.Places = o.Places;
+    UseLanguage(p, MachineLanguage(), LocaleFolder(p));
     SimObserver observer(o, platform, events);
     RunOptions run;
     run.CommandLine = o.CommandLine;

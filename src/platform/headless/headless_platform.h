@@ -53,6 +53,7 @@ class HeadlessPlatform : public Platform {
   std::vector<LoggedMedia> MediaLog;
   std::vector<LoggedMessage> Messages;
   std::vector<std::string> DialogRequests;  // initial folders the dialog was opened with
+  std::vector<std::string> DialogTexts;     // its title and filter name, as "title<TAB>filter"
   std::string Caption;
   bool WindowShown = false;
   bool WindowClosed = false;
@@ -60,7 +61,7 @@ class HeadlessPlatform : public Platform {
   int TimerPeriods = 0;  // begun minus ended
 
   // --- Platform --------------------------------------------------------------
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return now_; }
   void BeginTimerPeriod() override { TimerPeriods++; }

@@ -71,7 +71,7 @@ class SdlPlatform : public Platform {
 
   bool Open(std::string& error);
 
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
   // Linux sleeps already have a fine resolution: there is no system-wide
@@ -182,9 +182,9 @@ void SdlPlatform::ReportFrameStats() {
   if (!out) std::cerr << "hopscape: cannot write the frame statistics to " << statsTarget_ << '\n';
 }
 
-bool SdlPlatform::ClaimSingleInstance(const std::string& programDir) {
+bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
-  lockFd_ = ClaimProgramLock(programDir, another);
+  lockFd_ = ClaimLockFile(lockPath, another);
   return !another;
 }
 
