@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. Usage: setup.sh build|run
-# ("run" installs the build packages too).
+# Installs the Debian packages that are missing. Usage: setup.sh build|run|package
+# ("run" and "package" install the build packages too).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 want="${1:-build}"
@@ -12,7 +12,7 @@ while IFS= read -r line; do
   line="$(echo "$line" | tr -d '[:space:]')"
   [ -z "$line" ] && continue
   if [[ "$line" == \[*\] ]]; then section="${line//[\[\]]/}"; continue; fi
-  if [ "$section" = build ] || { [ "$want" = run ] && [ "$section" = run ]; }; then
+  if [ "$section" = build ] || { [ "$want" = "$section" ] && [ "$want" != build ]; }; then
     packages+=("$line")
   fi
 done < "$here/deps/debian-packages.txt"
