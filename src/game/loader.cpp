@@ -367,8 +367,11 @@ int16_t SheetCellOf(int16_t code) {
 }
 
 std::string AskGameFile(Program& p) {
-  return p.Sys.AskOpenFile(Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"),
-                           "*.agm", DialogFolder(p));
+  return p.Sys.AskOpenFile(
+      Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"), "*.agm", DialogFolder(p),
+      Translate(p,
+                "ファイルを選ぶダイアログを開けません（zenity も kdialog も見つかりません）。\n"
+                "ゲームはコマンドラインでも指定できます: hopscape path/to/game.agm"));
 }
 
 }  // namespace hop

@@ -55,8 +55,11 @@ class Platform {
   // A modal message box with an OK button.
   virtual void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
   // The open-file dialog: the chosen file's full path, or empty on cancel.
+  // When the machine has no dialog to show, `unavailableText` is shown in a
+  // message box instead (and the result is empty).
   virtual std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                                  const std::string& pattern, const std::string& initialDir) = 0;
+                                  const std::string& pattern, const std::string& initialDir,
+                                  const std::string& unavailableText) = 0;
 
   // --- Media commands --------------------------------------------------------
   // Sends one media command string. Returns true when it succeeded; `reply`

@@ -56,7 +56,8 @@ void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
 }
 
 std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
-                                          const std::string&, const std::string& initialDir) {
+                                          const std::string&, const std::string& initialDir,
+                                          const std::string&) {
   DialogRequests.push_back(initialDir);
   DialogTexts.push_back(title + "\t" + filterName);
   now_ += dialogMillis_;

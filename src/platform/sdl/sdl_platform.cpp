@@ -88,7 +88,8 @@ class SdlPlatform : public Platform {
   bool QueryKey(int vk) override { return keys_.Query(vk); }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
   bool MediaCommand(const std::string& command, std::string& reply) override;
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
@@ -316,11 +317,12 @@ void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const s
 }
 
 std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
-                                     const std::string& pattern, const std::string& initialDir) {
-  std::string failure;
-  std::string path = RunFileDialog(title, filterName, pattern, initialDir, failure);
-  if (!failure.empty()) {
-    MessageBox(MessageIcon::Warning, "Hopscape", failure);
+                                     const std::string& pattern, const std::string& initialDir,
+                                     const std::string& unavailableText) {
+  bool unavailable = false;
+  std::string path = RunFileDialog(title, filterName, pattern, initialDir, unavailable);
+  if (unavailable) {
+    MessageBox(MessageIcon::Warning, "Hopscape", unavailableText);
     return {};
   }
   return path;
