@@ -21,7 +21,7 @@ namespace {
 constexpr const char* OverflowText = "オーバーフローしました。";
 constexpr const char* BadCharacterText = "プロシージャの呼び出し、または引数が不正です。";
 
-// A title becomes a file name inside the system folder; anything that could
+// A title becomes a file name inside the save folder; anything that could
 // name another folder or a special entry is refused.
 bool IsPlainFileName(const std::string& title) {
   if (title == "." || title == "..") return false;
