@@ -1,6 +1,6 @@
 // Where files live: the layout decision, the folders it hands out, and a
 // program running in the installed layout.
-#include "shell/layout.h"
+#include "services/layout.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -10,7 +10,7 @@
 #include "game/loader.h"
 #include "play/round.h"
 #include "play/save_file.h"
-#include "shell/layout.h"
+#include "services/layout.h"
 #include "test_support.h"
 
 namespace hop::test {

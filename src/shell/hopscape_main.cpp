@@ -5,8 +5,8 @@
 #include "core/program.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "services/layout.h"
 #include "services/messages.h"
-#include "shell/layout.h"
 #include "shell/main_loop.h"
 
 int main(int argc, char** argv) {

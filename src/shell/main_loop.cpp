@@ -6,16 +6,14 @@
 #include "play/player.h"
 #include "screens/screens.h"
 #include "services/draw.h"
+#include "services/layout.h"
 #include "services/messages.h"
 #include "services/sound.h"
-#include "shell/layout.h"
 #include "shell/settings.h"
 
 namespace hop {
 
 namespace {
-
-constexpr uint32_t FrameMillis = 25;
 
 // Start-up goes on past every failing statement.
 template <typename F>
@@ -44,12 +42,11 @@ bool StartUp(Program& p, const RunOptions& options) {
     return false;
   }
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
-  Try([&] { p.Sys.BeginTimerPeriod(); });
   s.Mode = GameMode::Title;
   p.Gfx.Palette = DefaultPalette;
   InitBackdropStrip(p.Gfx);
-  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/select.wav", "SFX_SystemMenuSelect"); });
-  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/ok.wav", "SFX_SystemMenuAccept"); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/select.wav", SoundName::SystemMenuSelect); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/ok.wav", SoundName::SystemMenuAccept); });
   p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
   p.KeyGate.fill(10);
   s.FrameCount = 0;
@@ -122,12 +119,14 @@ void HandleCloseRequests(Program& p, int requests) {
 }
 
 void PaceFrame(Program& p) {
+  const uint32_t wait = p.Shell.FrameWait;
+  p.Shell.FrameWait = FrameMillis;
   for (;;) {
     HandleCloseRequests(p, p.Sys.PumpEvents());
     // Unsigned subtraction: elapsed time modulo 2^32, so a clock wrap ends the wait too.
     uint32_t elapsed = p.Sys.Ticks() - p.Shell.FrameStart;
-    if (elapsed >= FrameMillis) break;
-    p.Sys.Idle(FrameMillis - elapsed);
+    if (elapsed >= wait) break;
+    p.Sys.Idle(wait - elapsed);
   }
 }
 
@@ -141,7 +140,6 @@ void FormUnload(Program& p, int16_t& cancel) {
 }
 
 void Shutdown(Program& p) {
-  Try([&] { p.Sys.EndTimerPeriod(); });
   Try([&] { CloseAllSounds(p); });
   if (p.Shell.WindowOpen) {
     int16_t cancel = 0;

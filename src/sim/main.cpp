@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/instance.h"
-#include "shell/layout.h"
+#include "services/layout.h"
 #include "sim/sim.h"
 
 int main(int argc, char** argv) {

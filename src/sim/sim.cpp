@@ -7,8 +7,8 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "services/layout.h"
 #include "services/messages.h"
-#include "shell/layout.h"
 #include "shell/main_loop.h"
 #include "sim/script.h"
 
@@ -221,10 +221,9 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
   }
   o << "],\"EndFrame\":" << p.End.EndFrame << ",\"CurtainOffset\":" << p.End.CurtainOffset
     << ",\"FadeStep\":" << p.End.FadeStep << ",\"gates\":{";
-  const Settings& k = p.Config;
   bool first = true;
-  for (int key :
-       {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause, k.KeySave}) {
+  for (const int16_t* bound : BoundKeys(p.Config)) {
+    const int key = *bound;
     if (key < 0 || key >= KeyGateSize) continue;
     o << (first ? "" : ",") << JsonString(std::to_string(key)) << ':'
       << p.KeyGate[static_cast<size_t>(key)];

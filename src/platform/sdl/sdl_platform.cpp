@@ -76,8 +76,6 @@ class SdlPlatform : public Platform {
   uint32_t Ticks() override;
   // Linux sleeps already have a fine resolution: there is no system-wide
   // timer period to raise or give back.
-  void BeginTimerPeriod() override {}
-  void EndTimerPeriod() override {}
   void Idle(uint32_t ms) override;
   int PumpEvents() override;
   void ShowWindow() override;
@@ -90,7 +88,7 @@ class SdlPlatform : public Platform {
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
                           const std::string& unavailableText) override;
-  bool MediaCommand(const std::string& command, std::string& reply) override;
+  bool Media(const MediaRequest& request, ChannelMode& mode) override;
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
@@ -213,6 +211,9 @@ void SdlPlatform::Idle(uint32_t ms) {
   uint64_t deadline =
       counterOrigin_ + edgeMs / 1000 * counterHz_ + (edgeMs % 1000 * counterHz_ + 999) / 1000;
   if (deadline <= now) return;
+  media_.LoadSpares();
+  now = SDL_GetPerformanceCounter();
+  if (deadline <= now) return;
   uint64_t leftUs = (deadline - now) * 1000000 / counterHz_;
   if (leftUs > 2000) SDL_Delay(static_cast<Uint32>((leftUs - 2000) / 1000));
   while (SDL_GetPerformanceCounter() < deadline) {
@@ -328,8 +329,8 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
   return path;
 }
 
-bool SdlPlatform::MediaCommand(const std::string& command, std::string& reply) {
-  return media_.Command(command, reply);
+bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
+  return media_.Run(request, mode);
 }
 
 bool SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

@@ -1,4 +1,4 @@
-#include "shell/layout.h"
+#include "services/layout.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
