@@ -13,11 +13,11 @@ trap 'rm -rf "$work"' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
   --no-install-recommends "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "apt install"; }
 dpkg-query -L hopscape | while read -r f; do [ -d "$f" ] || echo "$f"; done >"$work/files.txt"
-grep -qx /usr/bin/hopscape "$work/files.txt" || fail "no /usr/bin/hopscape"
+grep -qx /usr/games/hopscape "$work/files.txt" || fail "no /usr/games/hopscape"
 version="$(dpkg-query -W -f='${Version}' hopscape)"
-[ "$(hopscape --version)" = "hopscape $version" ] || fail "hopscape --version"
+[ "$(/usr/games/hopscape --version)" = "hopscape $version" ] || fail "hopscape --version"
 printf '20 down SPACE\n22 up SPACE\n40 tap R\n60 close\n' >"$work/keys.txt"
-env -i PATH=/usr/bin:/bin HOME="$work/home" SDL_AUDIODRIVER=dummy \
+env -i PATH=/usr/games:/usr/bin:/bin HOME="$work/home" SDL_AUDIODRIVER=dummy \
   hopscape-sim --command-line /usr/share/hopscape/games/sample/sample.agm \
   --input "$work/keys.txt" --frames 100 || fail "hopscape-sim from /usr"
 [ -f "$work/home/.config/hopscape/config.dat" ] || fail "no settings in ~/.config/hopscape"
