@@ -5,9 +5,67 @@
 #include "core/program.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "replay/record.h"
+#include "replay/replay.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "shell/main_loop.h"
+
+namespace {
+
+// Plays a replay file in the window: 0 in sync (or stopped by the viewer),
+// 2 when it cannot be played, 3 when the run left the recorded one.
+int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
+  hop::ReplayData replay;
+  std::string error;
+  if (!hop::ReadReplayFile(file, replay, error) || (!force && !hop::GameMatches(replay, error))) {
+    std::cerr << "hopscape: " << error << (force ? "" : " (--force plays it all the same)") << '\n';
+    return 2;
+  }
+  hop::ReplayFolder folder;
+  if (!folder.Prepare(hop::ProgramFolder(), replay, error)) {
+    std::cerr << "hopscape: " << error << '\n';
+    return 2;
+  }
+  hop::ReplayViewer viewer(platform, replay);
+  hop::Program program(viewer);
+  program.Shell.ProgramDir = folder.Path();
+  hop::RunOptions options;
+  options.CommandLine = replay.GamePath;
+  options.SeedGiven = true;
+  options.Seed = replay.Seed;
+  options.Observer = &viewer;
+  hop::Main(program, options);
+  if (viewer.Checker().Diverged()) {
+    std::cerr << "hopscape: " << file << ": " << viewer.Checker().Divergence() << '\n';
+    return 3;
+  }
+  std::cout << (viewer.StoppedByViewer() ? "replay stopped" : "replay in sync") << '\n';
+  return 0;
+}
+
+int Record(hop::Platform& platform, const std::string& file, const std::string& commandLine) {
+  hop::ReplayRecorder recorder(platform, file);
+  hop::Program program(recorder);
+  program.Shell.ProgramDir = hop::ProgramFolder();
+  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
+  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
+  hop::RunOptions options;
+  options.CommandLine = commandLine;
+  options.SeedGiven = true;
+  options.Seed = platform.TimeOfDaySeed();
+  options.Observer = &recorder;
+  std::string error;
+  if (!recorder.Begin(commandLine, program.Shell.ProgramDir, options.Seed, error)) {
+    std::cerr << "hopscape: " << error << '\n';
+    return 1;
+  }
+  hop::Main(program, options);
+  recorder.Finish();
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::string(argv[1]) == "--version") {
@@ -20,11 +78,29 @@ int main(int argc, char** argv) {
                  "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n";
     return 0;
   }
-  // The command line is read as one string, as a player's shell passed it.
+  // The replay options come first; the rest is read as one string, the
+  // command line as a player's shell passed it.
+  std::string recordFile, replayFile;
+  bool force = false;
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--record" || a == "--replay") && i + 1 < argc) {
+      (a == "--record" ? recordFile : replayFile) = argv[++i];
+    } else if (a == "--force" && !replayFile.empty()) {
+      force = true;
+    } else {
+      break;
+    }
+  }
   std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
+  for (int first = i; i < argc; ++i) {
+    if (i > first) commandLine += ' ';
     commandLine += argv[i];
+  }
+  if (!recordFile.empty() && !replayFile.empty()) {
+    std::cerr << "hopscape: --record and --replay cannot be used together\n";
+    return 2;
   }
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeSdlPlatform(error);
@@ -32,6 +108,8 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
+  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, force);
+  if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::ProgramFolder();
   program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));

@@ -164,7 +164,10 @@ RunEnd Main(Program& p, const RunOptions& options) {
     p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
-    if (options.Observer) options.Observer->AfterPass(p, pass);
+    if (options.Observer) {
+      options.Observer->AfterPass(p, pass);
+      if (options.Observer->StopRequested()) return RunEnd::Stopped;
+    }
   }
 }
 

@@ -31,7 +31,11 @@ int main(int argc, char** argv) {
   if (!options.ProgramDirGiven) {
     options.Places = hop::ChooseFolders(hop::MachineLayoutInputs(options.ProgramDir));
   }
-  int status = hop::RunSim(options, error);
+  hop::SimResult result;
+  int status = hop::RunSim(options, error, &result);
   if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';
+  if (status == 0 && !options.ReplayFile.empty()) {
+    std::cout << "replay in sync: " << result.Passes << " passes\n";
+  }
   return status;
 }
