@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. Usage: setup.sh build|run|web
-# ("run" and "web" install the build packages too).
+# Installs the Debian packages that are missing. Usage: setup.sh build|run|web|package
+# ("run", "web" and "package" install the build packages too).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 want="${1:-build}"

@@ -11,6 +11,8 @@
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 #include "services/draw.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "services/sound.h"
 
 namespace hop {
@@ -357,7 +359,7 @@ void LoadGame(Program& p, const std::string& path) {
   } catch (const std::exception& e) {
     message = LoadFailure(LoadErrorNo::FileAccess, e.what()).Message();
   }
-  p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+  p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
 }
 
 void PlaceLevel(Program& p, std::vector<int16_t> map, int cols) {
@@ -396,7 +398,11 @@ int16_t SheetCellOf(int16_t code) {
 }
 
 std::string AskGameFile(Program& p) {
-  return p.Sys.AskOpenFile("ゲームを開く", "Hopscapeゲーム(*.agm)", "*.agm", p.Shell.ProgramDir);
+  return p.Sys.AskOpenFile(
+      Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"), "*.agm", DialogFolder(p),
+      Translate(p,
+                "ファイルを選ぶダイアログを開けません（zenity も kdialog も見つかりません）。\n"
+                "ゲームはコマンドラインでも指定できます: hopscape path/to/game.agm"));
 }
 
 }  // namespace hop

@@ -11,6 +11,9 @@ namespace hop {
 // A folder that cannot hold the lock file does not stop the program.
 int ClaimProgramLock(const std::string& programDir, bool& anotherCopy);
 
+// The same lock on a file named by its full path (its folder must exist).
+int ClaimLockFile(const std::string& lockPath, bool& anotherCopy);
+
 }  // namespace hop
 
 namespace hop {

@@ -56,9 +56,10 @@ class Platform {
   virtual ~Platform() = default;
 
   // --- Process ---------------------------------------------------------------
-  // True when this is the only running copy for the program folder. The claim
-  // lasts until the process ends.
-  virtual bool ClaimSingleInstance(const std::string& programDir) = 0;
+  // True when this is the only running copy holding the lock file (one per
+  // program folder, or per user once installed). The claim lasts until the
+  // process ends.
+  virtual bool ClaimSingleInstance(const std::string& lockPath) = 0;
   // A seed taken from the time of day.
   virtual uint64_t TimeOfDaySeed() = 0;
 
@@ -90,8 +91,11 @@ class Platform {
   // A modal message box with an OK button.
   virtual void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
   // The open-file dialog: the chosen file's full path, or empty on cancel.
+  // When the machine has no dialog to show, `unavailableText` is shown in a
+  // message box instead (and the result is empty).
   virtual std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                                  const std::string& pattern, const std::string& initialDir) = 0;
+                                  const std::string& pattern, const std::string& initialDir,
+                                  const std::string& unavailableText) = 0;
 
   // --- Sound -----------------------------------------------------------------
   // Runs one sound request. Returns true when it succeeded; a status query

@@ -12,6 +12,8 @@
 #include "core/numbers.h"
 #include "game/text_encoding.h"
 #include "services/atomic_file.h"
+#include "services/layout.h"
+#include "services/messages.h"
 
 namespace hop {
 
@@ -20,9 +22,7 @@ namespace {
 constexpr const char* OverflowText = "オーバーフローしました。";
 constexpr const char* BadCharacterText = "プロシージャの呼び出し、または引数が不正です。";
 
-std::string SystemFolder(const Program& p) { return p.Shell.ProgramDir + "/system"; }
-
-// A title becomes a file name inside the system folder; anything that could
+// A title becomes a file name inside the save folder; anything that could
 // name another folder or a special entry is refused.
 bool IsPlainFileName(const std::string& title) {
   if (title == "." || title == "..") return false;
@@ -213,7 +213,7 @@ std::string ScrambleText(Program& p, const std::string& text) {
     AppendUtf8(out, back);
   }
   if (error) {
-    p.Sys.MessageBox(MessageIcon::Warning, "エラー", error);
+    p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), Translate(p, error));
     return {};
   }
   return out;
@@ -239,14 +239,14 @@ SaveRecord DecodeSaveRecord(const std::string& bytes) {
 
 std::string SaveFilePath(const Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return {};
-  return SystemFolder(p) + "/" + p.Game.GameTitle + ".sav";
+  return SaveFolder(p) + "/" + p.Game.GameTitle + ".sav";
 }
 
 bool SaveExists(Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return false;
   const std::string wanted = p.Game.GameTitle + ".sav";
   std::error_code ec;
-  std::filesystem::directory_iterator it(SystemFolder(p), ec);
+  std::filesystem::directory_iterator it(SaveFolder(p), ec);
   if (ec) return false;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
@@ -279,7 +279,7 @@ bool WriteSaveFile(Program& p) {
   s.Fields[save_field::Check] = {
       SaveTag::String, 0, CheckString(p, row, static_cast<long long>(h.PlayerX) + h.PlayerY)};
 
-  EnsureFolder(SystemFolder(p));
+  PrepareFolder(p, SaveFolder(p));
   ReplaceFileAtomically(path, EncodeSaveRecord(s));
   return true;
 }

@@ -106,8 +106,9 @@ bool ReplayRecorder::QueryKey(int vk) {
 }
 
 std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::string& filterName,
-                                        const std::string& pattern, const std::string& initialDir) {
-  std::string answer = inner_.AskOpenFile(title, filterName, pattern, initialDir);
+                                        const std::string& pattern, const std::string& initialDir,
+                                        const std::string& unavailableText) {
+  std::string answer = inner_.AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
   out_ << "dialog " << (answer.empty() ? "cancel" : answer) << '\n';
   return answer;
 }
@@ -138,7 +139,7 @@ int ReplayViewer::PumpEvents() {
 }
 
 std::string ReplayViewer::AskOpenFile(const std::string&, const std::string&, const std::string&,
-                                      const std::string&) {
+                                      const std::string&, const std::string&) {
   if (dialogs_ >= replay_.DialogAnswers.size()) return {};
   const std::string& answer = replay_.DialogAnswers[dialogs_++];
   return answer == "cancel" ? std::string() : answer;

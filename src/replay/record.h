@@ -38,8 +38,9 @@ class PlatformRelay : public Platform {
     inner_.MessageBox(icon, title, text);
   }
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override {
-    return inner_.AskOpenFile(title, filterName, pattern, initialDir);
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override {
+    return inner_.AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
   }
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     return inner_.Media(request, mode);
@@ -96,7 +97,8 @@ class ReplayRecorder : public PlatformRelay, public FrameObserver {
   bool IsActiveWindow() override;
   bool QueryKey(int vk) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
 
  private:
   void Event(const std::string& what);
@@ -128,7 +130,8 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   bool IsActiveWindow() override { return keys_.IsActiveWindow(); }
   bool QueryKey(int vk) override { return keys_.QueryKey(vk); }
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
 
   bool StoppedByViewer() const { return stopped_; }
   const ReplayChecker& Checker() const { return checker_; }

@@ -1,6 +1,5 @@
 #include "shell/comfort.h"
 
-#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -8,6 +7,8 @@
 
 #include "game/loader.h"
 #include "services/atomic_file.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "shell/settings_screen.h"
 
 namespace hop {
@@ -56,16 +57,9 @@ void OpenDroppedGame(Program& p, const std::string& path) {
 
 }  // namespace
 
-std::string ComfortPath(const Program& p) { return p.Shell.ProgramDir + "/system/comfort.ini"; }
+std::string ComfortPath(const Program& p) { return SettingsFolder(p) + "/comfort.ini"; }
 
-bool PreferJapanese() {
-  // The first of these that is set names the language, as gettext reads them.
-  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return v[0] == 'j' && v[1] == 'a';
-  }
-  return false;
-}
+bool PreferJapanese() { return MachineLanguage() == "ja"; }
 
 std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
   std::array<int16_t, 8> codes{};

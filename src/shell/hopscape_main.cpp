@@ -7,6 +7,8 @@
 #include "platform/sdl/sdl_platform.h"
 #include "replay/record.h"
 #include "replay/replay.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -46,6 +48,8 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   hop::ReplayRecorder recorder(platform, file);
   hop::Program program(recorder);
   program.Shell.ProgramDir = hop::ProgramFolder();
+  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
+  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
   hop::RunOptions options;
   options.CommandLine = commandLine;
   options.SeedGiven = true;
@@ -64,6 +68,16 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::cout << "hopscape " << HOPSCAPE_VERSION << '\n';
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--help") {
+    std::cout << "Usage: hopscape [GAME.agm | /develop]\n"
+                 "       hopscape --help | --version\n"
+                 "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n";
+    return 0;
+  }
   // The replay options come first; the rest is read as one string, the
   // command line as a player's shell passed it.
   std::string recordFile, replayFile;
@@ -98,6 +112,8 @@ int main(int argc, char** argv) {
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::ProgramFolder();
+  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
+  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
   hop::RunOptions options;
   options.CommandLine = commandLine;
   hop::Main(program, options);

@@ -7,6 +7,8 @@
 #include "screens/screens.h"
 #include "services/atomic_file.h"
 #include "services/draw.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "services/sound.h"
 #include "shell/comfort.h"
 #include "shell/settings.h"
@@ -35,7 +37,8 @@ void LoadAtStartUp(Program& p, const std::string& path) {
 
 bool StartUp(Program& p, const RunOptions& options) {
   ShellState& s = p.Shell;
-  if (!p.Sys.ClaimSingleInstance(s.ProgramDir)) {
+  PrepareLockFolder(p);
+  if (!p.Sys.ClaimSingleInstance(LockFile(p))) {
     Try([&] { p.Sys.CloseWindow(); });
     s.WindowOpen = false;
     return false;
@@ -47,8 +50,8 @@ bool StartUp(Program& p, const RunOptions& options) {
   s.Mode = GameMode::Title;
   p.Gfx.Palette = DefaultPalette;
   InitBackdropStrip(p.Gfx);
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/select.wav", SoundName::SystemMenuSelect); });
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/ok.wav", SoundName::SystemMenuAccept); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/select.wav", SoundName::SystemMenuSelect); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/ok.wav", SoundName::SystemMenuAccept); });
   p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
   p.KeyGate.fill(10);
   s.FrameCount = 0;
@@ -58,7 +61,8 @@ bool StartUp(Program& p, const RunOptions& options) {
   const std::string& cmd = options.CommandLine;
   if (cmd == "/develop") {
     Try([&] {
-      p.Sys.MessageBox(MessageIcon::Information, "Hopscape", "開発者向けモードで起動しています。");
+      p.Sys.MessageBox(MessageIcon::Information, "Hopscape",
+                       Translate(p, "開発者向けモードで起動しています。"));
     });
   } else if (!cmd.empty()) {
     LoadAtStartUp(p, cmd);
@@ -68,7 +72,7 @@ bool StartUp(Program& p, const RunOptions& options) {
   Try([&] { opened = ReadSettings(p); });
   Try([&] { p.Sys.SetGameKeys(BoundKeyCodes(p.Config)); });
   if (opened && !p.Config.DefaultGame.empty()) {
-    LoadAtStartUp(p, s.ProgramDir + "/system/" + p.Config.DefaultGame);
+    LoadAtStartUp(p, SettingsFolder(p) + "/" + p.Config.DefaultGame);
   }
   Try([&] { p.Sys.ShowWindow(); });
   return true;

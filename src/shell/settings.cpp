@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "services/atomic_file.h"
+#include "services/layout.h"
 
 namespace hop {
 
@@ -70,7 +71,7 @@ std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }
 
 }  // namespace
 
-std::string SettingsPath(const Program& p) { return p.Shell.ProgramDir + "/system/config.dat"; }
+std::string SettingsPath(const Program& p) { return SettingsFolder(p) + "/config.dat"; }
 
 bool ReadSettings(Program& p) {
   std::string text;
@@ -107,7 +108,7 @@ std::string SettingsRecord(const Settings& c) {
 
 void WriteSettings(Program& p) {
   try {
-    EnsureFolder(p.Shell.ProgramDir + "/system");
+    PrepareFolder(p, SettingsFolder(p));
     ReplaceFileAtomically(SettingsPath(p), SettingsRecord(p.Config));
   } catch (const std::exception&) {
     // The settings are simply not saved; the program ends normally.

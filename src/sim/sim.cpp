@@ -8,6 +8,8 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/replay.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
 #include "sim/script.h"
 
@@ -110,6 +112,7 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
     long long n = 0;
     if (a == "--program-dir") {
       if (!value(o.ProgramDir)) return false;
+      o.ProgramDirGiven = true;
     } else if (a == "--command-line") {
       if (!value(o.CommandLine)) return false;
     } else if (a == "--seed") {
@@ -169,6 +172,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
     if (!folder.Prepare(o.ProgramDir, replay, error)) return 2;
     o.ProgramDir = folder.Path();
+    o.Places = Folders{};  // the replay's own folder, portable
     o.CommandLine = replay.GamePath;
     o.Seed = replay.Seed;
     o.Frames = replay.End;
@@ -196,6 +200,8 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
+    p.Shell.Places = o.Places;
+    UseLanguage(p, MachineLanguage(), LocaleFolder(p));
     SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
     RunOptions run;
     run.CommandLine = o.CommandLine;

@@ -13,6 +13,8 @@ namespace hop {
 
 struct SimOptions {
   std::string ProgramDir;
+  bool ProgramDirGiven = false;  // --program-dir: the portable layout in that folder
+  Folders Places;                // the layout otherwise (default: portable)
   std::string CommandLine;
   uint64_t Seed = 1;
   int64_t Frames = -1;

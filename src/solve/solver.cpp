@@ -53,7 +53,7 @@ class SearchPlatform : public Platform {
   }
   void MessageBox(MessageIcon, const std::string&, const std::string&) override {}
   std::string AskOpenFile(const std::string&, const std::string&, const std::string&,
-                          const std::string&) override {
+                          const std::string&, const std::string&) override {
     return {};
   }
   bool Media(const MediaRequest&, ChannelMode& mode) override {

@@ -10,11 +10,14 @@
 namespace hop {
 
 int ClaimProgramLock(const std::string& programDir, bool& anotherCopy) {
-  anotherCopy = false;
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::path(programDir) / "system";
   std::filesystem::create_directories(dir, ec);
-  std::string lockPath = (dir / ".hopscape.lock").string();
+  return ClaimLockFile((dir / ".hopscape.lock").string(), anotherCopy);
+}
+
+int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
+  anotherCopy = false;
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -64,10 +64,10 @@ bool HeadlessPlatform::QueryKey(int vk) {
   return result;
 }
 
-bool HeadlessPlatform::ClaimSingleInstance(const std::string& programDir) {
+bool HeadlessPlatform::ClaimSingleInstance(const std::string& lockPath) {
   if (!useLock_) return true;
   bool another = false;
-  lockFd_ = ClaimProgramLock(programDir, another);
+  lockFd_ = ClaimLockFile(lockPath, another);
   return !another;
 }
 
@@ -83,9 +83,11 @@ void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
   now_ += dialogMillis_;
 }
 
-std::string HeadlessPlatform::AskOpenFile(const std::string&, const std::string&,
-                                          const std::string&, const std::string& initialDir) {
+std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
+                                          const std::string&, const std::string& initialDir,
+                                          const std::string&) {
   DialogRequests.push_back(initialDir);
+  DialogTexts.push_back(title + "\t" + filterName);
   now_ += dialogMillis_;
   if (dialogAnswers_.empty()) return {};
   std::string answer = dialogAnswers_.front();

@@ -56,6 +56,7 @@ class HeadlessPlatform : public Platform {
   std::vector<LoggedMedia> MediaLog;
   std::vector<LoggedMessage> Messages;
   std::vector<std::string> DialogRequests;  // initial folders the dialog was opened with
+  std::vector<std::string> DialogTexts;     // its title and filter name, as "title<TAB>filter"
   std::string Caption;
   bool WindowShown = false;
   bool WindowClosed = false;
@@ -63,7 +64,7 @@ class HeadlessPlatform : public Platform {
   std::vector<std::string> Notices;
 
   // --- Platform --------------------------------------------------------------
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return now_; }
   void Idle(uint32_t ms) override { now_ += ms == 0 ? 1 : ms; }
@@ -76,7 +77,8 @@ class HeadlessPlatform : public Platform {
   bool QueryKey(int vk) override;
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
   PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -19,9 +19,13 @@ namespace hop {
 
 namespace {
 
-// Debian's timgm6mb-soundfont. Named explicitly: without a soundfont the
+// General MIDI soundfonts where Debian puts them: first the one its
+// alternatives system chose among the installed sf2-soundfont-gm packages,
+// then the usual files themselves. Named explicitly: without a soundfont the
 // synthesizer plays silence and reports no error.
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSoundFonts[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/MuseScore_General.sf2"};
 constexpr uint32_t kUnknownLength = UINT32_MAX;
 
 // The audio libraries print their own lines while they look for a device
@@ -86,7 +90,12 @@ struct SdlMedia::Impl {
       if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
         subsystem = true;
         std::error_code ec;
-        if (std::filesystem::is_regular_file(kSoundFont, ec)) Mix_SetSoundFonts(kSoundFont);
+        for (const char* font : kSoundFonts) {
+          if (std::filesystem::is_regular_file(font, ec)) {
+            Mix_SetSoundFonts(font);
+            break;
+          }
+        }
         Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
         device = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
       }

@@ -99,7 +99,7 @@ class SdlPlatform : public Platform {
 
   bool Open(std::string& error);
 
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
   // Linux sleeps already have a fine resolution: there is no system-wide
@@ -114,7 +114,8 @@ class SdlPlatform : public Platform {
   bool QueryKey(int vk) override { return keys_.Query(vk); }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
   PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
@@ -245,9 +246,9 @@ void SdlPlatform::ReportFrameStats() {
   if (!out) std::cerr << "hopscape: cannot write the frame statistics to " << statsTarget_ << '\n';
 }
 
-bool SdlPlatform::ClaimSingleInstance(const std::string& programDir) {
+bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
-  lockFd_ = ClaimProgramLock(programDir, another);
+  lockFd_ = ClaimLockFile(lockPath, another);
   return !another;
 }
 
@@ -623,11 +624,12 @@ void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const s
 }
 
 std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
-                                     const std::string& pattern, const std::string& initialDir) {
-  std::string failure;
-  std::string path = RunFileDialog(title, filterName, pattern, initialDir, failure);
-  if (!failure.empty()) {
-    MessageBox(MessageIcon::Warning, "Hopscape", failure);
+                                     const std::string& pattern, const std::string& initialDir,
+                                     const std::string& unavailableText) {
+  bool unavailable = false;
+  std::string path = RunFileDialog(title, filterName, pattern, initialDir, unavailable);
+  if (unavailable) {
+    MessageBox(MessageIcon::Warning, "Hopscape", unavailableText);
     return {};
   }
   return path;
