@@ -11,6 +11,11 @@ prefix="$(bash scripts/web-libs.sh | tail -n1)"
 
 export NODE_PATH=/usr/share/nodejs
 mkdir -p build-web
+# A new library set (another cache folder) needs a fresh configure: the
+# cache holds each package's folder.
+if ! grep -qxF "CMAKE_PREFIX_PATH:UNINITIALIZED=$prefix" build-web/CMakeCache.txt 2>/dev/null; then
+  rm -rf build-web/CMakeCache.txt build-web/CMakeFiles
+fi
 emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_ROOT_PATH="$prefix" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$(command -v node);--no-experimental-fetch" \

@@ -289,7 +289,7 @@ def main():
         open_keys = key_plan((20, "DOWN"), (30, "SPACE"))
         skin = os.path.join(source, "games/sample/sample_skin.agm")
         ref3 = run.reference("open", open_keys, [10, 60], dialog=[skin])
-        ref4 = run.reference("broken", open_keys, [10], dialog=[f"{broken}/broken.agm"])
+        ref4 = run.reference("broken", open_keys, [10, 60], dialog=[f"{broken}/broken.agm"])
         for name, ref_dir, files in (
                 ("sample_skin", ref3, [os.path.join(source, "games/sample", f)
                                        for f in os.listdir(os.path.join(source, "games/sample"))]),

@@ -30,9 +30,6 @@ namespace hop {
 namespace {
 
 constexpr int ScreenSize = 224;
-// The pacing wait sleeps to this much before its deadline and polls the
-// counter for the rest: enough for the scheduler's usual wake-up delay.
-constexpr uint64_t PollNanos = 300'000;
 constexpr int LargestScale = 16;
 
 // The part of SDL this backend uses, started first and stopped last.
@@ -284,7 +281,9 @@ void SdlPlatform::Idle(uint32_t ms) {
       left / counterHz_ * 1'000'000'000 + left % counterHz_ * 1'000'000'000 / counterHz_;
 #ifdef __linux__
   // An absolute deadline on the monotonic clock: a sleep cut short by a
-  // signal resumes towards the same moment instead of starting over.
+  // signal resumes towards the same moment instead of starting over. It
+  // wakes this much before the deadline: the scheduler's usual delay.
+  constexpr uint64_t PollNanos = 300'000;
   if (leftNs > PollNanos) {
     timespec wake{};
     clock_gettime(CLOCK_MONOTONIC, &wake);

@@ -67,7 +67,7 @@ class WebPlatform : public Platform {
     hop_page_message(icon == MessageIcon::Warning ? 1 : 0, title.c_str(), text.c_str());
   }
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string&, const std::string&) override {
+                          const std::string&, const std::string&, const std::string&) override {
     char* chosen = hop_page_open_file(title.c_str(), filterName.c_str());
     std::string path = chosen ? chosen : "";
     std::free(chosen);
@@ -76,13 +76,18 @@ class WebPlatform : public Platform {
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     return desktop_->Media(request, mode);
   }
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override {
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override {
     return desktop_->LoadPicture(path, out, error);
   }
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override {
     desktop_->DrawText(target, x, y, pixelSize, colour, utf8);
   }
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override { desktop_->SetGameKeys(keys); }
+  ComfortRequests TakeComfortRequests() override { return desktop_->TakeComfortRequests(); }
+  ComfortChoices Comforts() override { return desktop_->Comforts(); }
+  void SetComforts(const ComfortChoices& choices) override { desktop_->SetComforts(choices); }
+  void ShowNotice(const std::string& utf8) override { desktop_->ShowNotice(utf8); }
 
  private:
   std::unique_ptr<Platform> desktop_;
