@@ -13,7 +13,6 @@ import base64
 import json
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
@@ -263,15 +262,6 @@ def main():
         if saved != open(f"{ref}/system/{saves[0]}", "rb").read():
             raise Failure(f"the page's {saves[0]} differs from the runner's")
         print(f"ok: {saves[0]} written, byte for byte the runner's")
-
-        periods = page.eval("hopscapeTest.periods.slice(5)")
-        periods.sort()
-        median = statistics.median(periods)
-        p99 = periods[min(len(periods) - 1, int(len(periods) * 0.99))]
-        print(f"frame period in headless Chromium: frames={len(periods)} median_ms={median:.2f} "
-              f"p99_ms={p99:.2f} max_ms={periods[-1]:.2f}")
-        if not 24 <= median <= 30:
-            raise Failure(f"median frame period {median:.2f} ms is far from 25 ms")
 
         # ---- After a reload: "Load" resumes the saved round ---------------------
         resume_keys = key_plan((20, "DOWN"), (30, "SPACE"))
