@@ -11,6 +11,9 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 bash scripts/build.sh build -DHOPSCAPE_TESTS=ON -DHOPSCAPE_BENCH=ON -DHOPSCAPE_DESKTOP=ON
 ctest --test-dir build --no-tests=error --output-on-failure -j "$(nproc)"
 
+# The browser version in headless Chromium against this build's runner.
+bash scripts/web-test.sh build
+
 # picture_fuzz is left out until its open finding is mended: a GIF whose
 # later image blocks the header walk does not see decodes larger than the
 # header check measured (fuzz/open-findings/). Run it by hand with

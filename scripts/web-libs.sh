@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds SDL2, FreeType, SDL2_ttf, SDL2_image and SDL2_mixer for WebAssembly
+# Builds SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image and SDL2_mixer for WebAssembly
 # from Debian's own source packages, into a cache folder keyed by their
 # versions, and prints that folder (the install prefix) on its last line.
 # A second run with the same versions reuses the cache at once.
@@ -34,7 +34,7 @@ if [ ! -f "$src_list" ]; then
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
 fi
 
-sources=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer)
+sources=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer)
 version_of() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -1; }
 key="emscripten-$(dpkg-query -W -f='${Version}' emscripten)"
 for s in "${sources[@]}"; do key="$key $s-$(version_of "$s")"; done
@@ -80,7 +80,12 @@ build() {
 build libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
 build freetype -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build libsdl2-ttf -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+# Text is placed by HarfBuzz, as Debian's own SDL2_ttf does: without it the
+# glyphs' advances are rounded differently and lines of text come out a
+# pixel or two apart from the desktop's. No threads: the page has none.
+build harfbuzz -DHB_HAVE_FREETYPE=ON -DHB_BUILD_SUBSET=OFF -DHB_BUILD_UTILS=OFF \
+  -DCMAKE_DISABLE_FIND_PACKAGE_Threads=ON
+build libsdl2-ttf -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON
 build libsdl2-image -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
   -DSDL2IMAGE_BACKEND_STB=ON
 build libsdl2-mixer -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF \
