@@ -24,7 +24,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
     return PictureLoad::NotAPicture;
   }
   if (!PictureFits(*h)) {
-    error = std::to_string(h->W) + " x " + std::to_string(h->H) + " pixels";
+    error = std::to_string(h->W) + " x " + std::to_string(h->H);
     return PictureLoad::TooLarge;
   }
   SDL_Surface* raw = nullptr;
