@@ -15,7 +15,7 @@ bool ReadAt(std::istream& in, uint64_t at, uint8_t* out, size_t n) {
   return static_cast<size_t>(in.gcount()) == n;
 }
 
-// The decoder's widest LZW code: it gives up on an image that asks for more.
+// The widest LZW code: an image that asks for more is not decoded.
 constexpr uint8_t MaxLzwCodeBits = 12;
 
 uint32_t Le16(const uint8_t* b) { return b[0] | static_cast<uint32_t>(b[1]) << 8; }
@@ -41,12 +41,11 @@ std::optional<PictureHeader> BmpHeader(std::istream& in) {
   return PictureHeader{PictureFormat::Bmp, w < 0 ? -w : w, h < 0 ? -h : h};
 }
 
-// The logical screen and the image the decoder will take, found by walking
-// the blocks as the decoder reads them: it stops at the first image it can
-// decode, so later images do not count. An image it would pass over (one of
-// no size, or with an impossible code size) leaves the decoder inside that
-// image's data, scanning for anything that looks like a block: such a file
-// is not taken, nor is one whose blocks cannot be walked.
+// The logical screen and the image the decoder takes (gif_picture.cpp),
+// found by the decoder's own walk over the blocks: the first image counts,
+// later ones are never decoded. A file whose first image has no size or an
+// impossible code size is not a picture, nor is one whose blocks cannot be
+// walked.
 std::optional<PictureHeader> GifHeader(std::istream& in) {
   uint8_t b[13];
   if (!ReadAt(in, 0, b, sizeof b)) return std::nullopt;
@@ -77,8 +76,9 @@ std::optional<PictureHeader> GifHeader(std::istream& in) {
       uint8_t label = 0;
       if (!ReadAt(in, at + 1, &label, 1)) return std::nullopt;
       at += 2;
-      // The decoder takes a graphic control's first block whatever its
-      // size, an empty one included, before it looks for the terminator.
+      // A graphic control's first block is taken whatever its size, an
+      // empty one included, before the terminator is looked for (as the
+      // picture library's reader does, so that both read a file alike).
       if (label == 0xF9 && !skipBlock()) return std::nullopt;
       if (!skipBlocks()) return std::nullopt;
       continue;
