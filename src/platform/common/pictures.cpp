@@ -3,13 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <fstream>
-#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "platform/common/gif_picture.h"
 
 namespace hop {
 
@@ -24,7 +26,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
     return PictureLoad::NotAPicture;
   }
   if (!PictureFits(*h)) {
-    error = std::to_string(h->W) + " x " + std::to_string(h->H) + " pixels";
+    error = std::to_string(h->W) + " x " + std::to_string(h->H);
     return PictureLoad::TooLarge;
   }
   SDL_Surface* raw = nullptr;
@@ -36,8 +38,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
       raw = IMG_LoadBMP_RW(rw);
       break;
     case PictureFormat::Gif:
-      raw = IMG_LoadGIF_RW(rw);
-      break;
+      return DecodeGif(head, out, error);
     case PictureFormat::Jpeg:
       raw = IMG_LoadJPG_RW(rw);
       break;
