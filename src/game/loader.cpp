@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 #include "services/draw.h"
@@ -29,13 +30,16 @@ std::string WithSlashes(std::string name) {
 std::string CurrentFolder() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
-  return ec ? std::string() : cwd.string();
+  return ec ? std::string() : GenericTextOf(cwd);
 }
+
+// Rooted at "/", or on Windows at a drive ("C:/").
+bool IsAbsolute(const std::string& path) { return path[0] == '/' || PathOf(path).is_absolute(); }
 
 // A relative path means the file in the current folder, as a terminal user
 // expects; the folder search below then finds the game's folder.
 std::string Absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
+  if (path.empty() || IsAbsolute(path)) return path;
   std::string cwd = CurrentFolder();
   if (cwd.empty()) return path;
   if (cwd.back() != '/') cwd += '/';
@@ -50,11 +54,11 @@ std::string FileNameOf(const std::string& path) {
 // The whole game file, read and closed at once.
 std::string ReadGameBytes(const std::string& path) {
   std::error_code ec;
-  fs::path file(path);
+  fs::path file = PathOf(path);
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw LoadError(LoadErrorNo::PathNotFound, LoadErrorName(LoadErrorNo::PathNotFound) +
-                                                   ": the folder " + folder.string() +
+                                                   ": the folder " + TextOf(folder) +
                                                    " does not exist");
   }
   fs::file_status st = fs::status(file, ec);
@@ -66,7 +70,7 @@ std::string ReadGameBytes(const std::string& path) {
     throw LoadError(LoadErrorNo::FileAccess,
                     LoadErrorName(LoadErrorNo::FileAccess) + ": " + path + " is not a game file");
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) +
                                                  ": the game file " + path + " cannot be read");
@@ -172,7 +176,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
 void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
   const std::string path = g.Def.GameDir + WithSlashes(g.Def.TileSheetFile);
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
+  if (!fs::is_regular_file(PathOf(path), ec)) {
     throw LoadError(LoadErrorNo::FileNotFound,
                     LoadErrorName(LoadErrorNo::FileNotFound) + ": the tile sheet " + path +
                         " (header item 3 of " + file + ") does not exist");
@@ -235,7 +239,7 @@ NewGame PrepareGame(Program& p, const std::string& gamePath, const std::string& 
 std::string SoundPath(const std::string& gameDir, const std::string& name) {
   if (name.empty()) return name;
   std::string n = WithSlashes(name);
-  return n[0] == '/' ? n : gameDir + n;
+  return IsAbsolute(n) ? n : gameDir + n;
 }
 
 // The music plays only when its plain name is listed in the game's folder
@@ -243,8 +247,8 @@ std::string SoundPath(const std::string& gameDir, const std::string& name) {
 bool MusicListed(const std::string& gameDir, const std::string& name) {
   if (name.empty() || name.find_first_of("/\\*?") != std::string::npos) return false;
   std::error_code ec;
-  for (fs::directory_iterator it(gameDir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string() != name) continue;
+  for (fs::directory_iterator it(PathOf(gameDir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (TextOf(it->path().filename()) != name) continue;
     std::error_code typeEc;
     return it->is_regular_file(typeEc);
   }

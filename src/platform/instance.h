@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hop {
 
@@ -11,11 +12,19 @@ namespace hop {
 // A folder that cannot hold the lock file does not stop the program.
 int ClaimProgramLock(const std::string& programDir, bool& anotherCopy);
 
+// The same lock on a file named by its full path (its folder must exist).
+int ClaimLockFile(const std::string& lockPath, bool& anotherCopy);
+
 }  // namespace hop
 
 namespace hop {
 
 // The folder that holds the running program file, without a trailing separator.
 std::string ProgramFolder();
+
+// The command line after the program's name, as one UTF-8 string.
+std::string ProgramCommandLine(int argc, char** argv);
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace hop

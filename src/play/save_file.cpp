@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "services/atomic_file.h"
 
 namespace hop {
@@ -279,12 +280,12 @@ bool SaveExists(Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return false;
   const std::string wanted = p.Game.GameTitle + ".sav";
   std::error_code ec;
-  std::filesystem::directory_iterator it(SystemFolder(p), ec);
+  std::filesystem::directory_iterator it(PathOf(SystemFolder(p)), ec);
   if (ec) return false;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
     // The listing's own spelling decides, letter case included.
-    if (it->path().filename().string() == wanted) return it->is_regular_file(ec);
+    if (TextOf(it->path().filename()) == wanted) return it->is_regular_file(ec);
   }
   return false;
 }
@@ -321,7 +322,7 @@ bool ReadAndCheckSaveFile(Program& p) {
   if (path.empty()) return false;
   std::string bytes;
   try {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathOf(path), std::ios::binary);
     if (!in) return false;
     bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) return false;
@@ -354,7 +355,7 @@ void DeleteSaveFile(Program& p) {
   const std::string path = SaveFilePath(p);
   if (path.empty()) throw std::runtime_error("no save file for this title");
   std::error_code ec;
-  if (!std::filesystem::remove(path, ec)) {
+  if (!std::filesystem::remove(PathOf(path), ec)) {
     if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     throw std::system_error(ec, "delete " + path);
   }

@@ -9,11 +9,7 @@
 
 int main(int argc, char** argv) {
   // The command line is read as one string, as a player's shell passed it.
-  std::string commandLine;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) commandLine += ' ';
-    commandLine += argv[i];
-  }
+  std::string commandLine = hop::ProgramCommandLine(argc, argv);
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeSdlPlatform(error);
   if (!platform) {

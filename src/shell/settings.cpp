@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "core/paths.h"
 #include "services/atomic_file.h"
 
 namespace hop {
@@ -73,7 +74,7 @@ std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }
 std::string SettingsPath(const Program& p) { return p.Shell.ProgramDir + "/system/config.dat"; }
 
 bool ReadSettings(Program& p) {
-  std::ifstream in(SettingsPath(p), std::ios::binary);
+  std::ifstream in(PathOf(SettingsPath(p)), std::ios::binary);
   if (!in) return false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   in.close();

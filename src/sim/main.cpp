@@ -7,7 +7,7 @@
 #include "sim/sim.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = hop::ProgramArguments(argc, argv);
   hop::SimOptions options;
   std::string error;
   if (!hop::ParseSimArgs(args, hop::ProgramFolder(), options, error)) {

@@ -10,11 +10,14 @@
 namespace hop {
 
 int ClaimProgramLock(const std::string& programDir, bool& anotherCopy) {
-  anotherCopy = false;
   std::error_code ec;
   std::filesystem::path dir = std::filesystem::path(programDir) / "system";
   std::filesystem::create_directories(dir, ec);
-  std::string lockPath = (dir / ".hopscape.lock").string();
+  return ClaimLockFile((dir / ".hopscape.lock").string(), anotherCopy);
+}
+
+int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
+  anotherCopy = false;
   int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) return -1;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -34,6 +37,19 @@ std::string ProgramFolder() {
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return std::filesystem::current_path(ec).string();
   return exe.parent_path().string();
+}
+
+std::string ProgramCommandLine(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return line;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 }  // namespace hop

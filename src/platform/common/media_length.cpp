@@ -7,6 +7,8 @@
 #include <sstream>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace hop {
 
 namespace {
@@ -279,7 +281,7 @@ std::optional<SoundInfo> ProbeSound(const std::string& b) {
 }
 
 bool ReadSoundFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return false;
   std::ostringstream s;
   s << in.rdbuf();

@@ -18,6 +18,7 @@
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
+#include "platform/sdl/system_timer.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/text.h"
 
@@ -74,10 +75,8 @@ class SdlPlatform : public Platform {
   bool ClaimSingleInstance(const std::string& programDir) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
-  // Linux sleeps already have a fine resolution: there is no system-wide
-  // timer period to raise or give back.
-  void BeginTimerPeriod() override {}
-  void EndTimerPeriod() override {}
+  void BeginTimerPeriod() override { timer_.BeginPeriod(); }
+  void EndTimerPeriod() override { timer_.EndPeriod(); }
   void Idle(uint32_t ms) override;
   int PumpEvents() override;
   void ShowWindow() override;
@@ -101,6 +100,7 @@ class SdlPlatform : public Platform {
   SdlVideo video_;  // first member: stopped after everything below
   SdlMedia media_;
   TextRenderer text_;
+  SystemTimer timer_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -213,7 +213,7 @@ void SdlPlatform::Idle(uint32_t ms) {
       counterOrigin_ + edgeMs / 1000 * counterHz_ + (edgeMs % 1000 * counterHz_ + 999) / 1000;
   if (deadline <= now) return;
   uint64_t leftUs = (deadline - now) * 1000000 / counterHz_;
-  if (leftUs > 2000) SDL_Delay(static_cast<Uint32>((leftUs - 2000) / 1000));
+  if (leftUs > 2000) timer_.Sleep(static_cast<uint32_t>(leftUs - 2000));
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }

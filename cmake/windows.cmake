@@ -1,0 +1,21 @@
+# The cross-built static SDL libraries and what they need from Windows, for
+# a program that is one self-contained file: the GCC and thread runtimes are
+# linked in too.
+find_package(SDL2 CONFIG REQUIRED)
+# SDL2_image's package file asks for these even when its own decoders are used.
+foreach(t JPEG::JPEG PNG::PNG)
+  if(NOT TARGET ${t})
+    add_library(${t} INTERFACE IMPORTED)
+  endif()
+endforeach()
+find_package(SDL2_image CONFIG REQUIRED)
+find_package(Freetype REQUIRED)
+find_package(SDL2_ttf CONFIG REQUIRED)
+find_package(SDL2_mixer CONFIG REQUIRED)
+foreach(lib SDL2 SDL2_image SDL2_ttf SDL2_mixer)
+  if(NOT TARGET ${lib}::${lib})
+    add_library(${lib}::${lib} ALIAS ${lib}::${lib}-static)
+  endif()
+endforeach()
+set(HOPSCAPE_SYSTEM_LIBS winmm comdlg32)
+add_link_options(-static -static-libgcc -static-libstdc++)
