@@ -36,6 +36,11 @@ struct SdlVideo {
     // A close box press is a request the program may refuse, not the end.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef _WIN32
+    // MIDI through Windows' own synthesizer, the one the games were made
+    // for; with TIMIDITY_CFG set, through Timidity and that configuration.
+    if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
+#endif
     Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   }
   ~SdlVideo() {

@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cwctype>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/win/utf.h"
@@ -48,7 +48,7 @@ std::string ProgramFolder() {
     }
     buf.resize(buf.size() * 2);
   }
-  return Utf8FromWide(std::filesystem::path(buf).parent_path().wstring());
+  return Utf8FromWide(std::filesystem::path(buf).parent_path().generic_wstring());
 }
 
 std::string ProgramCommandLine(int, char**) {
@@ -63,7 +63,10 @@ std::string ProgramCommandLine(int, char**) {
     while (*s && *s != L' ' && *s != L'\t') ++s;
   }
   while (*s == L' ' || *s == L'\t') ++s;
-  return Utf8FromWide(s);
+  // The program separates folders with "/", which Windows accepts too.
+  std::string line = Utf8FromWide(s);
+  std::replace(line.begin(), line.end(), '\\', '/');
+  return line;
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {
