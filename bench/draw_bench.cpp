@@ -20,7 +20,7 @@ struct Scene {
     for (int y = 32; y < 64; ++y)
       for (int x = 0; x < 32 * 11; ++x)
         g.TileSheet.At(x, y) = (x % 32 > 8) ? 0 : Rgb(255, 255, 255);
-    LevelView& level = g.LevelCanvas;
+    LevelView& level = g.Level;
     level.Cols = 200;
     level.Rows = 40;
     level.SheetCells.resize(static_cast<size_t>(level.Cols) * level.Rows);

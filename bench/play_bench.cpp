@@ -9,6 +9,7 @@
 #include "platform/headless/headless_platform.h"
 #include "play/player.h"
 #include "play/round.h"
+#include "text_map.h"
 
 namespace hop {
 namespace {
@@ -44,38 +45,7 @@ void BuildLevel(Program& p) {
   g.MaxFallSpeed = 10;
   g.JumpSpeed = 15;
   g.BounceSpeed = 10;
-  g.MapLastRow = static_cast<int32_t>(rows.size()) - 1;
-  g.MapLastCol = static_cast<int16_t>(rows[0].size() - 1);
-  Enemies& e = p.Foes;
-  LevelView& v = p.Gfx.LevelCanvas;
-  v.Cols = g.Cols();
-  v.Rows = g.Rows();
-  for (int r = 0; r < g.Rows(); ++r) {
-    for (int c = 0; c < g.Cols(); ++c) {
-      const char ch = rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
-      int16_t code = ch == '#'   ? Block
-                     : ch == 'W' ? WalkerStart
-                     : ch == 'B' ? BouncerStart
-                     : ch == 'P' ? PlayerStart
-                                 : Empty;
-      g.Map.push_back(code);
-      v.SheetCells.push_back(code == Block ? 12 : 11);
-      if (code == PlayerStart) {
-        g.StartX = static_cast<int16_t>(32 * c);
-        g.StartY = static_cast<int16_t>(32 * r);
-      } else if (code == BouncerStart) {
-        int i = ++e.BouncerLast;
-        e.BouncerHomeX[i] = static_cast<int16_t>(32 * c);
-        e.BouncerHomeY[i] = static_cast<int16_t>(32 * r);
-      } else if (code == WalkerStart) {
-        int i = ++e.WalkerLast;
-        e.WalkerHomeX[i] = static_cast<float>(32 * c);
-        e.WalkerHomeY[i] = static_cast<float>(32 * r);
-      }
-    }
-  }
-  v.OuterW = g.Cols() * 32 + 4;
-  v.OuterH = g.Rows() * 32 + 4;
+  test::PlaceTextMap(p, rows);
   p.Gfx.TileSheet.Resize(32 * 15, 64);
   for (int x = 0; x < 32 * 15; ++x) {
     for (int y = 0; y < 32; ++y) p.Gfx.TileSheet.At(x, y) = Rgb(x % 256, y * 8, 90);

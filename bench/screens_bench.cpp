@@ -26,7 +26,7 @@ struct BenchProgram {
     P.Gfx.FillColour = P.Gfx.Palette[CursorColour];
     for (auto& piece : P.Game.SkinPieces) piece = {0, 64, 0, 0, 100, 20};
     P.Game.SkinPieces[0] = {0, 64, 0, 0, 224, 224};
-    LevelView& l = P.Gfx.LevelCanvas;
+    LevelView& l = P.Gfx.Level;
     l.Cols = 20;
     l.Rows = 12;
     l.SheetCells.assign(static_cast<size_t>(l.Cols * l.Rows), 11);

@@ -9,35 +9,11 @@
 #include "platform/common/media_command.h"
 #include "platform/common/media_length.h"
 
-namespace {
-
-std::string Write(const hop::MediaRequest& r) {
-  switch (r.Verb) {
-    case hop::MediaVerb::Open:
-      return "open \"" + r.File + "\" alias " + r.Alias;
-    case hop::MediaVerb::Play:
-      return "play " + r.Alias + " from 0";
-    case hop::MediaVerb::Resume:
-      return "play " + r.Alias + " notify";
-    case hop::MediaVerb::Pause:
-      return "pause " + r.Alias + " notify";
-    case hop::MediaVerb::Stop:
-      return "stop " + r.Alias + " notify";
-    case hop::MediaVerb::Close:
-      return "close " + r.Alias;
-    case hop::MediaVerb::Status:
-      return "status " + r.Alias + " mode";
-  }
-  return {};
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   hop::MediaRequest request;
   if (hop::ParseMediaCommand(bytes, request)) {
-    if (Write(request) != bytes) std::abort();
+    if (hop::FormatMediaRequest(request) != bytes) std::abort();
     if (request.Alias.empty()) std::abort();
   }
   hop::ProbeSound(bytes);

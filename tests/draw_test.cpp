@@ -112,8 +112,6 @@ TEST(DrawOutlinedText, SameColourForBothIsOnePixelThickerEachWay) {
       grown.insert({x + dx, y + dy});
   }
   EXPECT_EQ(Ink(p.Gfx.ScreenBuffer, White), grown);
-  EXPECT_EQ(p.Gfx.FontSize, 14);
-  EXPECT_EQ(p.Gfx.TextColourState, White);
 }
 
 TEST(DrawActors, DrawsByStateInOrderWithThePlayerOnTop) {

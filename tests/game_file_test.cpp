@@ -95,7 +95,6 @@ TEST(GameFileReader, ReadsFieldsAndEdgeCases) {
        WithHeader(kMap + "16\r\n1,1\r\n" + kPalette + "5,11,16,9\r\n\"sel.wav\",\"acc.wav\"\r\n"),
        [](const GameFile& g) {
          EXPECT_TRUE(g.ExtendedGame);
-         EXPECT_TRUE(g.OwnLook);
          EXPECT_EQ(g.MenuStyle, 1);
          EXPECT_EQ(g.Palette[0], Rgb(1, 2, 3));
          EXPECT_EQ(g.Palette[6], Rgb(19, 20, 21));
@@ -117,7 +116,6 @@ TEST(GameFileReader, ReadsFieldsAndEdgeCases) {
        [](const GameFile& g) {
          EXPECT_TRUE(g.ExtendedGame);
          EXPECT_EQ(g.MenuStyle, 1);
-         EXPECT_FALSE(g.OwnLook);
          EXPECT_EQ(g.Palette, DefaultPalette);
          EXPECT_EQ(g.MaxRunSpeed, 4);
        }},

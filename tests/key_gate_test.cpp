@@ -104,8 +104,8 @@ TEST(KeyGate, FlushDiscardsPressesMadeBeforeIt) {
   GateFixture g;
   Program& p = *g.P;
   const Settings& k = p.Config;
-  std::vector<int> bound = {k.KeyJump, k.KeySpare, k.KeyLeft,  k.KeyRight,
-                            k.KeyDown, k.KeyUp,    k.KeyPause, k.KeySave};
+  std::vector<int> bound;
+  for (const int16_t* key : BoundKeys(k)) bound.push_back(*key);
   for (int key : bound) g.Sys.TapKey(key);
   g.Sys.TapKey('Z');  // not bound: keeps its record
   FlushKeys(p);

@@ -43,7 +43,7 @@ TEST(LevelView, ViewShowsTheMapTilesAndMatchesReference) {
     SCOPED_TRACE("view " + std::to_string(n));
     Surface view;
     view.Resize(ScreenSize, ScreenSize);
-    ComposeLevelView(p.Gfx.LevelCanvas, p.Gfx.TileSheet, view, pos.x - 96, pos.y - 96);
+    ComposeLevelView(p.Gfx.Level, p.Gfx.TileSheet, view, pos.x - 96, pos.y - 96);
     int wrong = 0;
     for (int y = 0; y < ScreenSize && wrong < 5; ++y) {
       for (int x = 0; x < ScreenSize && wrong < 5; ++x) {
@@ -79,7 +79,6 @@ TEST(LevelView, BackdropStripTakesTheGamesTile) {
   const Colour builtIn = p.Gfx.BackdropStrip.At(5, 5);
   LoadGame(p, test::SourcePath("tests/fixtures/games/menu0.agm"));
   ASSERT_EQ(p.Gfx.BackdropStrip.W, 64);
-  EXPECT_EQ(p.Gfx.BackdropOuterW, 66);
   EXPECT_EQ(p.Gfx.BackdropStrip.At(5, 5), builtIn);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {

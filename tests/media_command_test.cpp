@@ -34,6 +34,7 @@ TEST(MediaCommandParse, ProgramFormsParse) {
     EXPECT_EQ(r.Verb, c.Verb) << c.Text;
     EXPECT_EQ(r.Alias, c.Alias) << c.Text;
     EXPECT_EQ(r.File, c.File) << c.Text;
+    EXPECT_EQ(FormatMediaRequest(r), c.Text);  // read back exactly as written
   }
 }
 
@@ -106,14 +107,14 @@ TEST(MediaCommandParse, MalformedAndHostileStringsChangeNothing) {
   };
   HeadlessMedia media;
   std::string reply;
-  ASSERT_TRUE(media.Command("open \"" + wav + "\" alias SFX_A", reply, 0));
-  ASSERT_TRUE(media.Command("open \"" + other + "\" alias SFX_B", reply, 0));
-  ASSERT_TRUE(media.Command("play SFX_A from 0", reply, 0));
-  ASSERT_TRUE(media.Command("play SFX_B from 0", reply, 0));
-  ASSERT_TRUE(media.Command("pause SFX_B notify", reply, 50));
+  ASSERT_TRUE(test::SendText(media, "open \"" + wav + "\" alias SFX_A", reply, 0));
+  ASSERT_TRUE(test::SendText(media, "open \"" + other + "\" alias SFX_B", reply, 0));
+  ASSERT_TRUE(test::SendText(media, "play SFX_A from 0", reply, 0));
+  ASSERT_TRUE(test::SendText(media, "play SFX_B from 0", reply, 0));
+  ASSERT_TRUE(test::SendText(media, "pause SFX_B notify", reply, 50));
   for (const std::string& cmd : hostile) {
     std::string r = "untouched";
-    EXPECT_FALSE(media.Command(cmd, r, 100)) << cmd;
+    EXPECT_FALSE(test::SendText(media, cmd, r, 100)) << cmd;
     EXPECT_EQ(r, "untouched") << cmd;
   }
   const MediaChannels& c = media.Channels();
@@ -143,7 +144,7 @@ TEST(MediaCommandParse, NonSoundFilesDoNotOpen) {
     std::string path = dir.Str() + "/" + c.Name;
     test::WriteFile(path, c.Bytes);
     std::string reply;
-    EXPECT_FALSE(media.Command("open \"" + path + "\" alias SFX_X", reply, 0)) << c.Name;
+    EXPECT_FALSE(test::SendText(media, "open \"" + path + "\" alias SFX_X", reply, 0)) << c.Name;
     EXPECT_FALSE(media.Channels().IsOpen("SFX_X")) << c.Name;
   }
 }

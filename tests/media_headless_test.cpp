@@ -15,11 +15,11 @@ class HeadlessTiming : public ::testing::Test {
  protected:
   bool Send(const std::string& cmd, uint32_t now) {
     std::string ignored;
-    return media_.Command(cmd, ignored, now);
+    return test::SendText(media_, cmd, ignored, now);
   }
   std::string Status(const std::string& alias, uint32_t now) {
     std::string reply;
-    if (!media_.Command("status " + alias + " mode", reply, now)) return "(failed)";
+    if (!test::SendText(media_, "status " + alias + " mode", reply, now)) return "(failed)";
     return reply;
   }
   void OpenSample(const std::string& file, const std::string& alias) {

@@ -43,7 +43,7 @@ void Wait(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); 
 
 std::string Send(SdlMedia& media, const std::string& cmd) {
   std::string reply;
-  return media.Command(cmd, reply) ? reply : "(failed)";
+  return test::SendText(media, cmd, reply) ? reply : "(failed)";
 }
 
 std::string Open(const std::string& file, const std::string& alias) {

@@ -12,7 +12,7 @@
 namespace hop::test {
 namespace {
 
-// 14 columns by 12 rows, open, with one bouncer home: the level canvas is
+// 14 columns by 12 rows, open, with one bouncer home: the level is
 // 452 x 388 outside, so the border tests read x > 388 and y > 324.
 std::vector<std::string> OpenSky() {
   std::vector<std::string> rows(12, "..............");
@@ -266,7 +266,7 @@ TEST(PlayWalker, ClosingInAtSevenPixelsAFrameEndsInAMiss) {
   f.Foes().WalkerX[0] = 200;
   f.Foes().WalkerY[0] = 256;
   f.Foes().WalkerSpeed[0] = -3;
-  f.Sys.PressKey(KRight);
+  f.Sys.PressKey(vk::Right);
   f.Frame();
   EXPECT_EQ(f.Hero().PlayerX, 164);
   EXPECT_EQ(f.Foes().WalkerX[0], 197);

@@ -2,6 +2,7 @@
 // order, the keys, the time line and the music, frame by frame.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,7 @@ TEST(PlayMotion, StandingStillAlternatesAirborne) {
 TEST(PlayMotion, HeldJumpRisesOneHundredTwentyAndLandsInFrame35) {
   PlayFixture f(OpenFloor());
   f.Start();
-  f.Sys.PressKey(KJump);
+  f.Sys.PressKey(vk::Space);
   // Frames 1 and 2 are the standing cycle; the jump starts in frame 3.
   const std::vector<int> y = {256, 256, 241, 227, 214, 202, 191, 181, 172, 164, 157, 151,
                               146, 142, 139, 137, 136, 136, 137, 139, 142, 146, 151, 157,
@@ -81,7 +82,7 @@ TEST(PlayMotion, MarginsAndWallsHoldTheBox) {
        0},
       {"right margin snaps an overshoot back to the cell edge",
        ".........P....",
-       KRight,
+       vk::Right,
        12,
        {314, 318, 320, 320, 320},
        0},
@@ -93,13 +94,13 @@ TEST(PlayMotion, MarginsAndWallsHoldTheBox) {
        0},
       {"a block on the right stops the box at its cell edge",
        "......P..#....",
-       KRight,
+       vk::Right,
        19,
        {250, 254, 256, 256},
        0},
       {"a block on the left stops the box past its cell edge",
        "...#..P.......",
-       KLeft,
+       vk::Left,
        19,
        {134, 130, 128, 128},
        0},
@@ -137,13 +138,13 @@ TEST(PlayMotion, BrakingAndReversalAtMaxRunSpeed) {
       {178, -3, 0, true},  {174, -4, 0, true},  {170, -4, 0, true}, {167, -3, 0, false},
       {165, -2, 0, false}, {164, -1, 0, false}, {164, 0, 0, false}, {164, 0, 0, false},
   };
-  f.Sys.PressKey(KRight);
+  f.Sys.PressKey(vk::Right);
   for (size_t i = 0; i < want.size(); ++i) {
     if (i == 6) {
-      f.Sys.ReleaseKey(KRight);
-      f.Sys.PressKey(KLeft);
+      f.Sys.ReleaseKey(vk::Right);
+      f.Sys.PressKey(vk::Left);
     }
-    if (i == 15) f.Sys.PressKey(KRight);
+    if (i == 15) f.Sys.PressKey(vk::Right);
     f.Frame();
     SCOPED_TRACE(i + 1);
     EXPECT_EQ(f.Hero().PlayerX, want[i].x);
@@ -159,7 +160,7 @@ TEST(PlayMotion, WalkingFrameAlternatesWithAPeriodBelowOne) {
     PlayFixture f(OpenFloor());
     f.Prog().Game.WalkAnimPeriod = static_cast<int16_t>(period);
     f.Start();
-    f.Sys.PressKey(KRight);
+    f.Sys.PressKey(vk::Right);
     std::vector<int> frames;
     for (int i = 0; i < 6; ++i) {
       f.Frame();
@@ -190,7 +191,7 @@ TEST(PlayMotion, JumpIsRefusedUnderABlock) {
     PlayFixture f(rows);
     f.Start();
     f.Hero().PlayerX = c.startX;
-    f.Sys.PressKey(KJump);
+    f.Sys.PressKey(vk::Space);
     int lowestVY = 0;
     for (int i = 0; i < 6; ++i) {
       f.Frame();
@@ -207,7 +208,7 @@ TEST(PlayMotion, WalkingOffALedgeKeepsPoseUntilFallingAtTwo) {
   rows[13] = "##############";
   PlayFixture f(rows);
   f.Start();
-  f.Sys.PressKey(KRight);
+  f.Sys.PressKey(vk::Right);
   struct Expect {
     int frame, x, y, vy;
     bool walking;
@@ -289,7 +290,7 @@ TEST(PlayMotion, DefeatedBodyIgnoresSideAndTopMarginsAndBrakesOnLanding) {
       h.PlayerVX = static_cast<int16_t>(c.start.vx);
       h.PlayerVY = static_cast<int16_t>(c.start.vy);
       h.Airborne = c.start.airborne;
-      if (c.jumpHeld) f.Sys.PressKey(KJump);
+      if (c.jumpHeld) f.Sys.PressKey(vk::Space);
       MovePlayerBody(f.Prog(), defeated);
       const State& w = defeated ? c.defeated : c.played;
       EXPECT_EQ(h.PlayerX, w.x);
@@ -352,7 +353,7 @@ TEST(PlayOutcome, LaterTestsWinInOneFrame) {
       f.Foes().BouncerVX[0] = 2;
       f.Foes().BouncerVY[0] = -2;
     }
-    if (c.pausePressed) f.Sys.PressKey(KPause);
+    if (c.pausePressed) f.Sys.PressKey('Q');
     const size_t before = f.Sys.MediaLog.size();
     f.Frame();
     EXPECT_EQ(f.Prog().Shell.Mode, c.want);
@@ -361,7 +362,7 @@ TEST(PlayOutcome, LaterTestsWinInOneFrame) {
     const bool pausedMusic =
         std::find(media.begin(), media.end(), "pause BGM_Game notify") != media.end();
     EXPECT_EQ(pausedMusic, c.pausePressed);
-    EXPECT_EQ(GateOf(f.Prog(), KPause), c.pausePressed ? 130 : 10);
+    EXPECT_EQ(GateOf(f.Prog(), 'Q'), c.pausePressed ? 130 : 10);
   }
 }
 
@@ -381,7 +382,7 @@ TEST(PlayOutcome, TimeLimitCountsDownAndRunsOutInFrameNPlusOne) {
 TEST(PlayKeys, HeldPauseKeyPausesAgainOnlyAfterItsGate) {
   PlayFixture f(OpenFloor());
   f.Start();
-  f.Sys.PressKey(KPause);
+  f.Sys.PressKey('Q');
   std::vector<int> pausedFrames;
   for (int frame = 1; frame <= 40; ++frame) {
     const size_t before = f.Sys.MediaLog.size();
@@ -402,7 +403,7 @@ TEST(PlayKeys, FocusLossPausesOnceTheGateHasOpened) {
   PlayFixture f(OpenFloor());
   f.Start();
   // As after a resume from the pause screen: gated for 30 frames.
-  SetGate(f.Prog(), KPause, f.Prog().Shell.FrameCount + 30);
+  SetGate(f.Prog(), 'Q', f.Prog().Shell.FrameCount + 30);
   f.Sys.SetFocus(false);
   int pausedAt = 0;
   for (int frame = 1; frame <= 40 && pausedAt == 0; ++frame) {
@@ -419,9 +420,9 @@ TEST(PlayKeys, PauseKeyIsReadEveryFrameEvenWhenUnfocused) {
     SCOPED_TRACE(focused);
     PlayFixture f(OpenFloor());
     f.Start();
-    SetGate(f.Prog(), KPause, f.Prog().Shell.FrameCount + 2);  // opens in frame 4
+    SetGate(f.Prog(), 'Q', f.Prog().Shell.FrameCount + 2);  // opens in frame 4
     f.Sys.SetFocus(focused);
-    f.Sys.TapKey(KPause);
+    f.Sys.TapKey('Q');
     for (int i = 0; i < 3; ++i) f.Frame();
     EXPECT_EQ(f.Prog().Shell.Mode, GameMode::Playing);
     f.Sys.SetFocus(true);
@@ -433,10 +434,10 @@ TEST(PlayKeys, PauseKeyIsReadEveryFrameEvenWhenUnfocused) {
 TEST(PlayKeys, HeldSaveKeyShowsTheNoticeThrough69FramesAfterTheLast) {
   PlayFixture f(OpenFloor());
   f.Start();
-  f.Sys.PressKey(KSave);
+  f.Sys.PressKey('R');
   std::vector<int> shown;
   for (int frame = 1; frame <= 80; ++frame) {
-    if (frame == 4) f.Sys.ReleaseKey(KSave);
+    if (frame == 4) f.Sys.ReleaseKey('R');
     f.Frame();
     if (f.Sys.Drew("Save...")) shown.push_back(frame);
   }
@@ -451,7 +452,7 @@ TEST(PlayKeys, SaveKeyWithATitleThatNamesNoFileShowsNoNoticeAndPlayGoesOn) {
   f.Prog().Game.GameTitle = "../outside";
   f.Start();
   const int16_t time = f.Hero().TimeLeft;
-  f.Sys.TapKey(KSave);
+  f.Sys.TapKey('R');
   f.Frame();
   EXPECT_FALSE(f.Sys.Drew("Save..."));
   EXPECT_EQ(f.Hero().SaveNoticeUntil, f.Prog().Shell.FrameCount - 1);
@@ -461,8 +462,8 @@ TEST(PlayKeys, SaveKeyWithATitleThatNamesNoFileShowsNoNoticeAndPlayGoesOn) {
 
 TEST(PlayKeys, KeysPressedOnTheMenuDoNotActInTheFirstFrame) {
   PlayFixture f(OpenFloor());
-  f.Sys.TapKey(KRight);
-  f.Sys.TapKey(KPause);
+  f.Sys.TapKey(vk::Right);
+  f.Sys.TapKey('Q');
   f.Start();
   f.Frame();
   EXPECT_EQ(f.Hero().PlayerVX, 0);
@@ -472,24 +473,23 @@ TEST(PlayKeys, KeysPressedOnTheMenuDoNotActInTheFirstFrame) {
 TEST(PlayMusic, KeepAliveRestartsOnlyStoppedMusic) {
   struct Case {
     bool bgmOn;
-    const char* reply;
+    std::optional<ChannelMode> answer;  // nothing: the query fails
     std::vector<std::string> want;
   };
   const std::vector<Case> cases = {
-      {true, "stopped", {"status BGM_Game mode", "play BGM_Game from 0"}},
-      {true, "stopped at the end", {"status BGM_Game mode", "play BGM_Game from 0"}},
-      {true, "playing", {"status BGM_Game mode"}},
-      {true, "paused", {"status BGM_Game mode"}},
-      {true, "Stopped", {"status BGM_Game mode"}},
-      {true, "", {"status BGM_Game mode"}},
-      {false, "stopped", {}},
+      {true, ChannelMode::Stopped, {"status BGM_Game mode", "play BGM_Game from 0"}},
+      {true, ChannelMode::Playing, {"status BGM_Game mode"}},
+      {true, ChannelMode::Paused, {"status BGM_Game mode"}},
+      {true, std::nullopt, {"status BGM_Game mode"}},
+      {false, ChannelMode::Stopped, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.reply) + (c.bgmOn ? " on" : " off"));
+    SCOPED_TRACE(std::string(c.answer ? ModeReply(*c.answer) : "failed") +
+                 (c.bgmOn ? " on" : " off"));
     PlayFixture f(OpenFloor());
     f.Prog().Config.BgmOn = c.bgmOn;
     f.Sys.FixedStatus = true;
-    f.Sys.StatusReply = c.reply;
+    f.Sys.StatusAnswer = c.answer;
     f.Start();
     const size_t before = f.Sys.MediaLog.size();
     f.Frame();
@@ -506,7 +506,7 @@ TEST(PlayFailure, OverflowCutsTheFrameShortAndTheNextFrameRuns) {
   f.Frame();
   f.Frame();  // standing: grounded after this frame
   ASSERT_FALSE(f.Hero().Airborne);
-  f.Sys.TapKey(KJump);
+  f.Sys.TapKey(vk::Space);
   f.Frame();
   EXPECT_EQ(f.Prog().Shell.StepFailures, 1);
   EXPECT_EQ(f.Hero().TimeLeft, 998);  // not counted in the failed frame
@@ -551,9 +551,9 @@ std::vector<std::string> PlayScript(uint64_t seed, int tapFrame) {
   f.Start();
   std::vector<std::string> trace;
   for (int frame = 1; frame <= 60; ++frame) {
-    if (frame == 5) f.Sys.PressKey(KRight);
-    if (frame == 20) f.Sys.ReleaseKey(KRight);
-    if (frame == tapFrame) f.Sys.TapKey(KJump);
+    if (frame == 5) f.Sys.PressKey(vk::Right);
+    if (frame == 20) f.Sys.ReleaseKey(vk::Right);
+    if (frame == tapFrame) f.Sys.TapKey(vk::Space);
     f.Frame();
     trace.push_back(TraceLine(f.Prog(), frame, f.Prog().Shell.FrameCount) + " " +
                     SurfaceDigest(f.Prog().Gfx.ScreenBuffer) + " " +

@@ -127,7 +127,7 @@ TEST(PlayRound, ResumeWithoutAValidSaveIsRefusedAndLeavesThePlayer) {
   h.TimeLeft = 55;
   h.PlayerVX = 2;
   f.Foes().WalkerState[0] = 2;
-  f.Sys.TapKey(KJump);
+  f.Sys.TapKey(vk::Space);
   const size_t before = f.Sys.MediaLog.size();
   EXPECT_FALSE(StartRound(f.Prog(), true));
   ASSERT_EQ(f.Sys.Messages.size(), 1u);
@@ -140,7 +140,7 @@ TEST(PlayRound, ResumeWithoutAValidSaveIsRefusedAndLeavesThePlayer) {
   EXPECT_EQ(h.PlayerVX, 2);
   EXPECT_EQ(f.Foes().WalkerState[0], 1);  // the enemies were reset all the same
   EXPECT_TRUE(f.Sys.MediaSince(before).empty());
-  EXPECT_TRUE(f.Sys.QueryKey(KJump));  // keys were not flushed
+  EXPECT_TRUE(f.Sys.QueryKey(vk::Space));  // keys were not flushed
 }
 
 TEST(PlayRound, GameWithoutEnemiesDrawsNoRandomNumbers) {

@@ -33,13 +33,13 @@ void PlayToTheGoal(PlayFixture& game, bool save) {
   game.Start();
   game.Frame();
   if (save) {
-    game.Sys.TapKey(KSave);
+    game.Sys.TapKey('R');
     game.Frame();
     ASSERT_TRUE(SaveExists(game.Prog()));
   }
-  game.Sys.PressKey(KRight);
+  game.Sys.PressKey(vk::Right);
   for (int i = 0; i < 40 && game.Prog().Shell.Mode == GameMode::Playing; ++i) game.Frame();
-  game.Sys.ReleaseKey(KRight);
+  game.Sys.ReleaseKey(vk::Right);
   ASSERT_EQ(game.Prog().Shell.Mode, GameMode::ClearTriggered);
 }
 

@@ -30,9 +30,9 @@ std::vector<std::string> ZoneLevel() {
 TEST(SaveResume, SavedInOneRunResumedInTheNextWithTheSafetyZoneCleared) {
   PlayFixture first(ZoneLevel());
   first.Start();
-  first.Sys.PressKey(KSave);
+  first.Sys.PressKey('R');
   first.Frame();
-  first.Sys.ReleaseKey(KSave);
+  first.Sys.ReleaseKey('R');
   const std::string path = SaveFilePath(first.Prog());
   ASSERT_TRUE(SaveExists(first.Prog()));
   EXPECT_GT(first.Hero().SaveNoticeUntil, first.Prog().Shell.FrameCount);

@@ -19,7 +19,7 @@ struct LookCase {
 };
 
 void TimeUp(ScreenRig& r) {
-  r.LoadGame(0);
+  r.SetUpGame(0);
   r.p.Hero.TimeLeft = -1;
   r.p.Shell.Mode = GameMode::TimeUpTriggered;
 }
@@ -81,13 +81,13 @@ const LookCase kLooks[] = {
     {"options_sample_skin_sound", [](ScreenRig& r) { SkinOptions(r, 0, false, false); }, 1},
     {"options_sample_skin_ok", [](ScreenRig& r) { SkinOptions(r, 2, true, false); }, 1},
     {"title_no_game", [](ScreenRig&) {}, 1},
-    {"title_style0", [](ScreenRig& r) { r.LoadGame(0); }, 1},
-    {"title_style1", [](ScreenRig& r) { r.LoadGame(1); }, 1},
-    {"title_style2", [](ScreenRig& r) { r.LoadGame(2); }, 1},
-    {"title_style5", [](ScreenRig& r) { r.LoadGame(5); }, 1},
+    {"title_style0", [](ScreenRig& r) { r.SetUpGame(0); }, 1},
+    {"title_style1", [](ScreenRig& r) { r.SetUpGame(1); }, 1},
+    {"title_style2", [](ScreenRig& r) { r.SetUpGame(2); }, 1},
+    {"title_style5", [](ScreenRig& r) { r.SetUpGame(5); }, 1},
     {"options_text",
      [](ScreenRig& r) {
-       r.LoadGame(0);
+       r.SetUpGame(0);
        r.p.Shell.Mode = GameMode::Options;
        r.p.Shell.MenuCursor = 1;
        r.p.Config.BgmOn = false;
@@ -95,13 +95,13 @@ const LookCase kLooks[] = {
      1},
     {"options_style1",
      [](ScreenRig& r) {
-       r.LoadGame(1);
+       r.SetUpGame(1);
        r.p.Shell.Mode = GameMode::Options;
      },
      1},
     {"options_skin",
      [](ScreenRig& r) {
-       r.LoadGame(2);
+       r.SetUpGame(2);
        r.p.Shell.Mode = GameMode::Options;
        r.p.Shell.MenuCursor = 2;
        r.p.Config.SoundOn = false;
@@ -109,20 +109,20 @@ const LookCase kLooks[] = {
      1},
     {"pause",
      [](ScreenRig& r) {
-       r.LoadGame(0);
+       r.SetUpGame(0);
        r.p.Shell.Mode = GameMode::Paused;
      },
      1},
     {"end_clear",
      [](ScreenRig& r) {
-       r.LoadGame(0);
+       r.SetUpGame(0);
        r.p.Shell.Mode = GameMode::ClearTriggered;
      },
      91},
     {"end_time_up", TimeUp, 61},
     {"end_miss",
      [](ScreenRig& r) {
-       r.LoadGame(0);
+       r.SetUpGame(0);
        r.p.Shell.MenuCursor = 2;
        r.p.Shell.Mode = GameMode::MissTriggered;
      },

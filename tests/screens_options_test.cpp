@@ -31,14 +31,14 @@ TEST(ScreensOptions, SwitchActsOnThePressBeforeItsSound) {
   for (const SwitchCase& c : kSwitches) {
     SCOPED_TRACE(c.Name);
     ScreenRig r;
-    r.LoadGame(0);
+    r.SetUpGame(0);
     r.p.Shell.Mode = GameMode::Options;
     r.p.Shell.MenuCursor = static_cast<int16_t>(c.Row);
     r.p.Config.SoundOn = c.SoundBefore;
     r.p.Config.BgmOn = c.BgmBefore;
     r.Frame();
     size_t mark = r.MediaMark();
-    r.sys.PressKey(VkSpace);
+    r.sys.PressKey(vk::Space);
     r.Frame();  // still held: no release needed on this screen
     EXPECT_EQ(r.p.Config.SoundOn, c.SoundAfter);
     EXPECT_EQ(r.p.Config.BgmOn, c.BgmAfter);
@@ -51,7 +51,7 @@ TEST(ScreensOptions, HeldJumpKeySwitchesEveryThirtyOneFrames) {
   ScreenRig r;
   r.p.Shell.Mode = GameMode::Options;
   r.Frame();
-  r.sys.PressKey(VkSpace);
+  r.sys.PressKey(vk::Space);
   std::vector<int> switches;
   bool last = r.p.Config.SoundOn;
   for (int i = 1; i <= 70; ++i) {
@@ -69,8 +69,8 @@ struct WrapCase {
 };
 
 const WrapCase kWraps[] = {
-    {"down", VkDown, {1, 2, 0, 1}},
-    {"up", VkUp, {2, 1, 0, 2}},
+    {"down", vk::Down, {1, 2, 0, 1}},
+    {"up", vk::Up, {2, 1, 0, 2}},
 };
 
 TEST(ScreensOptions, CursorWrapsWithoutSkipping) {
@@ -93,11 +93,11 @@ TEST(ScreensOptions, OkReturnsToOptionRowAndHeldKeyReopensAfterRelease) {
   r.p.Shell.Mode = GameMode::Title;
   r.p.Shell.MenuCursor = 3;
   r.Frame();
-  r.Tap(VkSpace);  // title: "Option"
+  r.Tap(vk::Space);  // title: "Option"
   ASSERT_EQ(r.p.Shell.Mode, GameMode::Options);
-  r.Tap(VkUp);  // row 2, "OK"
+  r.Tap(vk::Up);  // row 2, "OK"
   ASSERT_EQ(r.p.Shell.MenuCursor, 2);
-  r.sys.PressKey(VkSpace);
+  r.sys.PressKey(vk::Space);
   r.Frame();
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   EXPECT_EQ(r.p.Shell.MenuCursor, 3);
@@ -105,7 +105,7 @@ TEST(ScreensOptions, OkReturnsToOptionRowAndHeldKeyReopensAfterRelease) {
   // the release opens the options screen again.
   r.Frames(40);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
-  r.sys.ReleaseKey(VkSpace);
+  r.sys.ReleaseKey(vk::Space);
   r.Frame();
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Options);
 }

@@ -11,15 +11,15 @@ namespace {
 
 // The state play leaves when the pause key pauses it in the current frame.
 void PauseFromPlay(ScreenRig& r) {
-  r.LoadGame(0);
-  SetGate(r.p, VkQ, r.p.Shell.FrameCount + 30);
+  r.SetUpGame(0);
+  SetGate(r.p, 'Q', r.p.Shell.FrameCount + 30);
   r.p.Shell.Mode = GameMode::Paused;
   r.p.Shell.FrameCount++;  // the play frame ends
 }
 
 TEST(ScreensPause, HeldPauseKeyResumesInTheThirtyFirstFrame) {
   ScreenRig r;
-  r.sys.PressKey(VkQ);
+  r.sys.PressKey('Q');
   PauseFromPlay(r);
   const int16_t timeLeft = r.p.Hero.TimeLeft;
   int resumedIn = 0;
@@ -33,13 +33,13 @@ TEST(ScreensPause, HeldPauseKeyResumesInTheThirtyFirstFrame) {
 
 TEST(ScreensPause, FreshPressAfterReleaseResumesAtOnce) {
   ScreenRig r;
-  r.sys.PressKey(VkQ);
+  r.sys.PressKey('Q');
   PauseFromPlay(r);
   r.Frames(3);
-  r.sys.ReleaseKey(VkQ);
+  r.sys.ReleaseKey('Q');
   r.Frame();
   ASSERT_EQ(r.p.Shell.Mode, GameMode::Paused);
-  r.sys.PressKey(VkQ);
+  r.sys.PressKey('Q');
   r.Frame();
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Playing);
 }
@@ -47,9 +47,9 @@ TEST(ScreensPause, FreshPressAfterReleaseResumesAtOnce) {
 TEST(ScreensPause, JumpKeyHeldFromPlayReturnsToTitleInFirstFrame) {
   ScreenRig r;
   r.p.Shell.MenuCursor = 1;
-  r.sys.PressKey(VkSpace);
+  r.sys.PressKey(vk::Space);
   PauseFromPlay(r);
-  SetGate(r.p, VkSpace, 5);  // play reads the jump key without the gate
+  SetGate(r.p, vk::Space, 5);  // play reads the jump key without the gate
   size_t mark = r.MediaMark();
   r.Frame();
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
@@ -81,7 +81,7 @@ TEST(ScreensPause, ResumeSendsMusicOnlyWhenItIsOn) {
     r.p.Config.SoundOn = c.Sound;
     r.Frame();
     size_t mark = r.MediaMark();
-    r.Tap(VkQ);
+    r.Tap('Q');
     EXPECT_EQ(r.p.Shell.Mode, GameMode::Playing);
     EXPECT_EQ(r.MediaSince(mark), c.Media);
   }
@@ -92,8 +92,8 @@ TEST(ScreensPause, BothKeysInOneFrameResumeWithTwoSounds) {
   PauseFromPlay(r);
   r.Frame();
   size_t mark = r.MediaMark();
-  r.sys.TapKey(VkSpace);
-  r.Tap(VkQ);
+  r.sys.TapKey(vk::Space);
+  r.Tap('Q');
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Playing);
   EXPECT_EQ(r.MediaSince(mark),
             (std::vector<std::string>{"play SFX_Accept from 0", "play BGM_Game notify",

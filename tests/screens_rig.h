@@ -16,10 +16,9 @@
 #include "services/key_gate.h"
 #include "shell/main_loop.h"
 #include "test_support.h"
+#include "text_map.h"
 
 namespace hop::test {
-
-constexpr int VkSpace = 32, VkDown = 40, VkUp = 38, VkQ = 81, VkR = 82;
 
 // Paints a w x h block of the sheet: a fill, a one-pixel frame and a label.
 inline void PaintPanel(Platform& sys, Surface& sheet, int x, int y, int w, int h, Colour fill,
@@ -179,7 +178,7 @@ struct ScreenRig {
   }
 
   // A loaded game as the loader leaves it, in the given menu look.
-  void LoadGame(int16_t style, const std::string& title = "Meadow Run") {
+  void SetUpGame(int16_t style, const std::string& title = "Meadow Run") {
     p.Shell.GameLoaded = 1;
     p.Game.GameTitle = title;
     p.Game.MenuStyle = style;
@@ -193,32 +192,21 @@ struct ScreenRig {
     p.Game.SkinPieces = MakeSkin();
     InitBackdropStrip(p.Gfx);  // the built-in tile at x 0
     BlockCopy(p.Gfx.BackdropStrip, 32, 0, 32, 32, p.Gfx.TileSheet, 352, 0);
-    p.Gfx.BackdropOuterW = 66;
     // A 12 x 12 level: a block frame, a deep floor, a hazard and a goal.
-    LevelView& l = p.Gfx.LevelCanvas;
-    l.Cols = 12;
-    l.Rows = 12;
-    l.SheetCells.assign(static_cast<size_t>(l.Cols * l.Rows), 11);
-    for (int r = 0; r < l.Rows; ++r) {
-      for (int c = 0; c < l.Cols; ++c) {
-        if (r == 0 || c == 0 || r >= 7 || c == l.Cols - 1) l.SheetCells[r * l.Cols + c] = 12;
-      }
-    }
-    l.SheetCells[6 * l.Cols + 7] = 13;
-    l.SheetCells[6 * l.Cols + 9] = 14;
-    l.SheetCells[4 * l.Cols + 4] = 12;
-    l.SheetCells[4 * l.Cols + 5] = 12;
-    // The map behind the same picture, for the rules that read tiles.
-    p.Game.MapLastRow = l.Rows - 1;
-    p.Game.MapLastCol = static_cast<int16_t>(l.Cols - 1);
-    p.Game.Map.assign(l.SheetCells.size(), Empty);
-    for (size_t i = 0; i < l.SheetCells.size(); ++i) {
-      if (l.SheetCells[i] == 12) p.Game.Map[i] = Block;
-      if (l.SheetCells[i] == 13) p.Game.Map[i] = Hazard;
-      if (l.SheetCells[i] == 14) p.Game.Map[i] = Goal;
-    }
-    l.OuterW = l.Cols * 32 + 4;
-    l.OuterH = l.Rows * 32 + 4;
+    PlaceTextMap(p, {
+                        "############",
+                        "#..........#",
+                        "#..........#",
+                        "#..........#",
+                        "#...##.....#",
+                        "#..........#",
+                        "#......H.G.#",
+                        "############",
+                        "############",
+                        "############",
+                        "############",
+                        "############",
+                    });
     p.Hero.PlayerX = 160;
     p.Hero.PlayerY = 192;
     p.Hero.PlayerFrame = 3;
@@ -246,11 +234,7 @@ struct ScreenRig {
   }
 
   size_t MediaMark() const { return sys.MediaLog.size(); }
-  std::vector<std::string> MediaSince(size_t mark) const {
-    std::vector<std::string> out;
-    for (size_t i = mark; i < sys.MediaLog.size(); ++i) out.push_back(sys.MediaLog[i].Command);
-    return out;
-  }
+  std::vector<std::string> MediaSince(size_t mark) const { return test::MediaSince(sys, mark); }
 };
 
 }  // namespace hop::test

@@ -37,7 +37,7 @@ const Ending kEndings[] = {
 };
 
 void Trigger(ScreenRig& r, const Ending& e) {
-  r.LoadGame(0);
+  r.SetUpGame(0);
   r.p.Shell.Mode = e.Trigger;
 }
 
@@ -93,7 +93,7 @@ TEST(ScreensRoundEnd, MenuKeysLiveFromFiftyOneFramesAfterTheEnd) {
     SCOPED_TRACE(e.Name);
     ScreenRig r;
     Trigger(r, e);
-    r.sys.PressKey(VkDown);
+    r.sys.PressKey(vk::Down);
     int movedIn = 0;
     std::vector<std::string> sounds;
     for (int k = 1; k <= 120 && movedIn == 0; ++k) {
@@ -117,8 +117,8 @@ struct SkipCase {
 };
 
 const SkipCase kSkips[] = {
-    {"down", VkDown, {2, 0, 2}},
-    {"up", VkUp, {2, 0, 2}},
+    {"down", vk::Down, {2, 0, 2}},
+    {"up", vk::Up, {2, 0, 2}},
 };
 
 TEST(ScreensRoundEnd, AfterClearTheCursorSkipsLoad) {
@@ -169,15 +169,15 @@ TEST(ScreensRoundEnd, JumpHeldFromPlayConfirmsOnlyOnceTheKeysAreLive) {
       ScreenRig r;
       Trigger(r, e);
       r.p.Shell.MenuCursor = 2;  // "Return Main" (a clear resets this to 0: move there)
-      r.sys.PressKey(VkSpace);
-      SetGate(r.p, VkSpace, 0);
+      r.sys.PressKey(vk::Space);
+      SetGate(r.p, vk::Space, 0);
       const int heldThrough = e.Offset + c.HeldThrough + 1;  // in calls
       for (int k = 1; k <= heldThrough; ++k) r.Frame();
       if (e.Trigger == GameMode::ClearTriggered) {
         ASSERT_EQ(r.p.Shell.MenuCursor, 0);
       }
       r.p.Shell.MenuCursor = 2;
-      r.sys.ReleaseKey(VkSpace);
+      r.sys.ReleaseKey(vk::Space);
       size_t mark = r.MediaMark();
       r.Frame();
       if (c.Confirms) {

@@ -19,19 +19,19 @@ struct PathCase {
 };
 
 const PathCase kPaths[] = {
-    {"no game, down", false, false, VkDown, {2, 3, 4, 0}},
-    {"no game, up", false, false, VkUp, {4, 3, 2, 0}},
-    {"game without save, down", true, false, VkDown, {2, 3, 4, 0}},
-    {"game without save, up", true, false, VkUp, {4, 3, 2, 0}},
-    {"game with save, down", true, true, VkDown, {1, 2, 3, 4, 0}},
-    {"game with save, up", true, true, VkUp, {4, 3, 2, 1, 0}},
+    {"no game, down", false, false, vk::Down, {2, 3, 4, 0}},
+    {"no game, up", false, false, vk::Up, {4, 3, 2, 0}},
+    {"game without save, down", true, false, vk::Down, {2, 3, 4, 0}},
+    {"game without save, up", true, false, vk::Up, {4, 3, 2, 0}},
+    {"game with save, down", true, true, vk::Down, {1, 2, 3, 4, 0}},
+    {"game with save, up", true, true, vk::Up, {4, 3, 2, 1, 0}},
 };
 
 TEST(ScreensTitle, CursorPathsFollowRowAvailability) {
   for (const PathCase& c : kPaths) {
     SCOPED_TRACE(c.Name);
     ScreenRig r;
-    if (c.Game) r.LoadGame(0);
+    if (c.Game) r.SetUpGame(0);
     if (c.Save) {
       ASSERT_TRUE(r.MakeSaveFile());
     }
@@ -53,8 +53,8 @@ TEST(ScreensTitle, BothCursorKeysInOneFrameMoveDownThenUp) {
   ScreenRig r;
   r.Frame();
   size_t mark = r.MediaMark();
-  r.sys.TapKey(VkDown);
-  r.Tap(VkUp);
+  r.sys.TapKey(vk::Down);
+  r.Tap(vk::Up);
   // Down 0 -> 2 (row 1 unavailable), then up 2 -> 1 -> 0: two select sounds.
   EXPECT_EQ(r.p.Shell.MenuCursor, 0);
   EXPECT_EQ(r.MediaSince(mark), (std::vector<std::string>{"play SFX_SystemMenuSelect from 0",
@@ -64,7 +64,7 @@ TEST(ScreensTitle, BothCursorKeysInOneFrameMoveDownThenUp) {
 TEST(ScreensTitle, HeldCursorKeyRepeatsEveryElevenFrames) {
   ScreenRig r;
   r.Frame();
-  r.sys.PressKey(VkDown);
+  r.sys.PressKey(vk::Down);
   std::vector<int> moves;
   int last = r.p.Shell.MenuCursor;
   for (int i = 1; i <= 40; ++i) {
@@ -74,10 +74,10 @@ TEST(ScreensTitle, HeldCursorKeyRepeatsEveryElevenFrames) {
   }
   EXPECT_EQ(moves, (std::vector<int>{1, 12, 23, 34}));
   // Released for one frame, a new press acts at once.
-  r.sys.ReleaseKey(VkDown);
+  r.sys.ReleaseKey(vk::Down);
   r.Frame();
   int before = r.p.Shell.MenuCursor;
-  r.sys.PressKey(VkDown);
+  r.sys.PressKey(vk::Down);
   r.Frame();
   EXPECT_NE(r.p.Shell.MenuCursor, before);
 }
@@ -86,18 +86,18 @@ TEST(ScreensTitle, ConfirmActsOnReleaseOnly) {
   ScreenRig r;
   r.p.Shell.MenuCursor = 3;  // "Option"
   r.Frame();
-  r.sys.PressKey(VkSpace);
+  r.sys.PressKey(vk::Space);
   size_t mark = r.MediaMark();
   r.Frames(60);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   EXPECT_TRUE(r.MediaSince(mark).empty());
-  r.sys.ReleaseKey(VkSpace);
+  r.sys.ReleaseKey(vk::Space);
   r.Frame();
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Options);
   EXPECT_EQ(r.p.Shell.MenuCursor, 0);
   EXPECT_EQ(r.MediaSince(mark), std::vector<std::string>{"play SFX_SystemMenuAccept from 0"});
   // The choice fired once: the re-arm replaced the armed mark with the frame.
-  EXPECT_EQ(GateOf(r.p, VkSpace), r.p.Shell.FrameCount - 1);
+  EXPECT_EQ(GateOf(r.p, vk::Space), r.p.Shell.FrameCount - 1);
 }
 
 TEST(ScreensTitle, StartWithGameBeginsPlay) {
@@ -106,7 +106,7 @@ TEST(ScreensTitle, StartWithGameBeginsPlay) {
   ASSERT_EQ(r.p.Shell.GameLoaded, 1);
   r.Frame();
   size_t mark = r.MediaMark();
-  r.Tap(VkSpace);
+  r.Tap(vk::Space);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Playing);
   const std::vector<std::string> media = r.MediaSince(mark);
   ASSERT_FALSE(media.empty());
@@ -119,13 +119,13 @@ TEST(ScreensTitle, OpenAsksForAGameAndStaysOnTheTitle) {
   r.sys.QueueDialogAnswer("cancel");
   r.sys.QueueDialogAnswer(SourcePath("games/sample/sample.agm"));
   r.Frame();
-  r.Tap(VkSpace);
+  r.Tap(vk::Space);
   EXPECT_EQ(r.sys.DialogRequests.size(), 1u);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   EXPECT_EQ(r.p.Shell.MenuCursor, 2);
   EXPECT_EQ(r.p.Shell.GameLoaded, 0);
   r.Frame();
-  r.Tap(VkSpace);
+  r.Tap(vk::Space);
   EXPECT_EQ(r.sys.DialogRequests.size(), 2u);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   EXPECT_EQ(r.p.Shell.GameLoaded, 1);
@@ -136,7 +136,7 @@ TEST(ScreensTitle, StartWithoutGameDoesNothing) {
   ScreenRig r;
   r.Frame();
   size_t mark = r.MediaMark();
-  r.Tap(VkSpace);
+  r.Tap(vk::Space);
   r.Frames(3);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Title);
   EXPECT_EQ(r.p.Shell.MenuCursor, 0);
@@ -172,12 +172,13 @@ TEST(ScreensTitle, ExitWaitsHalfASecondAndStillDrawsTheFrame) {
     ScreenRig r;
     r.p.Shell.MenuCursor = 4;
     r.Frame();
-    r.sys.TapKey(VkSpace);
+    r.sys.TapKey(vk::Space);
     r.sys.SetClock(c.Clock);
     r.p.Gfx.ScreenBuffer.Px.assign(r.p.Gfx.ScreenBuffer.Px.size(), Rgb(1, 2, 3));
     size_t mark = r.MediaMark();
     r.p.Shell.FrameStart = r.sys.Ticks();
     RunFrameStep(r.p);
+    PaceFrame(r.p);
     uint32_t elapsed = r.sys.Ticks() - r.p.Shell.FrameStart;
     EXPECT_GE(elapsed, 500u);
     EXPECT_LT(elapsed, 600u);
@@ -191,10 +192,11 @@ TEST(ScreensTitle, CloseRequestDuringExitWaitClosesTheWindow) {
   ScreenRig r;
   r.p.Shell.MenuCursor = 4;
   r.Frame();
-  r.sys.TapKey(VkSpace);
+  r.sys.TapKey(vk::Space);
   r.sys.RequestClose();
   r.p.Shell.FrameStart = r.sys.Ticks();
   RunFrameStep(r.p);
+  PaceFrame(r.p);
   EXPECT_EQ(r.p.Shell.Mode, GameMode::Quitting);
   EXPECT_TRUE(r.sys.WindowClosed);
   EXPECT_FALSE(r.p.Shell.WindowOpen);
@@ -218,7 +220,7 @@ TEST(ScreensTitle, BackdropScrollsFromTheLoadedCell) {
   for (const BackdropCase& c : kBackdrops) {
     SCOPED_TRACE(c.Name);
     ScreenRig r;
-    if (c.Game) r.LoadGame(9);  // a look that draws the backdrop alone
+    if (c.Game) r.SetUpGame(9);  // a look that draws the backdrop alone
     r.p.Game.MenuStyle = 9;
     r.p.Shell.Mode = c.Mode;
     for (int frame : {100, 117, 131, 132}) {

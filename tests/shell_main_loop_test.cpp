@@ -66,7 +66,6 @@ TEST(StartUp, SetsDefaultsAndOpensTheBuiltInSoundsInOrder) {
   EXPECT_TRUE(p.Config.SoundOn);
   EXPECT_EQ(p.Config.KeyPause, 81);
   EXPECT_TRUE(f.Sys.WindowShown);
-  EXPECT_EQ(f.Sys.TimerPeriods, 1);
   EXPECT_TRUE(f.Sys.Messages.empty());
 }
 
@@ -154,7 +153,6 @@ TEST(FrameLoop, CloseRequestIsRefusedOnceThenTheNextPassShutsDown) {
   EXPECT_EQ(rec.Modes[1], GameMode::Title);
   EXPECT_EQ(f.Sys.Presents, 2);
   EXPECT_TRUE(f.Sys.WindowClosed);
-  EXPECT_EQ(f.Sys.TimerPeriods, 0);
   std::vector<std::string> closes;
   for (const LoggedMedia& m : f.Sys.MediaLog) {
     if (m.Command.rfind("close ", 0) == 0) closes.push_back(m.Command);

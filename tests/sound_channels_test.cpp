@@ -13,12 +13,6 @@
 namespace hop::test {
 namespace {
 
-std::vector<std::string> Commands(const HeadlessPlatform& sys) {
-  std::vector<std::string> out;
-  for (const LoggedMedia& m : sys.MediaLog) out.push_back(m.Command);
-  return out;
-}
-
 TEST(SoundChannels, OperationsSendExactlyTheirStrings) {
   using Strings = std::vector<std::string>;
   struct Case {
@@ -32,39 +26,34 @@ TEST(SoundChannels, OperationsSendExactlyTheirStrings) {
        true,
        true,
        0,
-       [](Program& p) { OpenSound(p, "/g/a b/jump.wav", "SFX_Jump"); },
+       [](Program& p) { OpenSound(p, "/g/a b/jump.wav", SoundName::Jump); },
        {"open \"/g/a b/jump.wav\" alias SFX_Jump"}},
       {"effect",
        true,
        true,
        1,
-       [](Program& p) { PlaySound(p, "SFX_Jump"); },
+       [](Program& p) { PlaySound(p, SoundName::Jump); },
        {"play SFX_Jump from 0"}},
-      {"effect, sound off", false, true, 1, [](Program& p) { PlaySound(p, "SFX_Jump"); }, {}},
-      {"music",
-       true,
-       true,
-       1,
-       [](Program& p) { PlayMusic(p, "BGM_Game"); },
-       {"play BGM_Game from 0"}},
+      {"effect, sound off", false, true, 1, [](Program& p) { PlaySound(p, SoundName::Jump); }, {}},
+      {"music", true, true, 1, [](Program& p) { PlayMusic(p); }, {"play BGM_Game from 0"}},
       {"music ignores the sound switch",
        false,
        true,
        1,
-       [](Program& p) { PlayMusic(p, "BGM_Game"); },
+       [](Program& p) { PlayMusic(p); },
        {"play BGM_Game from 0"}},
-      {"music, bgm off", true, false, 1, [](Program& p) { PlayMusic(p, "BGM_Game"); }, {}},
+      {"music, bgm off", true, false, 1, [](Program& p) { PlayMusic(p); }, {}},
       {"stop whatever the switches",
        false,
        false,
        1,
-       [](Program& p) { StopSound(p, "BGM_Game"); },
+       [](Program& p) { StopSound(p, SoundName::Music); },
        {"stop BGM_Game notify"}},
       {"close",
        false,
        false,
        1,
-       [](Program& p) { CloseSound(p, "SFX_Clear"); },
+       [](Program& p) { CloseSound(p, SoundName::Clear); },
        {"close SFX_Clear"}},
       {"close all, in order",
        true,
@@ -78,38 +67,43 @@ TEST(SoundChannels, OperationsSendExactlyTheirStrings) {
        true,
        true,
        1,
-       [](Program& p) { PlayMenuSound(p, "SFX_Select"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Select); },
        {"play SFX_Select from 0"}},
       {"menu accept, game loaded",
        true,
        true,
        1,
-       [](Program& p) { PlayMenuSound(p, "SFX_Accept"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Accept); },
        {"play SFX_Accept from 0"}},
       {"menu select, built-in",
        true,
        true,
        0,
-       [](Program& p) { PlayMenuSound(p, "SFX_Select"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Select); },
        {"play SFX_SystemMenuSelect from 0"}},
       {"menu accept, built-in",
        true,
        true,
        0,
-       [](Program& p) { PlayMenuSound(p, "SFX_Accept"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Accept); },
        {"play SFX_SystemMenuAccept from 0"}},
       {"menu, other alias before a game",
        true,
        true,
        0,
-       [](Program& p) { PlayMenuSound(p, "SFX_Jump"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Jump); },
        {}},
-      {"menu, sound off", false, true, 0, [](Program& p) { PlayMenuSound(p, "SFX_Accept"); }, {}},
+      {"menu, sound off",
+       false,
+       true,
+       0,
+       [](Program& p) { PlayMenuSound(p, SoundName::Accept); },
+       {}},
       {"menu, sound off, game loaded",
        false,
        true,
        1,
-       [](Program& p) { PlayMenuSound(p, "SFX_Select"); },
+       [](Program& p) { PlayMenuSound(p, SoundName::Select); },
        {}},
   };
   for (const Case& c : cases) {
@@ -118,7 +112,7 @@ TEST(SoundChannels, OperationsSendExactlyTheirStrings) {
     f.P->Config.BgmOn = c.BgmOn;
     f.P->Shell.GameLoaded = c.GameLoaded;
     c.Call(*f.P);
-    EXPECT_EQ(Commands(f.Sys), c.Sent) << c.Name;
+    EXPECT_EQ(MediaSince(f.Sys), c.Sent) << c.Name;
   }
 }
 
@@ -133,25 +127,19 @@ TEST(SoundChannels, BuiltInMenuSoundsPlayBeforeAnyGame) {
   Main(p, run);
   ASSERT_EQ(f.Sys.MediaLog.size(), 2u);
 
-  PlayMenuSound(p, "SFX_Select");
-  QueryMedia(p, "status SFX_SystemMenuSelect mode");
-  EXPECT_EQ(p.MediaReply, "playing");
-  QueryMedia(p, "status SFX_SystemMenuAccept mode");
-  EXPECT_EQ(p.MediaReply, "stopped");
+  PlayMenuSound(p, SoundName::Select);
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuSelect), "playing");
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuAccept), "stopped");
   f.Sys.AdvanceClock(60);  // select.wav lasts 60 ms
-  QueryMedia(p, "status SFX_SystemMenuSelect mode");
-  EXPECT_EQ(p.MediaReply, "stopped");
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuSelect), "stopped");
 
-  PlayMenuSound(p, "SFX_Accept");
-  QueryMedia(p, "status SFX_SystemMenuAccept mode");
-  EXPECT_EQ(p.MediaReply, "playing");
+  PlayMenuSound(p, SoundName::Accept);
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuAccept), "playing");
 
-  QueryMedia(p, "status BGM_Game mode");  // never opened
-  EXPECT_EQ(p.MediaReply, "");
+  EXPECT_EQ(StatusReply(p, SoundName::Music), "");  // never opened
 
   CloseAllSounds(p);
-  QueryMedia(p, "status SFX_SystemMenuAccept mode");
-  EXPECT_EQ(p.MediaReply, "");
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuAccept), "");
 }
 
 // The keep-alive as the play step runs it, frame by frame on the virtual
@@ -160,14 +148,13 @@ TEST(SoundChannels, BuiltInMenuSoundsPlayBeforeAnyGame) {
 TEST(SoundChannels, KeepAliveRestartsTheMusicInTheFrameAfterItEnds) {
   HeadlessFixture f;
   Program& p = *f.P;
-  OpenSound(p, SourcePath("games/sample/bgm.mid"), "BGM_Game");
-  PlayMusic(p, "BGM_Game");
+  OpenSound(p, SourcePath("games/sample/bgm.mid"), SoundName::Music);
+  PlayMusic(p);
   std::vector<int> restarts;
   for (int frame = 1; frame <= 2200; ++frame) {
     f.Sys.AdvanceClock(25);
-    QueryMedia(p, "status BGM_Game mode");
-    if (p.MediaReply.compare(0, 7, "stopped") == 0) {
-      SendMedia(p, "play BGM_Game from 0");
+    if (SoundStatus(p, SoundName::Music) == ChannelMode::Stopped) {
+      SendMedia(p, SoundRequest(MediaVerb::Play, SoundName::Music));
       restarts.push_back(frame);
     }
   }

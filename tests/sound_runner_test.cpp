@@ -516,9 +516,10 @@ class AnsweringPlatform : public HeadlessPlatform {
   };
   std::vector<Answer> Answers;
 
-  bool MediaCommand(const std::string& command, std::string& reply) override {
-    bool ok = HeadlessPlatform::MediaCommand(command, reply);
-    Answers.push_back({Pass(), command, ok, reply});
+  bool Media(const MediaRequest& request, ChannelMode& mode) override {
+    bool ok = HeadlessPlatform::Media(request, mode);
+    std::string reply = ok && request.Verb == MediaVerb::Status ? ModeReply(mode) : "";
+    Answers.push_back({Pass(), MediaLog.back().Command, ok, reply});
     return ok;
   }
 };

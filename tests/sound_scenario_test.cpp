@@ -13,12 +13,6 @@
 namespace hop::test {
 namespace {
 
-std::vector<std::string> CommandsFrom(const HeadlessPlatform& sys, size_t first) {
-  std::vector<std::string> out;
-  for (size_t i = first; i < sys.MediaLog.size(); ++i) out.push_back(sys.MediaLog[i].Command);
-  return out;
-}
-
 TEST(SoundScenario, LoadsCloseTheNineAliasesAndOpenTheGamesInOrder) {
   HeadlessFixture f;
   Program& p = *f.P;
@@ -38,12 +32,9 @@ TEST(SoundScenario, LoadsCloseTheNineAliasesAndOpenTheGamesInOrder) {
   size_t before = f.Sys.MediaLog.size();
   LoadGame(p, game);
   ASSERT_EQ(p.Shell.GameLoaded, 1);
-  EXPECT_EQ(CommandsFrom(f.Sys, before), opens);
-  for (const char* alias :
-       {"SFX_Jump", "SFX_Enemy", "SFX_Clear", "SFX_GameOver", "SFX_Select", "SFX_Accept",
-        "BGM_Game", "SFX_SystemMenuSelect", "SFX_SystemMenuAccept"}) {
-    QueryMedia(p, std::string("status ") + alias + " mode");
-    EXPECT_EQ(p.MediaReply, "stopped") << alias << " is not open";
+  EXPECT_EQ(MediaSince(f.Sys, before), opens);
+  for (SoundName name : kAllSounds) {
+    EXPECT_EQ(StatusReply(p, name), "stopped") << AliasOf(name) << " is not open";
   }
 
   // A second load: all nine closed first, then the same opens succeed again.
@@ -59,13 +50,11 @@ TEST(SoundScenario, LoadsCloseTheNineAliasesAndOpenTheGamesInOrder) {
                                        "close SFX_SystemMenuSelect",
                                        "close SFX_SystemMenuAccept"};
   expected.insert(expected.end(), opens.begin(), opens.end());
-  EXPECT_EQ(CommandsFrom(f.Sys, before), expected);
-  QueryMedia(p, "status BGM_Game mode");
-  EXPECT_EQ(p.MediaReply, "stopped");
+  EXPECT_EQ(MediaSince(f.Sys, before), expected);
+  EXPECT_EQ(StatusReply(p, SoundName::Music), "stopped");
   // The built-in sounds are gone for the rest of the run.
-  QueryMedia(p, "status SFX_SystemMenuSelect mode");
-  EXPECT_EQ(p.MediaReply, "");
-  PlayMenuSound(p, "SFX_Select");
+  EXPECT_EQ(StatusReply(p, SoundName::SystemMenuSelect), "");
+  PlayMenuSound(p, SoundName::Select);
   EXPECT_EQ(f.Sys.MediaLog.back().Command, "play SFX_Select from 0");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "platform/common/media_command.h"
 #include "platform/headless/headless_platform.h"
 
 namespace hop::test {
@@ -41,6 +42,32 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The lines of a text (a trace, a log), without their line ends.
 std::vector<std::string> Lines(const std::string& text);
+
+// The media commands logged since `from` (an index into the log).
+inline std::vector<std::string> MediaSince(const HeadlessPlatform& sys, size_t from = 0) {
+  std::vector<std::string> out;
+  for (size_t i = from; i < sys.MediaLog.size(); ++i) out.push_back(sys.MediaLog[i].Command);
+  return out;
+}
+
+// Runs a media command string on a backend (`now` for the headless one's
+// clock), as text from outside arrives: refused unless it parses. A status
+// query's answer is written to `reply` as its word.
+template <class Media, class... Clock>
+bool SendText(Media& media, const std::string& text, std::string& reply, Clock... now) {
+  MediaRequest r;
+  if (!ParseMediaCommand(text, r)) return false;
+  ChannelMode mode = ChannelMode::Stopped;
+  if (!media.Run(r, mode, now...)) return false;
+  if (r.Verb == MediaVerb::Status) reply = ModeReply(mode);
+  return true;
+}
+
+// The reply word of a status query on `name`, empty when the query fails.
+inline std::string StatusReply(Program& p, SoundName name) {
+  ChannelMode mode = ChannelMode::Stopped;
+  return p.Sys.Media(SoundRequest(MediaVerb::Status, name), mode) ? ModeReply(mode) : "";
+}
 
 // Compares a surface with a committed reference PNG under tests/reference/.
 // With HOPSCAPE_UPDATE_REFERENCES=1 in the environment the reference is

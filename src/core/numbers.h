@@ -33,6 +33,26 @@ inline int32_t C32(long long v) {
   return static_cast<int32_t>(v);
 }
 
+// A byte field: 0 to 255, or fails.
+inline uint8_t C8(long long v) {
+  if (v < 0 || v > 255) throw Overflow("byte overflow (" + std::to_string(v) + ")");
+  return static_cast<uint8_t>(v);
+}
+
+// Sums and negations of stored values are operations of the field's width:
+// PlayerX + 31 fails when it leaves 16 bits, like every store into a
+// coordinate.
+inline int16_t Add16(long long a, long long b) { return C16(a + b); }
+inline int16_t Neg16(long long v) { return C16(-v); }
+inline int32_t Add32(long long a, long long b) { return C32(a + b); }
+
+// The last used index of a table, refused when it lies beyond the capacity
+// (the table has no such entry).
+inline int LastIndex(int16_t last, int capacity) {
+  if (last >= capacity) throw std::out_of_range("enemy index beyond the table");
+  return last;
+}
+
 // Fractional to integer conversion: nearest, ties to even. Fails when the
 // result does not fit a 16-bit field.
 inline int16_t Round16(double v) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/random.h"
+#include "core/virtual_keys.h"
 #include "platform/platform.h"
 #include "platform/surface.h"
 
@@ -30,10 +31,14 @@ enum class GameMode : int16_t {
   Quitting = 11,
 };
 
+// The length of a frame: the loop waits until this long after FrameStart.
+constexpr uint32_t FrameMillis = 25;
+
 struct ShellState {
   GameMode Mode = GameMode::Title;  // `GameMode`: any 16-bit value may be stored
   int32_t FrameCount = 0;
   uint32_t FrameStart = 0;
+  uint32_t FrameWait = FrameMillis;  // this frame's wait; a step may ask for a longer one
   int16_t MenuCursor = 0;
   int16_t GameLoaded = 0;
   std::string ProgramDir;    // the program's folder, no trailing separator
@@ -48,16 +53,23 @@ struct ShellState {
 struct Settings {
   bool SoundOn = true;
   bool BgmOn = true;
-  int16_t KeyJump = 32;
-  int16_t KeySpare = 88;
-  int16_t KeyLeft = 37;
-  int16_t KeyRight = 39;
-  int16_t KeyDown = 40;
-  int16_t KeyUp = 38;
-  int16_t KeyPause = 81;
-  int16_t KeySave = 82;
+  int16_t KeyJump = vk::Space;
+  int16_t KeySpare = 'X';
+  int16_t KeyLeft = vk::Left;
+  int16_t KeyRight = vk::Right;
+  int16_t KeyDown = vk::Down;
+  int16_t KeyUp = vk::Up;
+  int16_t KeyPause = 'Q';
+  int16_t KeySave = 'R';
   std::string DefaultGame;
 };
+
+// The eight bound keys, in the settings record's order (pointers into `c`).
+template <class S>
+auto BoundKeys(S& c) {
+  return std::array{&c.KeyJump, &c.KeySpare, &c.KeyLeft,  &c.KeyRight,
+                    &c.KeyDown, &c.KeyUp,    &c.KeyPause, &c.KeySave};
+}
 
 // ---- Game definition --------------------------------------------------------
 
@@ -186,24 +198,19 @@ struct LevelView {
   int Cols = 0;
   int Rows = 0;
   std::vector<int16_t> SheetCells;  // row-major; the cell each map cell was drawn with
-  int32_t OuterW = 0;               // outer size of the level canvas: map pixels + 4
+  int32_t OuterW = 0;               // outer size of the level: map pixels + 4
   int32_t OuterH = 0;
 };
 
 constexpr int ScreenSize = 224;
 
 struct Graphics {
-  Surface ScreenBuffer;   // Picture1
-  LevelView LevelCanvas;  // Picture2
-  Surface TileSheet;      // Picture3
-  Surface BackdropStrip;  // Picture4: built-in tile at x 0, the game's tile at x 32
-  int32_t BackdropOuterW = 34;
+  Surface ScreenBuffer;   // the 224 x 224 frame shown in the window
+  LevelView Level;        // the loaded map as drawn from the tile sheet
+  Surface TileSheet;      // the game's tile sheet: colour cells over their masks
+  Surface BackdropStrip;  // menu backdrop tiles: built-in at x 0, the game's at x 32
   std::array<Colour, 7> Palette = DefaultPalette;
   Colour FillColour = 0;  // of the screen buffer, used inside FillCircle
-  // Text state of the screen buffer, kept as the last DrawText left it.
-  int FontSize = 0;
-  Colour TextColourState = 0;
-  int TextX = 0, TextY = 0;
 };
 
 // ---- Presentation: key gate ---------------------------------------------------
@@ -229,7 +236,6 @@ struct Program {
   RoundEnd End;
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
-  std::string MediaReply;  // the reply buffer of status queries
 };
 
 }  // namespace hop

@@ -4,6 +4,8 @@
 #include <limits>
 #include <optional>
 
+#include "game/text_encoding.h"
+
 namespace hop {
 
 std::string LoadErrorName(int number) {
@@ -29,6 +31,14 @@ std::string LoadErrorName(int number) {
     default:
       return "Error";
   }
+}
+
+LoadError LoadFailure(int number, const std::string& detail) {
+  return LoadError(number, LoadErrorName(number) + ": " + detail);
+}
+
+LoadError LoadFailureAt(int number, const std::string& file, int line, const std::string& detail) {
+  return LoadFailure(number, file + ", line " + std::to_string(line) + ": " + detail);
 }
 
 std::string LoadError::Message() const { return std::to_string(number_) + " ： " + what(); }
@@ -86,8 +96,7 @@ class Reader {
   int Line() const { return line_; }
 
   [[noreturn]] void Fail(int number, int line, const std::string& detail) const {
-    throw LoadError(number, LoadErrorName(number) + ": " + file_ + ", line " +
-                                std::to_string(line) + ": " + detail);
+    throw LoadFailureAt(number, file_, line, detail);
   }
 
   // A whole line, without its line end (CR LF or LF).
@@ -188,17 +197,12 @@ std::u32string Characters(const std::string& line) {
   std::u32string out;
   out.reserve(line.size());
   for (size_t i = 0; i < line.size();) {
-    unsigned char c = static_cast<unsigned char>(line[i]);
-    int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
-    char32_t cp = extra == 0   ? c
-                  : extra == 1 ? (c & 0x1Fu)
-                  : extra == 2 ? (c & 0x0Fu)
-                               : (c & 0x07u);
-    for (int k = 1; k <= extra && i + static_cast<size_t>(k) < line.size(); ++k) {
-      cp = (cp << 6) | (static_cast<unsigned char>(line[i + static_cast<size_t>(k)]) & 0x3Fu);
+    std::optional<char32_t> cp = NextCodePoint(line, i);
+    if (!cp) {
+      cp = U'\uFFFD';  // not reached: the text was decoded
+      ++i;
     }
-    out.push_back(cp);
-    i += static_cast<size_t>(extra) + 1;
+    out.push_back(*cp);
   }
   return out;
 }
@@ -227,10 +231,10 @@ int16_t TileCodeOfPair(char32_t first, char32_t second) {
   return static_cast<int16_t>(std::nearbyint(v.Value));  // two characters: at most 99
 }
 
-GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
-  Reader in(text, fileName);
-  GameFile g;
+namespace {
 
+// Header items 1 to 12, and the map size they give.
+void ReadHeader(Reader& in, GameFile& g) {
   g.GameTitle = in.ReadText("the game title (header item 1)");
   g.GameNote = in.ReadText("the game note (header item 2)");
   g.TileSheetFile = in.ReadText("the tile sheet file (header item 3)");
@@ -258,7 +262,10 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   }
   g.RowCount = static_cast<int32_t>(rows);
   g.ColCount = static_cast<int16_t>(cols);
+}
 
+// The map rows, two characters a cell.
+void ReadMap(Reader& in, GameFile& g) {
   // Rows are added as they are read, so a row count far beyond the file's
   // length fails at the file's end without a huge grid first.
   const size_t width = static_cast<size_t>(g.ColCount);
@@ -286,14 +293,13 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
       }
     }
   }
+}
 
-  g.ExtendedGame = !in.AtEnd() && in.ReadLine() == "16";
-  if (!g.ExtendedGame) return g;
-
+// The extended section: the game's own look and speeds, menu sounds, skin.
+void ReadExtendedSection(Reader& in, GameFile& g) {
   g.CustomLook = in.ReadInt16("CustomLook (extended section)");
   g.MenuStyle = in.ReadInt16("MenuStyle (extended section)");
   if (g.CustomLook == 1) {
-    g.OwnLook = true;
     static const char* const kRoles[7] = {"PanelColour",    "OutlineColour", "TextColour",
                                           "DisabledColour", "OnColour",      "OffColour",
                                           "CursorColour"};
@@ -318,7 +324,7 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   if (g.MenuStyle == 2) {
     if (in.ReadText("the skin keyword (extended section)") != "Skin") {
       g.MenuStyle = 0;
-      return g;
+      return;
     }
     static const char* const kFields[6] = {"SrcX", "SrcY", "DstX", "DstY", "Width", "Height"};
     for (size_t piece = 0; piece < g.SkinPieces.size(); ++piece) {
@@ -330,6 +336,17 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
     }
     g.SkinRead = true;
   }
+}
+
+}  // namespace
+
+GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
+  Reader in(text, fileName);
+  GameFile g;
+  ReadHeader(in, g);
+  ReadMap(in, g);
+  g.ExtendedGame = !in.AtEnd() && in.ReadLine() == "16";
+  if (g.ExtendedGame) ReadExtendedSection(in, g);
   return g;
 }
 

@@ -43,6 +43,10 @@ class LoadError : public std::runtime_error {
 
 // The short name of a failure number ("Overflow", "Input past end of file").
 std::string LoadErrorName(int number);
+// A load failure whose description is "<name>: <detail>".
+LoadError LoadFailure(int number, const std::string& detail);
+// The same at a line of a file: "<name>: <file>, line <n>: <detail>".
+LoadError LoadFailureAt(int number, const std::string& file, int line, const std::string& detail);
 
 // Everything a game file gives, as read.
 struct GameFile {
@@ -58,7 +62,6 @@ struct GameFile {
   bool ExtendedGame = false;
   int16_t CustomLook = 0;
   int16_t MenuStyle = 0;
-  bool OwnLook = false;  // CustomLook was 1: palette, speeds and menu sounds were read
   std::array<Colour, 7> Palette = DefaultPalette;
   int16_t MaxRunSpeed = 4, MaxFallSpeed = 10, JumpSpeed = 15, BounceSpeed = 10;
   std::string SelectSoundFile, AcceptSoundFile;

@@ -57,28 +57,23 @@ std::string ReadGameBytes(const std::string& path) {
   fs::path file = PathOf(path);
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
-    throw LoadError(LoadErrorNo::PathNotFound, LoadErrorName(LoadErrorNo::PathNotFound) +
-                                                   ": the folder " + TextOf(folder) +
-                                                   " does not exist");
+    throw LoadFailure(LoadErrorNo::PathNotFound,
+                      "the folder " + TextOf(folder) + " does not exist");
   }
   fs::file_status st = fs::status(file, ec);
   if (!fs::exists(st)) {
-    throw LoadError(LoadErrorNo::FileNotFound, LoadErrorName(LoadErrorNo::FileNotFound) +
-                                                   ": the game file " + path + " does not exist");
+    throw LoadFailure(LoadErrorNo::FileNotFound, "the game file " + path + " does not exist");
   }
   if (!fs::is_regular_file(st)) {
-    throw LoadError(LoadErrorNo::FileAccess,
-                    LoadErrorName(LoadErrorNo::FileAccess) + ": " + path + " is not a game file");
+    throw LoadFailure(LoadErrorNo::FileAccess, path + " is not a game file");
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) +
-                                                 ": the game file " + path + " cannot be read");
+    throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
   }
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) {
-    throw LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) +
-                                                 ": the game file " + path + " cannot be read");
+    throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
   }
   return bytes;
 }
@@ -98,8 +93,7 @@ struct NewGame {
 };
 
 [[noreturn]] void FailAt(int number, const std::string& file, int line, const std::string& detail) {
-  throw LoadError(number, LoadErrorName(number) + ": " + file + ", line " + std::to_string(line) +
-                              ": " + detail);
+  throw LoadFailureAt(number, file, line, detail);
 }
 
 // Sheet cells of the level, start position and enemy homes, with the checks
@@ -177,15 +171,14 @@ void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
   const std::string path = g.Def.GameDir + WithSlashes(g.Def.TileSheetFile);
   std::error_code ec;
   if (!fs::is_regular_file(PathOf(path), ec)) {
-    throw LoadError(LoadErrorNo::FileNotFound,
-                    LoadErrorName(LoadErrorNo::FileNotFound) + ": the tile sheet " + path +
-                        " (header item 3 of " + file + ") does not exist");
+    throw LoadFailure(LoadErrorNo::FileNotFound,
+                      "the tile sheet " + path + " (header item 3 of " + file + ") does not exist");
   }
   std::string error;
   if (!sys.LoadPicture(path, g.Sheet, error)) {
-    throw LoadError(LoadErrorNo::InvalidPicture,
-                    LoadErrorName(LoadErrorNo::InvalidPicture) + ": the tile sheet " + path +
-                        " (header item 3 of " + file + ") is not a picture (" + error + ")");
+    throw LoadFailure(LoadErrorNo::InvalidPicture, "the tile sheet " + path +
+                                                       " (header item 3 of " + file +
+                                                       ") is not a picture (" + error + ")");
   }
 }
 
@@ -255,12 +248,7 @@ bool MusicListed(const std::string& gameDir, const std::string& name) {
   return false;
 }
 
-void SwitchOver(Program& p, NewGame&& g) {
-  p.Game = std::move(g.Def);
-  p.Gfx.LevelCanvas = std::move(g.View);
-  p.Gfx.TileSheet = std::move(g.Sheet);
-  p.Gfx.Palette = g.Palette;
-  p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
+void TakeEnemyHomes(Program& p, const NewGame& g) {
   Enemies& e = p.Foes;
   e.BouncerLast = g.BouncerLast;
   e.BouncerAlive = g.BouncerAlive;
@@ -272,23 +260,31 @@ void SwitchOver(Program& p, NewGame&& g) {
   e.WalkerHomeY = g.WalkerHomeY;
 }
 
+void SwitchOver(Program& p, NewGame&& g) {
+  p.Game = std::move(g.Def);
+  p.Gfx.Level = std::move(g.View);
+  p.Gfx.TileSheet = std::move(g.Sheet);
+  p.Gfx.Palette = g.Palette;
+  p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
+  TakeEnemyHomes(p, g);
+}
+
 void OpenGameSounds(Program& p) {
   const GameDef& d = p.Game;
   if (p.Shell.GameLoaded == 1) CloseAllSounds(p);
-  OpenSound(p, SoundPath(d.GameDir, d.JumpSoundFile), "SFX_Jump");
-  OpenSound(p, SoundPath(d.GameDir, d.EnemySoundFile), "SFX_Enemy");
-  OpenSound(p, SoundPath(d.GameDir, d.ClearSoundFile), "SFX_Clear");
-  OpenSound(p, SoundPath(d.GameDir, d.GameOverSoundFile), "SFX_GameOver");
+  OpenSound(p, SoundPath(d.GameDir, d.JumpSoundFile), SoundName::Jump);
+  OpenSound(p, SoundPath(d.GameDir, d.EnemySoundFile), SoundName::Enemy);
+  OpenSound(p, SoundPath(d.GameDir, d.ClearSoundFile), SoundName::Clear);
+  OpenSound(p, SoundPath(d.GameDir, d.GameOverSoundFile), SoundName::GameOver);
   if (d.ExtendedGame) {
-    OpenSound(p, SoundPath(d.GameDir, d.SelectSoundFile), "SFX_Select");
-    OpenSound(p, SoundPath(d.GameDir, d.AcceptSoundFile), "SFX_Accept");
+    OpenSound(p, SoundPath(d.GameDir, d.SelectSoundFile), SoundName::Select);
+    OpenSound(p, SoundPath(d.GameDir, d.AcceptSoundFile), SoundName::Accept);
   }
-  if (MusicListed(d.GameDir, d.BgmFile)) OpenSound(p, d.GameDir + d.BgmFile, "BGM_Game");
+  if (MusicListed(d.GameDir, d.BgmFile)) OpenSound(p, d.GameDir + d.BgmFile, SoundName::Music);
 }
 
 void CopyBackdropTile(Graphics& gfx) {
   if (gfx.BackdropStrip.W < 64 || gfx.BackdropStrip.H < 32) InitBackdropStrip(gfx);
-  gfx.BackdropOuterW = 66;
   BlockCopy(gfx.BackdropStrip, 32, 0, 32, 32, gfx.TileSheet, 11 * 32, 0);
 }
 
@@ -301,9 +297,7 @@ void Load(Program& p, const std::string& path) {
   if (gamePath[0] == '"') {
     // The first and the last character go, even when the last is no quote.
     if (gamePath.size() < 2) {
-      throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
-                                                        ": the path " + gamePath +
-                                                        " names no file");
+      throw LoadFailure(LoadErrorNo::InvalidArgument, "the path " + gamePath + " names no file");
     }
     gamePath = gamePath.substr(1, gamePath.size() - 2);
   }
@@ -312,9 +306,8 @@ void Load(Program& p, const std::string& path) {
   size_t slash = std::string::npos;
   if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);
   if (slash == std::string::npos) {
-    throw LoadError(LoadErrorNo::InvalidArgument, LoadErrorName(LoadErrorNo::InvalidArgument) +
-                                                      ": the path \"" + gamePath +
-                                                      "\" names no folder and file");
+    throw LoadFailure(LoadErrorNo::InvalidArgument,
+                      "the path \"" + gamePath + "\" names no folder and file");
   }
   const std::string gameDir = gamePath.substr(0, slash + 1);
 
@@ -337,17 +330,30 @@ void LoadGame(Program& p, const std::string& path) {
   } catch (const LoadError& e) {
     message = e.Message();
   } catch (const Overflow& e) {
-    message =
-        LoadError(LoadErrorNo::Overflow, LoadErrorName(LoadErrorNo::Overflow) + ": " + e.what())
-            .Message();
+    message = LoadFailure(LoadErrorNo::Overflow, e.what()).Message();
   } catch (const std::bad_alloc&) {
     message = LoadError(7, "Out of memory: the game is too large").Message();
   } catch (const std::exception& e) {
-    message =
-        LoadError(LoadErrorNo::FileAccess, LoadErrorName(LoadErrorNo::FileAccess) + ": " + e.what())
-            .Message();
+    message = LoadFailure(LoadErrorNo::FileAccess, e.what()).Message();
   }
   p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+}
+
+void PlaceLevel(Program& p, std::vector<int16_t> map, int cols) {
+  GameFile f;
+  f.ColCount = static_cast<int16_t>(cols);
+  f.RowCount = static_cast<int32_t>(map.size() / static_cast<size_t>(cols));
+  f.Map = std::move(map);
+  NewGame g;
+  BuildLevel(g, f, "the map");
+  GameDef& d = p.Game;
+  d.MapLastRow = f.RowCount - 1;
+  d.MapLastCol = static_cast<int16_t>(f.ColCount - 1);
+  d.StartX = g.Def.StartX;
+  d.StartY = g.Def.StartY;
+  d.Map = std::move(f.Map);
+  p.Gfx.Level = std::move(g.View);
+  TakeEnemyHomes(p, g);
 }
 
 int16_t SheetCellOf(int16_t code) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/media.h"
 #include "platform/surface.h"
 
 namespace hop {
@@ -26,9 +27,6 @@ class Platform {
   // --- Clock -----------------------------------------------------------------
   // Milliseconds on a 32-bit clock that wraps round.
   virtual uint32_t Ticks() = 0;
-  // Asks for (and gives back) a 1 ms timer resolution.
-  virtual void BeginTimerPeriod() = 0;
-  virtual void EndTimerPeriod() = 0;
   // Waits a little, at most `ms` milliseconds, so that a caller polling the
   // clock does not burn the processor. May return early.
   virtual void Idle(uint32_t ms) = 0;
@@ -57,10 +55,10 @@ class Platform {
   virtual std::string AskOpenFile(const std::string& title, const std::string& filterName,
                                   const std::string& pattern, const std::string& initialDir) = 0;
 
-  // --- Media commands --------------------------------------------------------
-  // Sends one media command string. Returns true when it succeeded; `reply`
-  // receives the reply text of a status query.
-  virtual bool MediaCommand(const std::string& command, std::string& reply) = 0;
+  // --- Sound -----------------------------------------------------------------
+  // Runs one sound request. Returns true when it succeeded; a status query
+  // answers in `mode`.
+  virtual bool Media(const MediaRequest& request, ChannelMode& mode) = 0;
 
   // --- Pictures and text -------------------------------------------------------
   // Loads a picture file (BMP, PNG, GIF, JPEG) into `out` at its own size.

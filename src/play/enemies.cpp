@@ -11,17 +11,6 @@ namespace hop {
 
 namespace {
 
-int16_t Add16(int a, int b) { return C16(static_cast<long long>(a) + b); }
-
-bool BlockAt(const Program& p, int x, int y) { return CellAt(p, x, y) == Block; }
-
-// The last used index of a table, refused when it lies beyond the capacity
-// (the table has no such entry).
-int LastIndex(int16_t last, int capacity) {
-  if (last >= capacity) throw std::out_of_range("enemy index beyond the table");
-  return last;
-}
-
 // ---- B7: bouncer contact -----------------------------------------------------------
 
 void BouncerContact(Program& p, int i) {
@@ -44,12 +33,12 @@ void StompTest(Program& p, int i) {
   const bool stomp = (Add16(h.PlayerX, 22) > x) & (Add16(h.PlayerX, -22) < x) &
                      (Add16(h.PlayerY, 31) > y) & (Add16(h.PlayerY, -28) < y);
   if (!stomp) return;
-  h.PlayerVY = C16(-static_cast<long long>(p.Game.BounceSpeed));
+  h.PlayerVY = Neg16(p.Game.BounceSpeed);
   h.Airborne = true;
   h.Walking = false;
   h.Pose = 2;
   e.WalkerState[i] = 2;
-  PlaySound(p, "SFX_Enemy");
+  PlaySound(p, SoundName::Enemy);
 }
 
 // ---- W5: side contact ----------------------------------------------------------------
@@ -74,36 +63,36 @@ void MoveBouncer(Program& p, int i) {
   int16_t& y = e.BouncerY.at(static_cast<size_t>(i));
   int16_t& vx = e.BouncerVX.at(static_cast<size_t>(i));
   int16_t& vy = e.BouncerVY.at(static_cast<size_t>(i));
-  const long long w = p.Gfx.LevelCanvas.OuterW;
-  const long long hgt = p.Gfx.LevelCanvas.OuterH;
+  const long long w = p.Gfx.Level.OuterW;
+  const long long hgt = p.Gfx.Level.OuterH;
 
   // B1, B2: the border, judged from the position before this frame's move.
-  if (x > w - 64 || x < 32) vx = C16(-static_cast<long long>(vx));
-  if (y > hgt - 64 || y < 32) vy = C16(-static_cast<long long>(vy));
+  if (x > w - 64 || x < 32) vx = Neg16(vx);
+  if (y > hgt - 64 || y < 32) vy = Neg16(vy);
 
   // B3: move across, then the left edge of the box.
   x = Add16(x, vx);
   if (BlockAt(p, x, y) | BlockAt(p, x, Add16(y, 31))) {
-    vx = C16(-static_cast<long long>(vx));
-    x = C16(static_cast<long long>(x) - ModSigned(x, 32) + 32);
+    vx = Neg16(vx);
+    x = Add16(x, 32 - ModSigned(x, 32));
   }
   // B4: the right edge.
   const int16_t right = Add16(x, 31);
   if (BlockAt(p, right, y) | BlockAt(p, right, Add16(y, 31))) {
-    vx = C16(-static_cast<long long>(vx));
-    x = C16(static_cast<long long>(x) - ModSigned(x, 32));
+    vx = Neg16(vx);
+    x = Add16(x, -ModSigned(x, 32));
   }
   // B5: move down or up, then the top edge.
   y = Add16(y, vy);
   if (BlockAt(p, x, y) | BlockAt(p, Add16(x, 31), y)) {
-    vy = C16(-static_cast<long long>(vy));
-    y = C16(static_cast<long long>(y) - ModSigned(y, 32) + 32);
+    vy = Neg16(vy);
+    y = Add16(y, 32 - ModSigned(y, 32));
   }
   // B6: the bottom edge.
   const int16_t bottom = Add16(y, 31);
   if (BlockAt(p, x, bottom) | BlockAt(p, Add16(x, 31), bottom)) {
-    vy = C16(-static_cast<long long>(vy));
-    y = C16(static_cast<long long>(y) - ModSigned(y, 32));
+    vy = Neg16(vy);
+    y = Add16(y, -ModSigned(y, 32));
   }
 }
 
@@ -115,7 +104,7 @@ void MoveWalker(Program& p, int i) {
   uint8_t& d = e.WalkerDir.at(static_cast<size_t>(i));
 
   // W1: the border reverses the speed but leaves the sheet cell.
-  if (x > p.Gfx.LevelCanvas.OuterW - 66LL || x < 32) s = -s;
+  if (x > p.Gfx.Level.OuterW - 66LL || x < 32) s = -s;
 
   // W2: the sum is single precision, rounded ties to even. A walker pressed
   // into a wall of the map's first or last column goes on through it, since

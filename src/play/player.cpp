@@ -13,20 +13,14 @@ namespace hop {
 
 namespace {
 
-// Sums such as PlayerX + 31 are 16-bit operations: they fail when they leave
-// the range, like every store into a coordinate.
-int16_t Add16(int a, int b) { return C16(static_cast<long long>(a) + b); }
-
-bool BlockAt(const Program& p, int x, int y) { return CellAt(p, x, y) == Block; }
-
 // The play area: the view never leaves the level while the box stays inside.
 constexpr int MarginLow = 96;
 int RightMargin(const Program& p) { return C16(32LL * C16(p.Game.MapLastCol - 3LL)); }
 int BottomMargin(const Program& p) { return C32(32LL * C32(p.Game.MapLastRow - 3LL)); }
 
 // Snap down to the cell edge at or toward zero from v, and one cell past it.
-int16_t CellEdge(int v) { return C16(static_cast<long long>(DivTrunc(v, 32)) * 32); }
-int16_t NextCellEdge(int v) { return C16(static_cast<long long>(DivTrunc(v, 32)) * 32 + 32); }
+int16_t CellEdge(int v) { return C16(32LL * DivTrunc(v, 32)); }
+int16_t NextCellEdge(int v) { return C16(32LL * DivTrunc(v, 32) + 32); }
 
 // ---- 1. Pause test ------------------------------------------------------------
 
@@ -36,8 +30,8 @@ void PauseTest(Program& p) {
   const bool inactive = !p.Sys.IsActiveWindow();
   const bool pauseKey = KeyPressed(p, p.Config.KeyPause);
   if ((inactive || pauseKey) && GateOf(p, p.Config.KeyPause) < p.Shell.FrameCount) {
-    SetGate(p, p.Config.KeyPause, C32(static_cast<long long>(p.Shell.FrameCount) + 30));
-    SendMedia(p, "pause BGM_Game notify");
+    SetGate(p, p.Config.KeyPause, Add32(p.Shell.FrameCount, 30));
+    PauseMusic(p);
     p.Shell.Mode = GameMode::Paused;
   }
 }
@@ -49,7 +43,7 @@ void SaveKey(Program& p) {
   // A failed write throws and skips the rest of the frame, notice included;
   // a title that cannot name a file saves nothing and shows no notice.
   if (!WriteSaveFile(p)) return;
-  p.Hero.SaveNoticeUntil = C32(static_cast<long long>(p.Shell.FrameCount) + 70);
+  p.Hero.SaveNoticeUntil = Add32(p.Shell.FrameCount, 70);
 }
 
 // ---- 3. Run input ----------------------------------------------------------------
@@ -66,7 +60,7 @@ void RunInput(Program& p) {
     h.PlayerVX = C16(h.PlayerVX - 1);
     h.Facing = 0;
     if (!h.Airborne) h.Walking = true;
-    if (h.PlayerVX < -maxRun) h.PlayerVX = C16(-maxRun);
+    if (h.PlayerVX < -maxRun) h.PlayerVX = Neg16(maxRun);
   } else {
     h.PlayerVX = C16(h.PlayerVX + 1);
     h.Facing = 3;
@@ -110,10 +104,10 @@ void JumpTest(Program& p) {
   if (!jumpKey || h.Airborne) return;
   const int16_t above = Add16(h.PlayerY, -16);
   if (BlockAt(p, h.PlayerX, above) | BlockAt(p, Add16(h.PlayerX, 31), above)) return;
-  h.PlayerVY = C16(-static_cast<long long>(p.Game.JumpSpeed));
+  h.PlayerVY = Neg16(p.Game.JumpSpeed);
   h.Walking = false;
   h.Pose = 2;
-  PlaySound(p, "SFX_Jump");
+  PlaySound(p, SoundName::Jump);
 }
 
 // ---- 7. Fall pose rule -----------------------------------------------------------
@@ -179,8 +173,7 @@ void FrameChoice(Program& p) {
     const int period = p.Game.WalkAnimPeriod < 1 ? 1 : p.Game.WalkAnimPeriod;
     frame += (p.Shell.FrameCount % (2 * period)) / period;
   }
-  if (frame < 0 || frame > 255) throw Overflow("byte overflow (" + std::to_string(frame) + ")");
-  h.PlayerFrame = static_cast<uint8_t>(frame);
+  h.PlayerFrame = C8(frame);
 }
 
 // ---- 12. Enemies -----------------------------------------------------------------
@@ -214,8 +207,9 @@ void HazardTest(Program& p) {
 
 void MusicKeepAlive(Program& p) {
   if (!p.Config.BgmOn) return;
-  QueryMedia(p, "status BGM_Game mode");
-  if (p.MediaReply.compare(0, 7, "stopped") == 0) SendMedia(p, "play BGM_Game from 0");
+  if (SoundStatus(p, SoundName::Music) == ChannelMode::Stopped) {
+    SendMedia(p, SoundRequest(MediaVerb::Play, SoundName::Music));
+  }
 }
 
 // ---- 17. Time count --------------------------------------------------------------

@@ -8,6 +8,7 @@ namespace hop {
 // Tile code of the map cell holding pixel (x, y); cells outside the map
 // read as Block.
 int16_t CellAt(const Program& p, int x, int y);
+inline bool BlockAt(const Program& p, int x, int y) { return CellAt(p, x, y) == Block; }
 
 void PlayStep(Program& p);
 

@@ -12,11 +12,6 @@ namespace hop {
 
 namespace {
 
-int LastIndex(int16_t last, int capacity) {
-  if (last >= capacity) throw std::out_of_range("enemy index beyond the table");
-  return last;
-}
-
 // ---- 1. Walkers ----------------------------------------------------------------
 
 void ResetWalkers(Program& p) {
@@ -97,10 +92,11 @@ bool WholeNumber(double v, long long lo, long long hi, long long& out) {
 bool RestoreSavedPosition(Program& p) {
   const auto& f = p.Save.Fields;
   long long x = 0, y = 0, time = 0, airborne = 0, facing = 0;
-  if (!WholeNumber(f[1].Number, -32768, 32767, x) || !WholeNumber(f[2].Number, -32768, 32767, y) ||
-      !WholeNumber(f[3].Number, -32768, 32767, time) ||
-      !WholeNumber(f[4].Number, -32768, 32767, airborne) ||
-      !WholeNumber(f[5].Number, 0, 255, facing)) {
+  if (!WholeNumber(f[save_field::PlayerX].Number, -32768, 32767, x) ||
+      !WholeNumber(f[save_field::PlayerY].Number, -32768, 32767, y) ||
+      !WholeNumber(f[save_field::TimeLeft].Number, -32768, 32767, time) ||
+      !WholeNumber(f[save_field::Airborne].Number, -32768, 32767, airborne) ||
+      !WholeNumber(f[save_field::Facing].Number, 0, 255, facing)) {
     return false;
   }
   Player& h = p.Hero;
@@ -128,7 +124,7 @@ void RefuseSaveFile(Program& p) {
 
 // ---- 4. Music, 5. common tail ---------------------------------------------------
 
-void StartMusic(Program& p) { PlayMusic(p, "BGM_Game"); }
+void StartMusic(Program& p) { PlayMusic(p); }
 
 void CommonTail(Program& p) {
   Player& h = p.Hero;

@@ -11,6 +11,7 @@
 
 #include "core/numbers.h"
 #include "core/paths.h"
+#include "game/text_encoding.h"
 #include "services/atomic_file.h"
 
 namespace hop {
@@ -30,39 +31,6 @@ bool IsPlainFileName(const std::string& title) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
   return true;
-}
-
-// Decodes one UTF-8 character at `i`; nullopt for a malformed sequence.
-std::optional<char32_t> NextCodePoint(const std::string& s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (i + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char b = byte(i + static_cast<size_t>(k));
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < Smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
 }
 
 void AppendUtf8(std::string& out, char32_t cp) {
@@ -116,8 +84,7 @@ void PutValue(std::string& out, const TaggedValue& v) {
       out += v.Text;
       break;
     case SaveTag::Byte:
-      if (v.Number < 0 || v.Number > 255) throw Overflow("byte overflow");
-      out += static_cast<char>(static_cast<uint8_t>(v.Number));
+      out += static_cast<char>(C8(static_cast<long long>(v.Number)));
       break;
     default:
       throw std::invalid_argument("unknown save tag");
@@ -297,20 +264,21 @@ bool WriteSaveFile(Program& p) {
   const GameDef& g = p.Game;
   const Player& h = p.Hero;
   SaveRecord& s = p.Save;
-  s.Fields[0] = {SaveTag::String, 0, ScrambleText(p, g.GameTitle)};
-  s.Fields[1] = Int16Value(h.PlayerX);
-  s.Fields[2] = Int16Value(h.PlayerY);
-  s.Fields[3] = Int16Value(h.TimeLeft);
-  s.Fields[4] = {SaveTag::Boolean, h.Airborne ? -1.0 : 0.0, {}};
-  s.Fields[5] = {SaveTag::Byte, static_cast<double>(h.Facing), {}};
-  s.Fields[6] = Int16Value(g.MapLastCol);
-  s.Fields[7] = g.MapLastRow >= -32768 && g.MapLastRow <= 32767
-                    ? Int16Value(g.MapLastRow)
-                    : TaggedValue{SaveTag::Int32, static_cast<double>(g.MapLastRow), {}};
+  s.Fields[save_field::Title] = {SaveTag::String, 0, ScrambleText(p, g.GameTitle)};
+  s.Fields[save_field::PlayerX] = Int16Value(h.PlayerX);
+  s.Fields[save_field::PlayerY] = Int16Value(h.PlayerY);
+  s.Fields[save_field::TimeLeft] = Int16Value(h.TimeLeft);
+  s.Fields[save_field::Airborne] = {SaveTag::Boolean, h.Airborne ? -1.0 : 0.0, {}};
+  s.Fields[save_field::Facing] = {SaveTag::Byte, static_cast<double>(h.Facing), {}};
+  s.Fields[save_field::MapLastCol] = Int16Value(g.MapLastCol);
+  s.Fields[save_field::MapLastRow] =
+      g.MapLastRow >= -32768 && g.MapLastRow <= 32767
+          ? Int16Value(g.MapLastRow)
+          : TaggedValue{SaveTag::Int32, static_cast<double>(g.MapLastRow), {}};
   int16_t row = SampleRow(p);
-  s.Fields[8] = Int16Value(row);
-  s.Fields[9] = {SaveTag::String, 0,
-                 CheckString(p, row, static_cast<long long>(h.PlayerX) + h.PlayerY)};
+  s.Fields[save_field::CheckRow] = Int16Value(row);
+  s.Fields[save_field::Check] = {
+      SaveTag::String, 0, CheckString(p, row, static_cast<long long>(h.PlayerX) + h.PlayerY)};
 
   EnsureFolder(SystemFolder(p));
   ReplaceFileAtomically(path, EncodeSaveRecord(s));
@@ -339,13 +307,14 @@ bool CheckSaveBytes(Program& p, const std::string& bytes) {
     for (int i = 0; i < 10; ++i) {
       if (!TagFits(i, f[static_cast<size_t>(i)].Tag)) return false;
     }
-    if (f[0].Text != ScrambleText(p, p.Game.GameTitle)) return false;
-    if (f[6].Number != p.Game.MapLastCol) return false;
-    if (f[7].Number != static_cast<double>(p.Game.MapLastRow)) return false;
-    long long row = static_cast<long long>(f[8].Number);
+    if (f[save_field::Title].Text != ScrambleText(p, p.Game.GameTitle)) return false;
+    if (f[save_field::MapLastCol].Number != p.Game.MapLastCol) return false;
+    if (f[save_field::MapLastRow].Number != static_cast<double>(p.Game.MapLastRow)) return false;
+    long long row = static_cast<long long>(f[save_field::CheckRow].Number);
     if (row < 0 || row > p.Game.MapLastRow) return false;
-    long long sum = static_cast<long long>(f[1].Number) + static_cast<long long>(f[2].Number);
-    return f[9].Text == CheckString(p, row, sum);
+    long long sum = static_cast<long long>(f[save_field::PlayerX].Number) +
+                    static_cast<long long>(f[save_field::PlayerY].Number);
+    return f[save_field::Check].Text == CheckString(p, row, sum);
   } catch (const std::exception&) {
     return false;
   }

@@ -1,12 +1,30 @@
 // The save file: one saved position per game, with a tamper check.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "core/program.h"
 
 namespace hop {
+
+// The ten fields of a save record, in file order: the scrambled title, the
+// player, the map size, and the check over them.
+namespace save_field {
+enum : size_t {
+  Title,
+  PlayerX,
+  PlayerY,
+  TimeLeft,
+  Airborne,
+  Facing,
+  MapLastCol,
+  MapLastRow,
+  CheckRow,
+  Check
+};
+}  // namespace save_field
 
 // Every character code is lowered by this before it is stored. Changing it
 // makes every existing save file fail its check.

@@ -1,5 +1,6 @@
 #include "core/numbers.h"
 #include "screens/backdrop.h"
+#include "screens/menu_actions.h"
 #include "screens/screens.h"
 #include "services/draw.h"
 #include "services/key_gate.h"
@@ -36,13 +37,13 @@ void DrawSkinLook(Program& p) {
   const int16_t cursor = p.Shell.MenuCursor;
   const bool sound = p.Config.SoundOn;
   const bool bgm = p.Config.BgmOn;
-  DrawSkinPiece(p, 0);
-  DrawSkinPiece(p, 9);
-  if (cursor == 0) DrawSkinPiece(p, sound ? 12 : 11);
-  if (cursor == 1) DrawSkinPiece(p, bgm ? 15 : 14);
-  if (cursor == 2) DrawSkinPiece(p, 16);
-  if (!sound && cursor != 0) DrawSkinPiece(p, 10);
-  if (!bgm && cursor != 1) DrawSkinPiece(p, 13);
+  DrawSkinPiece(p, skin::Backdrop);
+  DrawSkinPiece(p, skin::OptionsAtRest);
+  if (cursor == 0) DrawSkinPiece(p, sound ? skin::SoundOnChosen : skin::SoundOffChosen);
+  if (cursor == 1) DrawSkinPiece(p, bgm ? skin::MusicOnChosen : skin::MusicOffChosen);
+  if (cursor == 2) DrawSkinPiece(p, skin::OptionsOk);
+  if (!sound && cursor != 0) DrawSkinPiece(p, skin::SoundOff);
+  if (!bgm && cursor != 1) DrawSkinPiece(p, skin::MusicOff);
 }
 
 }  // namespace
@@ -51,16 +52,7 @@ void OptionsStep(Program& p) {
   ShellState& s = p.Shell;
   Settings& cfg = p.Config;
 
-  if (GatedPress(p, cfg.KeyDown, 10)) {
-    s.MenuCursor = C16(s.MenuCursor + 1LL);
-    if (s.MenuCursor == 3) s.MenuCursor = 0;
-    PlayMenuSound(p, "SFX_Select");
-  }
-  if (GatedPress(p, cfg.KeyUp, 10)) {
-    s.MenuCursor = C16(s.MenuCursor - 1LL);
-    if (s.MenuCursor == -1) s.MenuCursor = 2;
-    PlayMenuSound(p, "SFX_Select");
-  }
+  MoveMenuCursor(p, 3, nullptr, SoundName::Select);
   // Acts on the press; the switch comes before the sound, so turning the
   // effects off is already silent.
   if (GatedPress(p, cfg.KeyJump, 30)) {
@@ -78,12 +70,9 @@ void OptionsStep(Program& p) {
       default:
         break;
     }
-    PlayMenuSound(p, "SFX_Accept");
+    PlayMenuSound(p, SoundName::Accept);
   }
-  RearmKey(p, cfg.KeyJump);
-  RearmKey(p, cfg.KeyUp);
-  RearmKey(p, cfg.KeyDown);
-  RearmKey(p, cfg.KeySave);
+  RearmMenuKeys(p, true);
 
   DrawMenuBackdrop(p, -1);
   switch (p.Game.MenuStyle) {

@@ -12,13 +12,13 @@ void PauseStep(Program& p) {
   // Back to the title: the round is abandoned and its paused music left alone.
   if (GatedPress(p, cfg.KeyJump, 30)) {
     s.Mode = GameMode::Title;
-    PlaySound(p, "SFX_Accept");
+    PlaySound(p, SoundName::Accept);
   }
   // Resume; checked last, so it wins when both keys act in one frame.
   if (GatedPress(p, cfg.KeyPause, 30)) {
     s.Mode = GameMode::Playing;
-    if (cfg.BgmOn) SendMedia(p, "play BGM_Game notify");
-    PlaySound(p, "SFX_Accept");
+    ResumeMusic(p);
+    PlaySound(p, SoundName::Accept);
   }
   RearmKey(p, cfg.KeyPause);
   RearmKey(p, cfg.KeyJump);

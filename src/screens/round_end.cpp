@@ -20,9 +20,9 @@ void Defeat(Program& p, GameMode shown, int base) {
   p.Shell.Mode = shown;
   p.End.EndFrame = p.Shell.FrameCount;
   p.Hero.PlayerFrame = 6;
-  p.Hero.PlayerVY = C16(Round16(-4.0 * p.Shell.Random.Next()) + static_cast<long long>(base));
-  PlaySound(p, "SFX_GameOver");
-  StopSound(p, "BGM_Game");
+  p.Hero.PlayerVY = Add16(Round16(-4.0 * p.Shell.Random.Next()), base);
+  PlaySound(p, SoundName::GameOver);
+  StopSound(p, SoundName::Music);
   p.End.CurtainOffset = 0;
   p.End.FadeStep = 0;
 }
@@ -33,8 +33,8 @@ void Enter(Program& p) {
       p.Shell.Mode = GameMode::ClearShown;
       p.End.EndFrame = C32(p.Shell.FrameCount + 30LL);
       p.Shell.MenuCursor = 0;
-      PlaySound(p, "SFX_Clear");
-      StopSound(p, "BGM_Game");
+      PlaySound(p, SoundName::Clear);
+      StopSound(p, SoundName::Music);
       p.End.CurtainOffset = 0;
       p.End.FadeStep = 0;
       // A cleared round leaves no save file behind. A failed deletion cuts
@@ -56,18 +56,7 @@ void Enter(Program& p) {
 void MenuKeys(Program& p) {
   ShellState& s = p.Shell;
   const Settings& keys = p.Config;
-  if (GatedPress(p, keys.KeyDown, 10)) {
-    s.MenuCursor = C16(s.MenuCursor + 1LL);
-    if (s.MenuCursor == 1 && !SaveExists(p)) s.MenuCursor = 2;
-    if (s.MenuCursor == 3) s.MenuCursor = 0;
-    PlayMenuSound(p, "SFX_Accept");
-  }
-  if (GatedPress(p, keys.KeyUp, 10)) {
-    s.MenuCursor = C16(s.MenuCursor - 1LL);
-    if (s.MenuCursor == 1 && !SaveExists(p)) s.MenuCursor = 0;
-    if (s.MenuCursor == -1) s.MenuCursor = 2;
-    PlayMenuSound(p, "SFX_Accept");
-  }
+  MoveMenuCursor(p, 3, SaveExists, SoundName::Accept);
   ArmConfirm(p, keys.KeyJump);
   if (!ConfirmReleased(p, keys.KeyJump)) return;
   switch (s.MenuCursor) {
@@ -81,7 +70,7 @@ void MenuKeys(Program& p) {
       s.Mode = GameMode::Title;
       SetGate(p, keys.KeyJump, 0);
       s.MenuCursor = 0;
-      PlayMenuSound(p, "SFX_Accept");
+      PlayMenuSound(p, SoundName::Accept);
       break;
     default:
       break;
@@ -151,11 +140,7 @@ void EndStep(Program& p) {
     if (f < e + 50) p.End.CurtainOffset = C16(p.End.CurtainOffset + 2LL);
     DrawPanel(p);
     if (e + 50 < f) MenuKeys(p);
-    const Settings& keys = p.Config;
-    RearmKey(p, keys.KeyJump);
-    RearmKey(p, keys.KeyUp);
-    RearmKey(p, keys.KeyDown);
-    RearmKey(p, keys.KeySave);
+    RearmMenuKeys(p, true);
   }
 
   if (e + 45 < f) {

@@ -1,7 +1,9 @@
+#include <optional>
 #include <string>
 
 #include "core/numbers.h"
 #include "game/loader.h"
+#include "game/text_encoding.h"
 #include "play/round.h"
 #include "play/save_file.h"
 #include "screens/backdrop.h"
@@ -10,7 +12,6 @@
 #include "services/draw.h"
 #include "services/key_gate.h"
 #include "services/sound.h"
-#include "shell/main_loop.h"
 
 namespace hop {
 
@@ -22,26 +23,19 @@ constexpr uint32_t ExitWaitMillis = 500;
 // character outside the basic plane counts twice.
 long long TitleLength(const std::string& utf8) {
   long long n = 0;
-  for (unsigned char ch : utf8) {
-    if ((ch & 0xC0) != 0x80) n++;  // a lead byte or a plain ASCII byte
-    if ((ch & 0xF8) == 0xF0) n++;  // four-byte sequence: a surrogate pair
+  for (size_t i = 0; i < utf8.size();) {
+    std::optional<char32_t> cp = NextCodePoint(utf8, i);
+    if (!cp) {
+      ++i;  // not reached: the title was decoded
+      continue;
+    }
+    n += *cp > 0xFFFF ? 2 : 1;
   }
   return n;
 }
 
 // "Load" can be chosen only with a game loaded and its save file present.
 bool LoadRowAvailable(Program& p) { return p.Shell.GameLoaded == 1 && SaveExists(p); }
-
-// Waits until ExitWaitMillis after the frame's start, handling window events,
-// so the accept sound is heard before the window closes.
-void ExitWait(Program& p) {
-  for (;;) {
-    HandleCloseRequests(p, p.Sys.PumpEvents());
-    uint32_t elapsed = p.Sys.Ticks() - p.Shell.FrameStart;  // modulo 2^32
-    if (elapsed >= ExitWaitMillis) break;
-    p.Sys.Idle(ExitWaitMillis - elapsed);
-  }
-}
 
 void RunTitleAction(Program& p) {
   ShellState& s = p.Shell;
@@ -58,12 +52,13 @@ void RunTitleAction(Program& p) {
     case 3:  // "Option"
       s.Mode = GameMode::Options;
       s.MenuCursor = 0;
-      PlayMenuSound(p, "SFX_Accept");
+      PlayMenuSound(p, SoundName::Accept);
       break;
     case 4:  // "Exit"
       s.Mode = GameMode::Quitting;
-      PlayMenuSound(p, "SFX_Accept");
-      ExitWait(p);
+      PlayMenuSound(p, SoundName::Accept);
+      // A longer frame, so the accept sound is heard before the window closes.
+      p.Shell.FrameWait = ExitWaitMillis;
       break;
     default:
       break;
@@ -99,24 +94,24 @@ void DrawTextLook(Program& p) {
 void DrawSkinLook(Program& p) {
   const bool saved = SaveExists(p);
   const int16_t cursor = p.Shell.MenuCursor;
-  DrawSkinPiece(p, 0);
-  DrawSkinPiece(p, 1);
-  if (!saved && cursor != 1) DrawSkinPiece(p, 3);
+  DrawSkinPiece(p, skin::Backdrop);
+  DrawSkinPiece(p, skin::TitleAtRest);
+  if (!saved && cursor != 1) DrawSkinPiece(p, skin::TitleNoSave);
   switch (cursor) {
     case 0:
-      DrawSkinPiece(p, 2);
+      DrawSkinPiece(p, skin::TitleStart);
       break;
     case 1:
-      DrawSkinPiece(p, saved ? 5 : 4);
+      DrawSkinPiece(p, saved ? skin::TitleLoad : skin::TitleLoadNoSave);
       break;
     case 2:
-      DrawSkinPiece(p, 6);
+      DrawSkinPiece(p, skin::TitleOpen);
       break;
     case 3:
-      DrawSkinPiece(p, 7);
+      DrawSkinPiece(p, skin::TitleOption);
       break;
     case 4:
-      DrawSkinPiece(p, 8);
+      DrawSkinPiece(p, skin::TitleExit);
       break;
     default:
       break;
@@ -126,26 +121,12 @@ void DrawSkinLook(Program& p) {
 }  // namespace
 
 void TitleStep(Program& p) {
-  ShellState& s = p.Shell;
   const Settings& keys = p.Config;
 
-  if (GatedPress(p, keys.KeyDown, 10)) {
-    s.MenuCursor = C16(s.MenuCursor + 1LL);
-    if (s.MenuCursor == 1 && !LoadRowAvailable(p)) s.MenuCursor = 2;
-    if (s.MenuCursor == 5) s.MenuCursor = 0;
-    PlayMenuSound(p, "SFX_Select");
-  }
-  if (GatedPress(p, keys.KeyUp, 10)) {
-    s.MenuCursor = C16(s.MenuCursor - 1LL);
-    if (s.MenuCursor == 1 && !LoadRowAvailable(p)) s.MenuCursor = 0;
-    if (s.MenuCursor == -1) s.MenuCursor = 4;
-    PlayMenuSound(p, "SFX_Select");
-  }
+  MoveMenuCursor(p, 5, LoadRowAvailable, SoundName::Select);
   ArmConfirm(p, keys.KeyJump);
   if (ConfirmReleased(p, keys.KeyJump)) RunTitleAction(p);
-  RearmKey(p, keys.KeyJump);
-  RearmKey(p, keys.KeyUp);
-  RearmKey(p, keys.KeyDown);
+  RearmMenuKeys(p, false);
 
   DrawMenuBackdrop(p, 1);
   switch (p.Game.MenuStyle) {

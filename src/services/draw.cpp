@@ -59,12 +59,7 @@ int PointsToPixels(int points) { return static_cast<int>(std::nearbyint(points *
 Colour PaletteColour(const Program& p, PaletteRole role) { return p.Gfx.Palette[role]; }
 
 void DrawText(Program& p, int x, int y, int size, Colour colour, const std::string& text) {
-  Graphics& g = p.Gfx;
-  g.FontSize = size;
-  g.TextX = x;
-  g.TextY = y;
-  g.TextColourState = colour;
-  p.Sys.DrawText(g.ScreenBuffer, x, y, PointsToPixels(size), colour, text);
+  p.Sys.DrawText(p.Gfx.ScreenBuffer, x, y, PointsToPixels(size), colour, text);
 }
 
 void DrawOutlinedText(Program& p, int x, int y, int size, Colour outlineColour, Colour textColour,
@@ -132,7 +127,7 @@ void DrawViewport(Program& p) {
   // level's edge, and the view then shows black there instead of failing.
   int vx = p.Hero.PlayerX - 96;
   int vy = p.Hero.PlayerY - 96;
-  ComposeLevelView(p.Gfx.LevelCanvas, p.Gfx.TileSheet, p.Gfx.ScreenBuffer, vx, vy);
+  ComposeLevelView(p.Gfx.Level, p.Gfx.TileSheet, p.Gfx.ScreenBuffer, vx, vy);
 }
 
 void DrawSprite(Program& p, int x, int y, int imageX, int imageY, int maskX, int maskY) {
@@ -182,7 +177,6 @@ Colour BlendColour(Colour target, Colour base, int step) {
 void InitBackdropStrip(Graphics& g) {
   // Two cells: x 0 holds the built-in tile, x 32 the loaded game's tile.
   g.BackdropStrip.Resize(64, 32, 0);
-  g.BackdropOuterW = 34;
   // A calm two-tone tile: a soft blue ground with a lighter diagonal band and
   // a small star, so the scrolling is visible without being busy.
   for (int y = 0; y < 32; ++y) {

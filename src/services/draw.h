@@ -30,9 +30,33 @@ void DrawViewport(Program& p);
 void DrawSprite(Program& p, int x, int y, int imageX, int imageY, int maskX, int maskY);
 void DrawActors(Program& p);
 void DrawSkinPiece(Program& p, int n);
+
+// The skin pieces by what they show: the title's at 1 to 8, the options
+// screen's at 9 to 16.
+namespace skin {
+enum : int {
+  Backdrop = 0,
+  TitleAtRest = 1,
+  TitleStart = 2,
+  TitleNoSave = 3,
+  TitleLoadNoSave = 4,
+  TitleLoad = 5,
+  TitleOpen = 6,
+  TitleOption = 7,
+  TitleExit = 8,
+  OptionsAtRest = 9,
+  SoundOff = 10,
+  SoundOffChosen = 11,
+  SoundOnChosen = 12,
+  MusicOff = 13,
+  MusicOffChosen = 14,
+  MusicOnChosen = 15,
+  OptionsOk = 16,
+};
+}  // namespace skin
 Colour BlendColour(Colour target, Colour base, int step);
 
-// The level view: the 224 x 224 pixels of the level canvas whose top-left is
+// The level view: the 224 x 224 pixels of the level whose top-left is
 // (viewX, viewY), composed from the level's sheet cells. Black outside the level.
 void ComposeLevelView(const LevelView& level, const Surface& sheet, Surface& dst, int viewX,
                       int viewY);

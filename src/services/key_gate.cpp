@@ -24,7 +24,7 @@ void SetGate(Program& p, int key, int32_t value) {
 bool GatedPress(Program& p, int key, int delay) {
   if (!KeyPressed(p, key)) return false;
   if (!(GateOf(p, key) < p.Shell.FrameCount)) return false;
-  SetGate(p, key, C32(static_cast<long long>(p.Shell.FrameCount) + delay));
+  SetGate(p, key, Add32(p.Shell.FrameCount, delay));
   return true;
 }
 
@@ -39,11 +39,7 @@ void ArmConfirm(Program& p, int key) {
 bool ConfirmReleased(Program& p, int key) { return GateOf(p, key) == 1 && !KeyPressed(p, key); }
 
 void FlushKeys(Program& p) {
-  const Settings& k = p.Config;
-  for (int key :
-       {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause, k.KeySave}) {
-    KeyPressed(p, key);
-  }
+  for (const int16_t* key : BoundKeys(p.Config)) KeyPressed(p, *key);
 }
 
 }  // namespace hop

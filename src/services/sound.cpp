@@ -2,48 +2,50 @@
 
 namespace hop {
 
-void SendMedia(Program& p, const std::string& command) {
-  std::string ignored;
-  p.Sys.MediaCommand(command, ignored);
+void SendMedia(Program& p, const MediaRequest& request) {
+  ChannelMode ignored;
+  p.Sys.Media(request, ignored);
 }
 
-void QueryMedia(Program& p, const std::string& command) {
-  p.MediaReply.clear();
-  if (!p.Sys.MediaCommand(command, p.MediaReply)) p.MediaReply.clear();
-  if (p.MediaReply.size() > 254) p.MediaReply.resize(254);  // a 255-character buffer
+std::optional<ChannelMode> SoundStatus(Program& p, SoundName name) {
+  ChannelMode mode = ChannelMode::Stopped;
+  if (!p.Sys.Media(SoundRequest(MediaVerb::Status, name), mode)) return std::nullopt;
+  return mode;
 }
 
-void OpenSound(Program& p, const std::string& file, const std::string& alias) {
-  SendMedia(p, "open \"" + file + "\" alias " + alias);
+void OpenSound(Program& p, const std::string& file, SoundName name) {
+  SendMedia(p, SoundRequest(MediaVerb::Open, name, file));
 }
 
-void PlaySound(Program& p, const std::string& alias) {
-  if (p.Config.SoundOn) SendMedia(p, "play " + alias + " from 0");
+void PlaySound(Program& p, SoundName name) {
+  if (p.Config.SoundOn) SendMedia(p, SoundRequest(MediaVerb::Play, name));
 }
 
-void PlayMusic(Program& p, const std::string& alias) {
-  if (p.Config.BgmOn) SendMedia(p, "play " + alias + " from 0");
+void PlayMusic(Program& p) {
+  if (p.Config.BgmOn) SendMedia(p, SoundRequest(MediaVerb::Play, SoundName::Music));
 }
 
-void StopSound(Program& p, const std::string& alias) { SendMedia(p, "stop " + alias + " notify"); }
+void PauseMusic(Program& p) { SendMedia(p, SoundRequest(MediaVerb::Pause, SoundName::Music)); }
 
-void CloseSound(Program& p, const std::string& alias) { SendMedia(p, "close " + alias); }
+void ResumeMusic(Program& p) {
+  if (p.Config.BgmOn) SendMedia(p, SoundRequest(MediaVerb::Resume, SoundName::Music));
+}
+
+void StopSound(Program& p, SoundName name) { SendMedia(p, SoundRequest(MediaVerb::Stop, name)); }
+
+void CloseSound(Program& p, SoundName name) { SendMedia(p, SoundRequest(MediaVerb::Close, name)); }
 
 void CloseAllSounds(Program& p) {
-  for (const char* alias :
-       {"SFX_Jump", "SFX_Enemy", "SFX_Clear", "SFX_GameOver", "BGM_Game", "SFX_Select",
-        "SFX_Accept", "SFX_SystemMenuSelect", "SFX_SystemMenuAccept"}) {
-    CloseSound(p, alias);
-  }
+  for (SoundName name : kAllSounds) CloseSound(p, name);
 }
 
-void PlayMenuSound(Program& p, const std::string& alias) {
+void PlayMenuSound(Program& p, SoundName name) {
   if (p.Shell.GameLoaded == 1) {
-    PlaySound(p, alias);
-  } else if (alias == "SFX_Accept") {
-    PlaySound(p, "SFX_SystemMenuAccept");
-  } else if (alias == "SFX_Select") {
-    PlaySound(p, "SFX_SystemMenuSelect");
+    PlaySound(p, name);
+  } else if (name == SoundName::Accept) {
+    PlaySound(p, SoundName::SystemMenuAccept);
+  } else if (name == SoundName::Select) {
+    PlaySound(p, SoundName::SystemMenuSelect);
   }
 }
 

@@ -13,8 +13,6 @@ namespace hop {
 
 namespace {
 
-constexpr uint32_t FrameMillis = 25;
-
 // Start-up goes on past every failing statement.
 template <typename F>
 void Try(F&& statement) {
@@ -41,12 +39,11 @@ bool StartUp(Program& p, const RunOptions& options) {
     return false;
   }
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
-  Try([&] { p.Sys.BeginTimerPeriod(); });
   s.Mode = GameMode::Title;
   p.Gfx.Palette = DefaultPalette;
   InitBackdropStrip(p.Gfx);
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/select.wav", "SFX_SystemMenuSelect"); });
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/ok.wav", "SFX_SystemMenuAccept"); });
+  Try([&] { OpenSound(p, s.ProgramDir + "/system/select.wav", SoundName::SystemMenuSelect); });
+  Try([&] { OpenSound(p, s.ProgramDir + "/system/ok.wav", SoundName::SystemMenuAccept); });
   p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
   p.KeyGate.fill(10);
   s.FrameCount = 0;
@@ -118,12 +115,14 @@ void HandleCloseRequests(Program& p, int requests) {
 }
 
 void PaceFrame(Program& p) {
+  const uint32_t wait = p.Shell.FrameWait;
+  p.Shell.FrameWait = FrameMillis;
   for (;;) {
     HandleCloseRequests(p, p.Sys.PumpEvents());
     // Unsigned subtraction: elapsed time modulo 2^32, so a clock wrap ends the wait too.
     uint32_t elapsed = p.Sys.Ticks() - p.Shell.FrameStart;
-    if (elapsed >= FrameMillis) break;
-    p.Sys.Idle(FrameMillis - elapsed);
+    if (elapsed >= wait) break;
+    p.Sys.Idle(wait - elapsed);
   }
 }
 
@@ -137,7 +136,6 @@ void FormUnload(Program& p, int16_t& cancel) {
 }
 
 void Shutdown(Program& p) {
-  Try([&] { p.Sys.EndTimerPeriod(); });
   Try([&] { CloseAllSounds(p); });
   if (p.Shell.WindowOpen) {
     int16_t cancel = 0;

@@ -34,7 +34,7 @@ RunEnd Main(Program& p, const RunOptions& options);
 // Pieces of Main, also driven directly by tests.
 bool StartUp(Program& p, const RunOptions& options);  // false: another copy runs
 void RunFrameStep(Program& p);                        // dispatch on GameMode, guarded
-void PaceFrame(Program& p);                           // wait until 25 ms after FrameStart
+void PaceFrame(Program& p);  // wait until FrameWait (25 ms unless asked) after FrameStart
 void FormUnload(Program& p, int16_t& cancel);
 void HandleCloseRequests(Program& p, int requests);
 void Shutdown(Program& p);

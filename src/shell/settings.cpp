@@ -85,14 +85,12 @@ bool ReadSettings(Program& p) {
 void ReadSettingsRecord(const std::string& text, Settings& c) {
   FieldReader fields(text);
   bool* booleans[] = {&c.SoundOn, &c.BgmOn};
-  int16_t* keys[] = {&c.KeyJump, &c.KeySpare, &c.KeyLeft,  &c.KeyRight,
-                     &c.KeyDown, &c.KeyUp,    &c.KeyPause, &c.KeySave};
   for (bool* b : booleans) {
     std::optional<std::string> f = fields.Next();
     if (!f) return;
     ReadBoolean(*f, *b);
   }
-  for (int16_t* k : keys) {
+  for (int16_t* k : BoundKeys(c)) {
     std::optional<std::string> f = fields.Next();
     if (!f) return;
     ReadKeyCode(*f, *k);
@@ -105,10 +103,7 @@ void ReadSettingsRecord(const std::string& text, Settings& c) {
 
 std::string SettingsRecord(const Settings& c) {
   std::string r = BooleanText(c.SoundOn) + "," + BooleanText(c.BgmOn);
-  for (int16_t k :
-       {c.KeyJump, c.KeySpare, c.KeyLeft, c.KeyRight, c.KeyDown, c.KeyUp, c.KeyPause, c.KeySave}) {
-    r += "," + std::to_string(k);
-  }
+  for (const int16_t* k : BoundKeys(c)) r += "," + std::to_string(*k);
   r += ",\"" + c.DefaultGame + "\"\r\n";
   return r;
 }

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "core/virtual_keys.h"
+
 namespace hop {
 
 int KeyCodeOf(const std::string& rawName) {
@@ -19,20 +21,20 @@ int KeyCodeOf(const std::string& rawName) {
                            std::isdigit(static_cast<unsigned char>(name[0])))) {
     return name[0];  // letters and digits are their own codes
   }
-  if (name == "SPACE") return 32;
-  if (name == "ENTER") return 13;
-  if (name == "ESCAPE") return 27;
-  if (name == "LEFT") return 37;
-  if (name == "UP") return 38;
-  if (name == "RIGHT") return 39;
-  if (name == "DOWN") return 40;
+  if (name == "SPACE") return vk::Space;
+  if (name == "ENTER") return vk::Enter;
+  if (name == "ESCAPE") return vk::Escape;
+  if (name == "LEFT") return vk::Left;
+  if (name == "UP") return vk::Up;
+  if (name == "RIGHT") return vk::Right;
+  if (name == "DOWN") return vk::Down;
   if (name.size() >= 2 && name[0] == 'F') {
     std::string n = name.substr(1);
     bool ok = n.size() <= 2;
     for (char c : n) ok = ok && std::isdigit(static_cast<unsigned char>(c));
     if (ok) {
       int f = std::stoi(n);
-      if (f >= 1 && f <= 12) return 111 + f;
+      if (f >= 1 && f <= 12) return vk::F1 + f - 1;
     }
   }
   return -1;

@@ -216,10 +216,9 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
   }
   o << "],\"EndFrame\":" << p.End.EndFrame << ",\"CurtainOffset\":" << p.End.CurtainOffset
     << ",\"FadeStep\":" << p.End.FadeStep << ",\"gates\":{";
-  const Settings& k = p.Config;
   bool first = true;
-  for (int key :
-       {k.KeyJump, k.KeySpare, k.KeyLeft, k.KeyRight, k.KeyDown, k.KeyUp, k.KeyPause, k.KeySave}) {
+  for (const int16_t* bound : BoundKeys(p.Config)) {
+    const int key = *bound;
     if (key < 0 || key >= KeyGateSize) continue;
     o << (first ? "" : ",") << JsonString(std::to_string(key)) << ':'
       << p.KeyGate[static_cast<size_t>(key)];

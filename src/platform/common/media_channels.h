@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-namespace hop {
+#include "platform/media.h"
 
-enum class ChannelMode { Stopped, Playing, Paused };
+namespace hop {
 
 class MediaChannels {
  public:
@@ -43,7 +43,5 @@ class MediaChannels {
   static void Settle(Channel& c, uint32_t nowMs);
   std::map<std::string, Channel> channels_;
 };
-
-const char* ModeReply(ChannelMode mode);
 
 }  // namespace hop

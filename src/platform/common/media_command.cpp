@@ -56,6 +56,26 @@ bool ParseOpen(const std::string& text, MediaRequest& out) {
 
 }  // namespace
 
+std::string FormatMediaRequest(const MediaRequest& r) {
+  switch (r.Verb) {
+    case MediaVerb::Open:
+      return "open \"" + r.File + "\" alias " + r.Alias;
+    case MediaVerb::Play:
+      return "play " + r.Alias + " from 0";
+    case MediaVerb::Resume:
+      return "play " + r.Alias + " notify";
+    case MediaVerb::Pause:
+      return "pause " + r.Alias + " notify";
+    case MediaVerb::Stop:
+      return "stop " + r.Alias + " notify";
+    case MediaVerb::Close:
+      return "close " + r.Alias;
+    case MediaVerb::Status:
+      return "status " + r.Alias + " mode";
+  }
+  return {};
+}
+
 bool ParseMediaCommand(const std::string& text, MediaRequest& out) {
   if (text.compare(0, 5, "open ") == 0) return ParseOpen(text, out);
   std::vector<std::string> w;

@@ -1,13 +1,10 @@
 #include "platform/headless/headless_media.h"
 
-#include "platform/common/media_command.h"
 #include "platform/common/media_length.h"
 
 namespace hop {
 
-bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint32_t nowMs) {
-  MediaRequest r;
-  if (!ParseMediaCommand(command, r)) return false;
+bool HeadlessMedia::Run(const MediaRequest& r, ChannelMode& mode, uint32_t nowMs) {
   switch (r.Verb) {
     case MediaVerb::Open: {
       if (channels_.IsOpen(r.Alias)) return false;
@@ -28,7 +25,7 @@ bool HeadlessMedia::Command(const std::string& command, std::string& reply, uint
       return channels_.Close(r.Alias);
     case MediaVerb::Status:
       if (!channels_.IsOpen(r.Alias)) return false;
-      reply = ModeReply(channels_.Mode(r.Alias, nowMs));
+      mode = channels_.Mode(r.Alias, nowMs);
       return true;
   }
   return false;

@@ -11,12 +11,12 @@ namespace hop {
 
 class HeadlessMedia {
  public:
-  // Runs one command at virtual time `nowMs`. Returns true on success; a
-  // status query's answer goes to `reply`. A failed command changes nothing.
+  // Runs one request at virtual time `nowMs`. Returns true on success; a
+  // status query's answer goes to `mode`. A failed request changes nothing.
   // A file opens when it is a sound whose length can be read (WAV, MIDI,
   // Ogg Vorbis or Opus, FLAC, MP3); relative names resolve against the
   // current folder, as the desktop's do.
-  bool Command(const std::string& command, std::string& reply, uint32_t nowMs);
+  bool Run(const MediaRequest& request, ChannelMode& mode, uint32_t nowMs);
 
   // The state behind the replies, for tests.
   const MediaChannels& Channels() const { return channels_; }

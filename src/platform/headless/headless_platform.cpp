@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/common/media_command.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
 
@@ -65,9 +66,9 @@ std::string HeadlessPlatform::AskOpenFile(const std::string&, const std::string&
   return answer == "cancel" ? std::string() : answer;
 }
 
-bool HeadlessPlatform::MediaCommand(const std::string& command, std::string& reply) {
-  MediaLog.push_back({pass_, command});
-  return media_.Command(command, reply, now_);
+bool HeadlessPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
+  MediaLog.push_back({pass_, FormatMediaRequest(request)});
+  return media_.Run(request, mode, now_);
 }
 
 bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

@@ -57,14 +57,11 @@ class HeadlessPlatform : public Platform {
   bool WindowShown = false;
   bool WindowClosed = false;
   int64_t Presents = 0;
-  int TimerPeriods = 0;  // begun minus ended
 
   // --- Platform --------------------------------------------------------------
   bool ClaimSingleInstance(const std::string& programDir) override;
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return now_; }
-  void BeginTimerPeriod() override { TimerPeriods++; }
-  void EndTimerPeriod() override { TimerPeriods--; }
   void Idle(uint32_t ms) override { now_ += ms == 0 ? 1 : ms; }
   int PumpEvents() override;
   void ShowWindow() override { WindowShown = true; }
@@ -76,7 +73,7 @@ class HeadlessPlatform : public Platform {
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
-  bool MediaCommand(const std::string& command, std::string& reply) override;
+  bool Media(const MediaRequest& request, ChannelMode& mode) override;
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;

@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "platform/common/media_channels.h"
-#include "platform/common/media_command.h"
 #include "platform/common/media_length.h"
 
 namespace hop {
@@ -30,7 +28,7 @@ struct SdlMedia::Impl {
     bool IsMidi = false;
     std::string Bytes;             // music only: reloaded for every start
     Mix_Music* Spare = nullptr;    // music only: a fresh copy ready for the next start
-    std::thread SpareLoader;       // loads Spare after each start
+    bool SpareWanted = false;      // music only: load Spare at the next idle moment
     Mix_Chunk* Chunk = nullptr;    // effects
     Mix_Chunk* Partial = nullptr;  // the tail of Chunk when resumed after a stop
     int Channel = -1;
@@ -88,22 +86,27 @@ struct SdlMedia::Impl {
     s.Partial = s.Chunk = nullptr;
   }
 
-  // Loading MIDI music builds a synthesizer and reads its soundfont, which
-  // takes a good part of a second; a spare copy loaded in the background
-  // lets the next start (the loop restart above all) begin at once.
-  void JoinSpare(Sound& s) {
-    if (s.SpareLoader.joinable()) s.SpareLoader.join();
-  }
-
+  // Loading music afresh (MIDI builds a synthesizer) takes a few
+  // milliseconds; a spare copy, loaded on this thread while the frame loop
+  // idles, lets the next start (the loop restart above all) begin at once.
+  // The mixer's loaders are called from no other thread.
   void FreeSpare(Sound& s) {
-    JoinSpare(s);
     if (s.Spare) Mix_FreeMusic(s.Spare);
     s.Spare = nullptr;
+    s.SpareWanted = false;
   }
 
   void LoadSpareLater(Sound& s) {
     FreeSpare(s);
-    s.SpareLoader = std::thread([&s] { s.Spare = LoadMusic(s.Bytes); });
+    s.SpareWanted = true;
+  }
+
+  void LoadSpares() {
+    for (auto& [alias, s] : sounds) {
+      if (!s.SpareWanted) continue;
+      s.SpareWanted = false;
+      s.Spare = LoadMusic(s.Bytes);
+    }
   }
 
   int TakeChannel() {
@@ -177,7 +180,6 @@ struct SdlMedia::Impl {
   uint32_t StartMusic(const std::string& alias, Sound& s, uint32_t fromMs) {
     if (!musicOwner.empty() && musicOwner != alias) timeline.Stop(musicOwner, Now());
     FreeMusic();
-    JoinSpare(s);
     music = s.Spare ? s.Spare : LoadMusic(s.Bytes);
     s.Spare = nullptr;
     if (!music) return fromMs;
@@ -228,7 +230,7 @@ struct SdlMedia::Impl {
     return ChannelMode::Stopped;
   }
 
-  bool Run(const MediaRequest& r, std::string& reply) {
+  bool Run(const MediaRequest& r, ChannelMode& mode) {
     if (r.Verb == MediaVerb::Open) return Open(r);
     auto it = sounds.find(r.Alias);
     if (it == sounds.end()) return false;
@@ -282,7 +284,7 @@ struct SdlMedia::Impl {
         sounds.erase(it);
         return true;
       case MediaVerb::Status:
-        reply = ModeReply(ModeOf(r.Alias, s));
+        mode = ModeOf(r.Alias, s);
         return true;
     }
     return false;
@@ -292,11 +294,11 @@ struct SdlMedia::Impl {
 SdlMedia::SdlMedia() : impl_(std::make_unique<Impl>()) {}
 SdlMedia::~SdlMedia() = default;
 
-bool SdlMedia::Command(const std::string& command, std::string& reply) {
-  MediaRequest r;
-  if (!ParseMediaCommand(command, r)) return false;
-  return impl_->Run(r, reply);
+bool SdlMedia::Run(const MediaRequest& request, ChannelMode& mode) {
+  return impl_->Run(request, mode);
 }
+
+void SdlMedia::LoadSpares() { impl_->LoadSpares(); }
 
 bool SdlMedia::HasDevice() const { return impl_->device; }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/media.h"
+
 namespace hop {
 
 class SdlMedia {
@@ -17,9 +19,13 @@ class SdlMedia {
   SdlMedia(const SdlMedia&) = delete;
   SdlMedia& operator=(const SdlMedia&) = delete;
 
-  // Runs one command string. Returns true on success; a status query's
-  // answer goes to `reply`. A failed command changes nothing.
-  bool Command(const std::string& command, std::string& reply);
+  // Runs one request. Returns true on success; a status query's answer goes
+  // to `mode`. A failed request changes nothing.
+  bool Run(const MediaRequest& request, ChannelMode& mode);
+
+  // Loads the copies of music wanted for their next start. The frame loop
+  // calls it from its idle time, so the loading costs no frame.
+  void LoadSpares();
 
   // True when an audio device was opened (otherwise the program runs silent).
   bool HasDevice() const;

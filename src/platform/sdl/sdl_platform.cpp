@@ -93,7 +93,7 @@ class SdlPlatform : public Platform {
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir) override;
-  bool MediaCommand(const std::string& command, std::string& reply) override;
+  bool Media(const MediaRequest& request, ChannelMode& mode) override;
   bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
@@ -217,6 +217,9 @@ void SdlPlatform::Idle(uint32_t ms) {
   uint64_t deadline =
       counterOrigin_ + edgeMs / 1000 * counterHz_ + (edgeMs % 1000 * counterHz_ + 999) / 1000;
   if (deadline <= now) return;
+  media_.LoadSpares();
+  now = SDL_GetPerformanceCounter();
+  if (deadline <= now) return;
   uint64_t leftUs = (deadline - now) * 1000000 / counterHz_;
   if (leftUs > 2000) timer_.Sleep(static_cast<uint32_t>(leftUs - 2000));
   while (SDL_GetPerformanceCounter() < deadline) {
@@ -331,8 +334,8 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
   return path;
 }
 
-bool SdlPlatform::MediaCommand(const std::string& command, std::string& reply) {
-  return media_.Command(command, reply);
+bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
+  return media_.Run(request, mode);
 }
 
 bool SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
