@@ -168,7 +168,9 @@ pixels() { convert "$1" ${2:+-crop "$2" +repage} -alpha off ppm:- | md5sum | cut
 
 # Starts the desktop program of a folder with a game; waits for its window.
 start_desktop() {  # folder, game (Windows path)
-  (cd "$1" && exec env SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 wine ./hopscape.exe "$2") \
+  # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
+  (cd "$1" && exec env SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
+    wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
   app_pid=$!
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' | head -n1) ||

@@ -80,8 +80,6 @@ class SdlPlatform : public Platform {
   bool ClaimSingleInstance(const std::string& programDir) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
-  void BeginTimerPeriod() override { timer_.BeginPeriod(); }
-  void EndTimerPeriod() override { timer_.EndPeriod(); }
   void Idle(uint32_t ms) override;
   int PumpEvents() override;
   void ShowWindow() override;

@@ -1,4 +1,5 @@
-// Sleeping between frames, and the system-wide timer period.
+// Sleeping between frames. On Windows it also holds a 1 ms system timer
+// period while it exists.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,6 @@ class SystemTimer {
   SystemTimer(const SystemTimer&) = delete;
   SystemTimer& operator=(const SystemTimer&) = delete;
 
-  // Asks for (and gives back) a 1 ms timer period where the system has one.
-  void BeginPeriod();
-  void EndPeriod();
   // Sleeps about this long; may overrun a little on a busy machine.
   void Sleep(uint32_t microseconds);
 

@@ -12,6 +12,9 @@
 namespace hop {
 
 SystemTimer::SystemTimer() {
+  // Sleeps and timer waits end on the system's timer ticks: 1 ms ticks
+  // while the program runs.
+  timeBeginPeriod(1);
   // A high-resolution timer where the system has one (Windows 10 1803 on),
   // else an ordinary waitable timer, whose wait follows the timer period.
   handle_ = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
@@ -21,10 +24,8 @@ SystemTimer::SystemTimer() {
 
 SystemTimer::~SystemTimer() {
   if (handle_) CloseHandle(handle_);
+  timeEndPeriod(1);
 }
-
-void SystemTimer::BeginPeriod() { timeBeginPeriod(1); }
-void SystemTimer::EndPeriod() { timeEndPeriod(1); }
 
 void SystemTimer::Sleep(uint32_t microseconds) {
   if (microseconds == 0) return;
