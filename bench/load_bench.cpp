@@ -1,5 +1,6 @@
-// Loading the largest map a game file may hold: 1023 columns by 1024 rows.
-// Targets: under 200 ms a load, under 64 MB peak for the whole process.
+// Loading the largest map a game file may hold (1023 columns by 1024 rows;
+// targets: under 200 ms a load, under 64 MB peak for the whole process), and
+// refusing a picture too large to load.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "core/program.h"
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/pictures.h"
 
 namespace {
 
@@ -59,5 +61,31 @@ void BM_LoadLargestMap(benchmark::State& state) {
   fs::remove_all(fs::path(path).parent_path(), ec);
 }
 BENCHMARK(BM_LoadLargestMap)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Refusing a tile sheet whose header claims 30000 x 30000 pixels: read from
+// the header alone. Target: under 10 ms, nothing of the picture's size
+// allocated (peak_MB stays that of a small process when run alone).
+void BM_RefuseHugePicture(benchmark::State& state) {
+  fs::path file =
+      fs::temp_directory_path() / ("hopscape-huge-" + std::to_string(::getpid()) + ".png");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30", 24)
+        << std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+  }
+  hop::Surface out;
+  std::string error;
+  for (auto _ : state) {
+    if (hop::ReadPictureFile(file.string(), out, error) != hop::PictureLoad::TooLarge) {
+      state.SkipWithError("the picture was not refused");
+      break;
+    }
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  fs::remove(file);
+}
+BENCHMARK(BM_RefuseHugePicture)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

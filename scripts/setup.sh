@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that are missing. Usage: setup.sh build|run
-# ("run" installs the build packages too).
+# Installs the Debian packages that are missing. Usage: setup.sh build|run|web|package
+# ("run", "web" and "package" install the build packages too).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 want="${1:-build}"
@@ -12,7 +12,7 @@ while IFS= read -r line; do
   line="$(echo "$line" | tr -d '[:space:]')"
   [ -z "$line" ] && continue
   if [[ "$line" == \[*\] ]]; then section="${line//[\[\]]/}"; continue; fi
-  if [ "$section" = build ] || { [ "$want" = run ] && [ "$section" = run ]; }; then
+  if [ "$section" = build ] || { [ "$want" != build ] && [ "$section" = "$want" ]; }; then
     packages+=("$line")
   fi
 done < "$here/deps/debian-packages.txt"
@@ -28,5 +28,6 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+  --no-install-recommends "${missing[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Cross-builds SDL2, FreeType, SDL2_ttf, SDL2_image and SDL2_mixer for 64-bit
-# Windows from Debian's source packages, as static libraries, into a cache
-# folder keyed by their versions; a finished cache is reused as it is.
+# Cross-builds SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image, SDL2_mixer and
+# Nettle for 64-bit Windows from Debian's source packages, as static
+# libraries, into a cache folder keyed by their versions; a finished cache is
+# reused as it is.
 # Prints the install prefix on its last line.
 # Usage: windows-libs.sh [CACHE_ROOT]   (default /var/cache/hopscape-win64)
 set -euo pipefail
@@ -16,7 +17,7 @@ apt_install() {
 }
 need=()
 for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  dpkg-dev cmake ninja-build; do
+  dpkg-dev cmake ninja-build make; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then
@@ -36,7 +37,7 @@ SRC
   $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
 fi
 
-packages=(libsdl2 freetype libsdl2-ttf libsdl2-image libsdl2-mixer)
+packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer nettle)
 key=""
 for p in "${packages[@]}"; do
   v="$(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | sort -V | tail -1)"
@@ -77,7 +78,13 @@ dir() { find . -maxdepth 1 -type d -name "$1" | head -1; }
 build "$(dir 'libsdl2-2*')" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 build "$(dir 'freetype-2*')" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
   -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
-build "$(dir 'libsdl2-ttf-2*')" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF
+# Debian's SDL2_ttf lays text out with HarfBuzz (kerning from the font's GPOS
+# table); without it the menu texts stand a pixel or two apart. Only the
+# FreeType glue: no GLib, ICU, Cairo or Graphite.
+build "$(dir 'harfbuzz-6*')" -DHB_HAVE_FREETYPE=ON -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF \
+  -DHB_HAVE_GRAPHITE2=OFF -DHB_HAVE_GOBJECT=OFF -DHB_HAVE_INTROSPECTION=OFF -DHB_BUILD_UTILS=OFF \
+  -DHB_BUILD_SUBSET=OFF -DHB_HAVE_UNISCRIBE=OFF -DHB_HAVE_GDI=OFF -DHB_HAVE_DIRECTWRITE=OFF
+build "$(dir 'libsdl2-ttf-2*')" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=ON
 build "$(dir 'libsdl2-image-2*')" -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_VENDORED=OFF \
   -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_BACKEND_WIC=OFF \
   -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF
@@ -85,5 +92,14 @@ build "$(dir 'libsdl2-mixer-2*')" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=O
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
   -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MIDI_FLUIDSYNTH=OFF \
   -DSDL2MIXER_MIDI_NATIVE=ON -DSDL2MIXER_MIDI_TIMIDITY=ON
+# SHA-256 for the replay files; the hash functions only (no GMP).
+(
+  cd "$(dir 'nettle-3*')"
+  ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --prefix="$prefix" \
+    --disable-shared --disable-public-key --disable-assembler --disable-documentation \
+    --disable-openssl > _win64.log 2>&1 || { tail -50 _win64.log; exit 1; }
+  make -j "$jobs" install-headers install-static install-pkgconfig >> _win64.log 2>&1 ||
+    { tail -50 _win64.log; exit 1; }
+)
 touch "$prefix/.complete"
 echo "$prefix"

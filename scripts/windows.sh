@@ -27,7 +27,7 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cm
   -DHOPSCAPE_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DHOPSCAPE_TESTS=OFF -DHOPSCAPE_BENCH=OFF -DHOPSCAPE_DESKTOP=ON > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --target hopscape hopscape-sim -j "$(nproc)"
+cmake --build "$build" --target hopscape hopscape-sim hopscape_catalogues -j "$(nproc)"
 
 version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 name="hopscape-$version-win64"
@@ -35,6 +35,7 @@ stage="$here/dist/$name"
 rm -rf "$stage" "dist/$name.zip" "dist/$name-setup.exe"
 mkdir -p "$stage/system" "$stage/fonts" "$stage/games"
 cp "$build/hopscape.exe" "$build/hopscape-sim.exe" "$stage/"
+cp -R "$build/locale" "$stage/locale"
 cp assets/system/select.wav assets/system/ok.wav "$stage/system/"
 # The face the Linux build finds through fontconfig, so that both draw the
 # same pixels; its licence goes with it.

@@ -181,6 +181,20 @@ TEST(Loader, FailuresChangeNothing) {
                        [&](int r) { return r == specialRow ? special : Repeat("00", cols); });
     };
   };
+  // A game whose tile sheet is only a PNG header claiming 30000 x 30000 pixels.
+  auto hugeSheet = [room](const TempDir& d) {
+    std::string path = room(1, 1, -1, "")(d);
+    std::string png = std::string("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x75\x30\0\0\x75\x30", 24) +
+                      std::string("\x08\x02\0\0\0\0\0\0\0", 9);
+    WriteFile(d.Str() + "/art/sheet.png", png);
+    return path;
+  };
+  // A sparse file: large on paper, nothing on disk.
+  auto hugeGame = [room](const TempDir& d) {
+    std::string path = room(1, 1, -1, "")(d);
+    fs::resize_file(path, (std::uintmax_t{64} << 20) + 1);
+    return path;
+  };
   const std::vector<Case> cases = {
       {"header ends", fixture("broken_header_ends.agm"), 62, "broken_header_ends.agm, line 3"},
       {"map ends", fixture("broken_map_ends.agm"), 62, "map row 6 of 8"},
@@ -192,6 +206,10 @@ TEST(Loader, FailuresChangeNothing) {
       {"number item holding text", fixture("broken_not_a_number.agm"), 13, "\"fast\""},
       {"tile sheet missing", fixture("broken_sheet_missing.agm"), 53, "art/nosuch.png"},
       {"tile sheet not a picture", fixture("broken_sheet_not_picture.agm"), 481, "not a picture"},
+      {"tile sheet claiming 30000 x 30000 pixels", hugeSheet, 7,
+       "art/sheet.png (header item 3 of g.agm) is 30000 x 30000 pixels"},
+      {"game file over 64 MiB", hugeGame, 7,
+       "is 67108865 bytes; a game file may have at most 64 MiB"},
       {"1024 columns", room(1, 1024, -1, ""), 6, "1024 columns"},
       {"51 bouncer starts", room(2, 60, 1, Repeat("04", 51)), 9,
        "the 51st is at map row 1, column 50"},

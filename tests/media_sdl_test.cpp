@@ -2,6 +2,7 @@
 // every mixed sample to a file, so a test can hear what was played.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -172,6 +173,55 @@ TEST(SdlMediaDisk, NoDeviceKeepsStateSilently) {
   EXPECT_EQ(Send(media, "play SFX_Jump from 0\" alias X"), "(failed)");
   ASSERT_EQ(Send(media, "close SFX_Jump"), "");
   EXPECT_EQ(Send(media, "status SFX_Jump mode"), "(failed)");
+}
+
+// 8-bit mono PCM at 8000 Hz: small on disk, 22 times larger once mixed.
+std::string SmallRateWave(uint32_t seconds) {
+  auto le = [](uint32_t v, int n) {
+    std::string b;
+    for (int k = 0; k < n; ++k) b += static_cast<char>(v >> (8 * k));
+    return b;
+  };
+  uint32_t data = seconds * 8000;
+  return "RIFF" + le(36 + data, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) +
+         le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(data, 4) + std::string(data, '\x80');
+}
+
+TEST(SdlMediaDisk, SoundsTooLargeToHoldDoNotOpen) {
+  test::TempDir dir;
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", dir.Str() + "/out.raw");
+  SdlMedia media;
+  ASSERT_TRUE(media.HasDevice());
+  auto open = [&](const std::string& name, const std::string& alias) {
+    return Send(media, "open \"" + dir.Str() + "/" + name + "\" alias " + alias);
+  };
+  // A sparse file: over 64 MiB on paper, nothing read.
+  test::WriteFile(dir.Str() + "/huge.wav", SmallRateWave(1));
+  std::filesystem::resize_file(dir.Str() + "/huge.wav", (uintmax_t{64} << 20) + 1);
+  EXPECT_EQ(open("huge.wav", "SFX_Jump"), "(failed)");
+  EXPECT_EQ(open("huge.wav", "BGM_Game"), "(failed)");
+  // 400 s would mix to 70 MB; 100 s to 17 MB.
+  test::WriteFile(dir.Str() + "/long.wav", SmallRateWave(400));
+  test::WriteFile(dir.Str() + "/shorter.wav", SmallRateWave(100));
+  EXPECT_EQ(open("long.wav", "SFX_Enemy"), "(failed)");
+  EXPECT_EQ(open("shorter.wav", "SFX_Clear"), "");
+  EXPECT_EQ(Send(media, "status SFX_Enemy mode"), "(failed)");
+  EXPECT_EQ(Send(media, "status SFX_Clear mode"), "stopped");
+}
+
+TEST(SdlMediaDisk, NoDeviceIsOneLineOnStandardError) {
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "no-such-driver");
+  ::testing::internal::CaptureStderr();
+  {
+    SdlMedia media;
+    EXPECT_FALSE(media.HasDevice());
+  }
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.rfind("hopscape: no sound device (", 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/random.h"
@@ -31,6 +32,18 @@ enum class GameMode : int16_t {
   Quitting = 11,
 };
 
+// Where the program's files live, chosen once at start-up (services/layout.h).
+// Installed false: everything in the `system` folder beside the program, as
+// ProgramDir says; the other fields are then unused.
+struct Folders {
+  bool Installed = false;
+  std::string Data;    // read-only: the built-in menu sounds
+  std::string Games;   // read-only: the sample games
+  std::string Config;  // the settings file
+  std::string Saves;   // the save files
+  std::string Lock;    // the single-copy lock
+};
+
 // The length of a frame: the loop waits until this long after FrameStart.
 constexpr uint32_t FrameMillis = 25;
 
@@ -42,6 +55,7 @@ struct ShellState {
   int16_t MenuCursor = 0;
   int16_t GameLoaded = 0;
   std::string ProgramDir;    // the program's folder, no trailing separator
+  Folders Places;            // where files are read and written (layout)
   bool WindowOpen = true;    // false once the close handler let the window close
   int32_t StepFailures = 0;  // frame steps cut short so far (for tests and replays)
   std::string LastStepFailure;
@@ -217,6 +231,19 @@ struct Graphics {
 
 constexpr int KeyGateSize = 257;
 
+// ---- Comforts: the settings screen and the window's choices -------------------
+
+struct ComfortState {
+  bool ScreenOpen = false;  // the settings screen is shown and the game frozen
+  int Row = 0;
+  bool Waiting = false;  // for the new key or button of Row
+  std::array<bool, 256> WasDown{};
+  // The frame and fill colour the game left, given back when the screen closes.
+  Surface FrozenFrame;
+  Colour FrozenFill = 0;
+  ComfortChoices Saved;  // as last written to the comfort file
+};
+
 // ---- The program ----------------------------------------------------------------
 
 struct Program {
@@ -236,6 +263,10 @@ struct Program {
   RoundEnd End;
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
+  ComfortState Comfort;
+  // The user's language for message boxes and dialog titles: the program's
+  // own (Japanese) texts mapped to their translations. Empty: Japanese.
+  std::unordered_map<std::string, std::string> Translations;
 };
 
 }  // namespace hop

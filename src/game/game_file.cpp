@@ -14,6 +14,8 @@ std::string LoadErrorName(int number) {
       return "Invalid procedure call or argument";
     case LoadErrorNo::Overflow:
       return "Overflow";
+    case LoadErrorNo::OutOfMemory:
+      return "Out of memory";
     case LoadErrorNo::OutOfRange:
       return "Subscript out of range";
     case LoadErrorNo::TypeMismatch:

@@ -1,5 +1,6 @@
 #include "game/loader.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,8 @@
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 #include "services/draw.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "services/sound.h"
 
 namespace hop {
@@ -18,6 +21,9 @@ namespace hop {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The largest legal map is about 2 MiB of digits.
+constexpr std::streamoff MaxGameFileBytes = std::streamoff{64} << 20;
 
 // Game files made on Windows name sub-folders with backslashes.
 std::string WithSlashes(std::string name) {
@@ -71,8 +77,21 @@ std::string ReadGameBytes(const std::string& path) {
   if (!in) {
     throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
+  // Measured on the open file, which is what is read.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size > MaxGameFileBytes) {
+    throw LoadFailure(LoadErrorNo::OutOfMemory,
+                      "the game file " + path + " is " + std::to_string(size) +
+                          " bytes; a game file may have at most " +
+                          std::to_string(MaxGameFileBytes >> 20) + " MiB");
+  }
+  // No more than was measured, even if the file grows meanwhile.
+  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  bytes.resize(static_cast<size_t>(in.gcount()));
+  if (size < 0 || in.bad()) {
     throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
   }
   return bytes;
@@ -175,7 +194,15 @@ void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
                       "the tile sheet " + path + " (header item 3 of " + file + ") does not exist");
   }
   std::string error;
-  if (!sys.LoadPicture(path, g.Sheet, error)) {
+  PictureLoad loaded = sys.LoadPicture(path, g.Sheet, error);
+  if (loaded == PictureLoad::TooLarge) {
+    throw LoadFailure(LoadErrorNo::OutOfMemory,
+                      "the tile sheet " + path + " (header item 3 of " + file + ") is " + error +
+                          "; a picture may have " + std::to_string(MaxPictureSide) +
+                          " pixels a side and " + std::to_string(MaxPicturePixels / 1'000'000) +
+                          " million in all");
+  }
+  if (loaded != PictureLoad::Loaded) {
     throw LoadFailure(LoadErrorNo::InvalidPicture, "the tile sheet " + path +
                                                        " (header item 3 of " + file +
                                                        ") is not a picture (" + error + ")");
@@ -332,11 +359,11 @@ void LoadGame(Program& p, const std::string& path) {
   } catch (const Overflow& e) {
     message = LoadFailure(LoadErrorNo::Overflow, e.what()).Message();
   } catch (const std::bad_alloc&) {
-    message = LoadError(7, "Out of memory: the game is too large").Message();
+    message = LoadFailure(LoadErrorNo::OutOfMemory, "the game is too large").Message();
   } catch (const std::exception& e) {
     message = LoadFailure(LoadErrorNo::FileAccess, e.what()).Message();
   }
-  p.Sys.MessageBox(MessageIcon::Warning, "エラー", message);
+  p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
 }
 
 void PlaceLevel(Program& p, std::vector<int16_t> map, int cols) {
@@ -375,7 +402,11 @@ int16_t SheetCellOf(int16_t code) {
 }
 
 std::string AskGameFile(Program& p) {
-  return p.Sys.AskOpenFile("ゲームを開く", "Hopscapeゲーム(*.agm)", "*.agm", p.Shell.ProgramDir);
+  return p.Sys.AskOpenFile(
+      Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"), "*.agm", DialogFolder(p),
+      Translate(p,
+                "ファイルを選ぶダイアログを開けません（zenity も kdialog も見つかりません）。\n"
+                "ゲームはコマンドラインでも指定できます: hopscape path/to/game.agm"));
 }
 
 }  // namespace hop

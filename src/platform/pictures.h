@@ -1,15 +1,53 @@
 // Picture files for both backends (and for tests and screenshots).
 #pragma once
 
+#include <cstdint>
+#include <istream>
+#include <optional>
 #include <string>
 
 #include "platform/surface.h"
 
 namespace hop {
 
-// Loads BMP, PNG, GIF or JPEG into `out` at the picture's own size.
+// Pictures beyond these sizes are refused before decoding: the decoders
+// allocate the whole picture at once, and some overflow on larger ones.
+constexpr int64_t MaxPictureSide = 16384;
+constexpr int64_t MaxPicturePixels = 64'000'000;
+
+enum class PictureFormat { Png, Bmp, Gif, Jpeg };
+
+struct PictureHeader {
+  PictureFormat Format = PictureFormat::Png;
+  int64_t W = 0;  // for a GIF, the largest of the screen and its images
+  int64_t H = 0;
+};
+
+// The format and size a picture's header gives, read without decoding and
+// without allocating anything of the picture's size. Nothing for any other
+// kind of file, or a header that ends early.
+std::optional<PictureHeader> ReadPictureHeader(std::istream& in);
+// Within the limits above.
+bool PictureFits(const PictureHeader& h);
+
+enum class PictureLoad { Loaded, NotAPicture, TooLarge };
+
+// Loads BMP, PNG, GIF or JPEG into `out` at the picture's own size. `error`
+// says why not: the picture's size when it is too large.
+PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error);
+// The same from bytes in memory.
+PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error);
+// ReadPictureFile, true when loaded.
 bool LoadPictureFile(const std::string& path, Surface& out, std::string& error);
 // Writes `s` as a 24-bit PNG.
 bool SavePng(const std::string& path, const Surface& s);
+
+// A screenshot into `folder` (created when missing): named after `title`,
+// made safe as a file name, and the local time to the millisecond; never
+// over an existing file. False with `error` when it could not be written.
+bool SaveScreenshotIn(const std::string& folder, const std::string& title, const Surface& s,
+                      std::string& error);
+// `title` as one file name: no folder separators or control characters.
+std::string SafeFileName(const std::string& title);
 
 }  // namespace hop

@@ -3,24 +3,63 @@
 // and benchmarks. Nothing else in the program touches the system.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/media.h"
+#include "platform/pictures.h"
 #include "platform/surface.h"
 
 namespace hop {
 
 enum class MessageIcon { Information, Warning };
 
+// Gamepad buttons by position, in the game-controller layer's order.
+enum class PadButton : int {
+  South,
+  East,
+  West,
+  North,
+  Back,
+  Guide,
+  Start,
+  LeftStick,
+  RightStick,
+  LeftShoulder,
+  RightShoulder,
+};
+constexpr int PadButtonCount = 11;
+
+// What the player chose for the window and the gamepad; none of it changes
+// how a game plays.
+struct ComfortChoices {
+  int Scale = 0;  // whole-number window scale; 0 lets the window pick
+  bool Fullscreen = false;
+  // Buttons acting as the jump, spare, pause and save keys.
+  std::array<PadButton, 4> PadKeys = {PadButton::South, PadButton::East, PadButton::Start,
+                                      PadButton::Back};
+  bool operator==(const ComfortChoices&) const = default;
+};
+
+// Comfort keys and drops taken by the window since the previous call.
+struct ComfortRequests {
+  bool SettingsScreen = false;  // F1
+  bool Screenshot = false;      // F12
+  int PadButton = -1;           // the last gamepad button pressed, or -1
+  std::vector<std::string> DroppedFiles;
+};
+
 class Platform {
  public:
   virtual ~Platform() = default;
 
   // --- Process ---------------------------------------------------------------
-  // True when this is the only running copy for the program folder. The claim
-  // lasts until the process ends.
-  virtual bool ClaimSingleInstance(const std::string& programDir) = 0;
+  // True when this is the only running copy holding the lock file (one per
+  // program folder, or per user once installed). The claim lasts until the
+  // process ends.
+  virtual bool ClaimSingleInstance(const std::string& lockPath) = 0;
   // A seed taken from the time of day.
   virtual uint64_t TimeOfDaySeed() = 0;
 
@@ -52,8 +91,11 @@ class Platform {
   // A modal message box with an OK button.
   virtual void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) = 0;
   // The open-file dialog: the chosen file's full path, or empty on cancel.
+  // When the machine has no dialog to show, `unavailableText` is shown in a
+  // message box instead (and the result is empty).
   virtual std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                                  const std::string& pattern, const std::string& initialDir) = 0;
+                                  const std::string& pattern, const std::string& initialDir,
+                                  const std::string& unavailableText) = 0;
 
   // --- Sound -----------------------------------------------------------------
   // Runs one sound request. Returns true when it succeeded; a status query
@@ -61,12 +103,31 @@ class Platform {
   virtual bool Media(const MediaRequest& request, ChannelMode& mode) = 0;
 
   // --- Pictures and text -------------------------------------------------------
-  // Loads a picture file (BMP, PNG, GIF, JPEG) into `out` at its own size.
-  virtual bool LoadPicture(const std::string& path, Surface& out, std::string& error) = 0;
+  // Loads a picture file (BMP, PNG, GIF, JPEG) into `out` at its own size;
+  // a picture too large to load is refused from its header.
+  virtual PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) = 0;
   // Prints UTF-8 text with the top-left of its first character cell at (x, y),
   // `pixelSize` pixels of em height, transparent background, clipped.
   virtual void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                         const std::string& utf8) = 0;
+
+  // --- Comforts around the game ----------------------------------------------
+  // The eight bound keys (jump, spare, left, right, down, up, pause, save): the
+  // gamepad acts as them, and a comfort key bound here is left to the game.
+  virtual void SetGameKeys(const std::array<int16_t, 8>& keys) { (void)keys; }
+  virtual ComfortRequests TakeComfortRequests() { return {}; }
+  virtual ComfortChoices Comforts() { return {}; }
+  // Applies the choices as far as the display allows.
+  virtual void SetComforts(const ComfortChoices& choices) { (void)choices; }
+  // Saves the screen buffer as a PNG in the user's pictures, named after
+  // `title` and the time; never over another file. False with `error`.
+  virtual bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) {
+    (void)screen, (void)title;
+    error = "no pictures folder";
+    return false;
+  }
+  // Shows a short notice in place of the caption for two seconds.
+  virtual void ShowNotice(const std::string& utf8) { (void)utf8; }
 };
 
 }  // namespace hop

@@ -254,7 +254,7 @@ void MovePlayerBody(Program& p, bool defeated) {
   Floor(p, defeated);                      // 10
 }
 
-void PlayStep(Program& p) {
+void PlayRules(Program& p) {
   PauseTest(p);              // 1
   SaveKey(p);                // 2
   RunInput(p);               // 3
@@ -266,7 +266,11 @@ void PlayStep(Program& p) {
   HazardTest(p);             // 15
   MusicKeepAlive(p);         // 16
   TimeCount(p);              // 17
-  DrawPlay(p);               // 18
+}
+
+void PlayStep(Program& p) {
+  PlayRules(p);  // 1 to 17
+  DrawPlay(p);   // 18
 }
 
 }  // namespace hop

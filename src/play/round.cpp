@@ -6,6 +6,7 @@
 #include "core/numbers.h"
 #include "play/save_file.h"
 #include "services/key_gate.h"
+#include "services/messages.h"
 #include "services/sound.h"
 
 namespace hop {
@@ -119,7 +120,8 @@ bool PlaceResumedPlayer(Program& p) {
 }
 
 void RefuseSaveFile(Program& p) {
-  p.Sys.MessageBox(MessageIcon::Warning, "警告", "セーブデータが不正です。");
+  p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "警告"),
+                   Translate(p, "セーブデータが不正です。"));
 }
 
 // ---- 4. Music, 5. common tail ---------------------------------------------------

@@ -13,6 +13,8 @@
 #include "core/paths.h"
 #include "game/text_encoding.h"
 #include "services/atomic_file.h"
+#include "services/layout.h"
+#include "services/messages.h"
 
 namespace hop {
 
@@ -21,9 +23,7 @@ namespace {
 constexpr const char* OverflowText = "オーバーフローしました。";
 constexpr const char* BadCharacterText = "プロシージャの呼び出し、または引数が不正です。";
 
-std::string SystemFolder(const Program& p) { return p.Shell.ProgramDir + "/system"; }
-
-// A title becomes a file name inside the system folder; anything that could
+// A title becomes a file name inside the save folder; anything that could
 // name another folder or a special entry is refused.
 bool IsPlainFileName(const std::string& title) {
   if (title == "." || title == "..") return false;
@@ -214,7 +214,7 @@ std::string ScrambleText(Program& p, const std::string& text) {
     AppendUtf8(out, back);
   }
   if (error) {
-    p.Sys.MessageBox(MessageIcon::Warning, "エラー", error);
+    p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), Translate(p, error));
     return {};
   }
   return out;
@@ -240,14 +240,14 @@ SaveRecord DecodeSaveRecord(const std::string& bytes) {
 
 std::string SaveFilePath(const Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return {};
-  return SystemFolder(p) + "/" + p.Game.GameTitle + ".sav";
+  return SaveFolder(p) + "/" + p.Game.GameTitle + ".sav";
 }
 
 bool SaveExists(Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return false;
   const std::string wanted = p.Game.GameTitle + ".sav";
   std::error_code ec;
-  std::filesystem::directory_iterator it(PathOf(SystemFolder(p)), ec);
+  std::filesystem::directory_iterator it(PathOf(SaveFolder(p)), ec);
   if (ec) return false;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
@@ -280,7 +280,7 @@ bool WriteSaveFile(Program& p) {
   s.Fields[save_field::Check] = {
       SaveTag::String, 0, CheckString(p, row, static_cast<long long>(h.PlayerX) + h.PlayerY)};
 
-  EnsureFolder(SystemFolder(p));
+  PrepareFolder(p, SaveFolder(p));
   ReplaceFileAtomically(path, EncodeSaveRecord(s));
   return true;
 }
@@ -290,10 +290,7 @@ bool ReadAndCheckSaveFile(Program& p) {
   if (path.empty()) return false;
   std::string bytes;
   try {
-    std::ifstream in(PathOf(path), std::ios::binary);
-    if (!in) return false;
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+    if (!ReadFileUpTo(path, MaxSaveFileBytes, bytes)) return false;
   } catch (const std::exception&) {
     return false;
   }

@@ -73,7 +73,7 @@ void DrawTextLook(Program& p) {
     DrawOutlinedText(p, C16(120 - 12 * TitleLength(title)), 40, 18, pal[OutlineColour],
                      pal[TextColour], title);
     DrawOutlinedText(p, 55, 95, 14, pal[OutlineColour], pal[TextColour],
-                     std::string("Hopscape") + "1.6.22");
+                     std::string("Hopscape") + HOPSCAPE_VERSION);
   } else {
     BlockCopy(p.Gfx.ScreenBuffer, 0, 0, ScreenSize, ScreenSize, p.Gfx.TileSheet, 0, 64);
   }

@@ -1,6 +1,7 @@
 // Files that must survive a crash or power loss in the middle of a write.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace hop {
@@ -14,5 +15,14 @@ void EnsureFolder(const std::string& folder);
 // at any moment leaves either the old contents or the new ones. Throws
 // std::system_error on failure; the old file is then untouched.
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes);
+
+// Reads the whole file into `bytes` when it holds at most `limit` bytes;
+// false when it cannot be read or is larger.
+bool ReadFileUpTo(const std::string& path, size_t limit, std::string& bytes);
+
+// A write past the process's file-size limit then fails (EFBIG) like any
+// other failed write, instead of ending the program with SIGXFSZ. Called
+// once at start-up.
+void IgnoreFileSizeSignal();
 
 }  // namespace hop

@@ -5,19 +5,121 @@
 #include "core/program.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "replay/record.h"
+#include "replay/replay.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
 
+namespace {
+
+// Plays a replay file in the window: 0 in sync (or stopped by the viewer),
+// 2 when it cannot be played, 3 when the run left the recorded one.
+int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
+  hop::ReplayData replay;
+  std::string error;
+  if (!hop::ReadReplayFile(file, replay, error) || (!force && !hop::GameMatches(replay, error))) {
+    std::cerr << "hopscape: " << error << (force ? "" : " (--force plays it all the same)") << '\n';
+    return 2;
+  }
+  hop::ReplayFolder folder;
+  if (!folder.Prepare(hop::ProgramFolder(), replay, error)) {
+    std::cerr << "hopscape: " << error << '\n';
+    return 2;
+  }
+  hop::ReplayViewer viewer(platform, replay);
+  hop::Program program(viewer);
+  program.Shell.ProgramDir = folder.Path();
+  hop::RunOptions options;
+  options.CommandLine = replay.GamePath;
+  options.SeedGiven = true;
+  options.Seed = replay.Seed;
+  options.Observer = &viewer;
+  hop::Main(program, options);
+  if (viewer.Checker().Diverged()) {
+    std::cerr << "hopscape: " << file << ": " << viewer.Checker().Divergence() << '\n';
+    return 3;
+  }
+  std::cout << (viewer.StoppedByViewer() ? "replay stopped" : "replay in sync") << '\n';
+  return 0;
+}
+
+int Record(hop::Platform& platform, const std::string& file, const std::string& commandLine) {
+  hop::ReplayRecorder recorder(platform, file);
+  hop::Program program(recorder);
+  program.Shell.ProgramDir = hop::ProgramFolder();
+  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
+  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
+  hop::RunOptions options;
+  options.CommandLine = commandLine;
+  options.SeedGiven = true;
+  options.Seed = platform.TimeOfDaySeed();
+  options.Observer = &recorder;
+  std::string error;
+  if (!recorder.Begin(commandLine, program.Shell.ProgramDir, options.Seed, error)) {
+    std::cerr << "hopscape: " << error << '\n';
+    return 1;
+  }
+  hop::Main(program, options);
+  recorder.Finish();
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // The command line is read as one string, as a player's shell passed it.
-  std::string commandLine = hop::ProgramCommandLine(argc, argv);
+  const std::vector<std::string> args = hop::ProgramArguments(argc, argv);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "hopscape " << HOPSCAPE_VERSION << '\n';
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << "Usage: hopscape [GAME.agm | /develop]\n"
+                 "       hopscape --help | --version\n"
+                 "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n";
+    return 0;
+  }
+  // The replay options come first; the rest is read as one string, the
+  // command line as a player's shell passed it.
+  std::string recordFile, replayFile;
+  bool force = false;
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--record" || a == "--replay") && i + 1 < args.size()) {
+      (a == "--record" ? recordFile : replayFile) = args[++i];
+    } else if (a == "--force" && !replayFile.empty()) {
+      force = true;
+    } else {
+      break;
+    }
+  }
+  // Without replay options, the line exactly as the shell passed it.
+  std::string commandLine;
+  if (i == 0) {
+    commandLine = hop::ProgramCommandLine(argc, argv);
+  } else {
+    for (size_t first = i; i < args.size(); ++i) {
+      if (i > first) commandLine += ' ';
+      commandLine += args[i];
+    }
+  }
+  if (!recordFile.empty() && !replayFile.empty()) {
+    std::cerr << "hopscape: --record and --replay cannot be used together\n";
+    return 2;
+  }
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeSdlPlatform(error);
   if (!platform) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
+  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, force);
+  if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::ProgramFolder();
+  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
+  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
   hop::RunOptions options;
   options.CommandLine = commandLine;
   hop::Main(program, options);

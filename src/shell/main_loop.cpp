@@ -5,8 +5,12 @@
 #include "game/loader.h"
 #include "play/player.h"
 #include "screens/screens.h"
+#include "services/atomic_file.h"
 #include "services/draw.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "services/sound.h"
+#include "shell/comfort.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -33,17 +37,21 @@ void LoadAtStartUp(Program& p, const std::string& path) {
 
 bool StartUp(Program& p, const RunOptions& options) {
   ShellState& s = p.Shell;
-  if (!p.Sys.ClaimSingleInstance(s.ProgramDir)) {
+  PrepareLockFolder(p);
+  if (!p.Sys.ClaimSingleInstance(LockFile(p))) {
     Try([&] { p.Sys.CloseWindow(); });
     s.WindowOpen = false;
     return false;
   }
+  // Before anything shows the window, so it opens as it was left.
+  Try([&] { LoadComforts(p); });
   Try([&] { s.Random.Seed(options.SeedGiven ? options.Seed : p.Sys.TimeOfDaySeed()); });
+  IgnoreFileSizeSignal();
   s.Mode = GameMode::Title;
   p.Gfx.Palette = DefaultPalette;
   InitBackdropStrip(p.Gfx);
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/select.wav", SoundName::SystemMenuSelect); });
-  Try([&] { OpenSound(p, s.ProgramDir + "/system/ok.wav", SoundName::SystemMenuAccept); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/select.wav", SoundName::SystemMenuSelect); });
+  Try([&] { OpenSound(p, SystemSoundFolder(p) + "/ok.wav", SoundName::SystemMenuAccept); });
   p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
   p.KeyGate.fill(10);
   s.FrameCount = 0;
@@ -53,7 +61,8 @@ bool StartUp(Program& p, const RunOptions& options) {
   const std::string& cmd = options.CommandLine;
   if (cmd == "/develop") {
     Try([&] {
-      p.Sys.MessageBox(MessageIcon::Information, "Hopscape", "開発者向けモードで起動しています。");
+      p.Sys.MessageBox(MessageIcon::Information, "Hopscape",
+                       Translate(p, "開発者向けモードで起動しています。"));
     });
   } else if (!cmd.empty()) {
     LoadAtStartUp(p, cmd);
@@ -61,8 +70,9 @@ bool StartUp(Program& p, const RunOptions& options) {
 
   bool opened = false;
   Try([&] { opened = ReadSettings(p); });
+  Try([&] { p.Sys.SetGameKeys(BoundKeyCodes(p.Config)); });
   if (opened && !p.Config.DefaultGame.empty()) {
-    LoadAtStartUp(p, s.ProgramDir + "/system/" + p.Config.DefaultGame);
+    LoadAtStartUp(p, SettingsFolder(p) + "/" + p.Config.DefaultGame);
   }
   Try([&] { p.Sys.ShowWindow(); });
   return true;
@@ -156,11 +166,19 @@ RunEnd Main(Program& p, const RunOptions& options) {
       Shutdown(p);
       return RunEnd::ShutDown;
     }
-    RunFrameStep(p);
-    p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    // While the settings screen is open the game stands still.
+    bool frozen = false;
+    Try([&] { frozen = ComfortPass(p); });
+    if (!frozen) {
+      RunFrameStep(p);
+      p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+    }
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
-    if (options.Observer) options.Observer->AfterPass(p, pass);
+    if (options.Observer) {
+      options.Observer->AfterPass(p, pass);
+      if (options.Observer->StopRequested()) return RunEnd::Stopped;
+    }
   }
 }
 

@@ -16,6 +16,9 @@ class FrameObserver {
   virtual void BeforePass(Program& p, int64_t pass) = 0;
   // After the pass's frame was copied to the window and paced.
   virtual void AfterPass(Program& p, int64_t pass) = 0;
+  // Asked after each pass: true ends the run there (a replay that diverged
+  // or reached its end, or was stopped by its viewer).
+  virtual bool StopRequested() { return false; }
 };
 
 struct RunOptions {
@@ -27,7 +30,7 @@ struct RunOptions {
 };
 
 // What the run ended with.
-enum class RunEnd { AnotherCopyRunning, ShutDown, PassLimit };
+enum class RunEnd { AnotherCopyRunning, ShutDown, PassLimit, Stopped };
 
 RunEnd Main(Program& p, const RunOptions& options);
 

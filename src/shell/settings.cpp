@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "services/atomic_file.h"
+#include "services/layout.h"
 
 namespace hop {
 
@@ -71,13 +72,11 @@ std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }
 
 }  // namespace
 
-std::string SettingsPath(const Program& p) { return p.Shell.ProgramDir + "/system/config.dat"; }
+std::string SettingsPath(const Program& p) { return SettingsFolder(p) + "/config.dat"; }
 
 bool ReadSettings(Program& p) {
-  std::ifstream in(PathOf(SettingsPath(p)), std::ios::binary);
-  if (!in) return false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  in.close();
+  std::string text;
+  if (!ReadFileUpTo(SettingsPath(p), MaxSettingsFileBytes, text)) return false;
   ReadSettingsRecord(text, p.Config);
   return true;
 }
@@ -110,7 +109,7 @@ std::string SettingsRecord(const Settings& c) {
 
 void WriteSettings(Program& p) {
   try {
-    EnsureFolder(p.Shell.ProgramDir + "/system");
+    PrepareFolder(p, SettingsFolder(p));
     ReplaceFileAtomically(SettingsPath(p), SettingsRecord(p.Config));
   } catch (const std::exception&) {
     // The settings are simply not saved; the program ends normally.

@@ -1,6 +1,7 @@
 // The settings file: two sound switches, eight key bindings, a default game.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/program.h"
@@ -8,6 +9,8 @@
 namespace hop {
 
 std::string SettingsPath(const Program& p);
+// A larger file is not read, as if it could not be opened.
+constexpr size_t MaxSettingsFileBytes = size_t{1} << 20;
 // Fills p.Config from the file; false when the file could not be opened.
 bool ReadSettings(Program& p);
 // Reads a record's text into `c`: the fields present replace their settings,

@@ -4,17 +4,38 @@
 #include <vector>
 
 #include "platform/instance.h"
+#include "services/layout.h"
 #include "sim/sim.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = hop::ProgramArguments(argc, argv);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "hopscape-sim " << HOPSCAPE_VERSION << '\n';
+    return 0;
+  }
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << "Usage: hopscape-sim [--program-dir DIR] [--command-line STRING] [--seed N]\n"
+                 "                    [--frames N] [--input FILE] [--dialog ANSWER]...\n"
+                 "                    [--trace FILE] [--screenshot PASS=FILE.png]...\n"
+                 "                    [--media-log FILE] [--messages FILE]\n"
+                 "       hopscape-sim --help | --version\n"
+                 "Runs Hopscape without a window or sound device on a virtual clock.\n";
+    return 0;
+  }
   hop::SimOptions options;
   std::string error;
   if (!hop::ParseSimArgs(args, hop::ProgramFolder(), options, error)) {
     std::cerr << "hopscape-sim: " << error << '\n';
     return 2;
   }
-  int status = hop::RunSim(options, error);
+  if (!options.ProgramDirGiven) {
+    options.Places = hop::ChooseFolders(hop::MachineLayoutInputs(options.ProgramDir));
+  }
+  hop::SimResult result;
+  int status = hop::RunSim(options, error, &result);
   if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';
+  if (status == 0 && !options.ReplayFile.empty()) {
+    std::cout << "replay in sync: " << result.Passes << " passes\n";
+  }
   return status;
 }

@@ -40,6 +40,32 @@ int KeyCodeOf(const std::string& rawName) {
   return -1;
 }
 
+std::string ScriptKeyName(int code) {
+  switch (code) {
+    case vk::Space:
+      return "SPACE";
+    case vk::Enter:
+      return "ENTER";
+    case vk::Escape:
+      return "ESCAPE";
+    case vk::Left:
+      return "LEFT";
+    case vk::Up:
+      return "UP";
+    case vk::Right:
+      return "RIGHT";
+    case vk::Down:
+      return "DOWN";
+    default:
+      break;
+  }
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+    return std::string(1, static_cast<char>(code));
+  }
+  if (code >= vk::F1 && code < vk::F1 + 12) return "F" + std::to_string(code - vk::F1 + 1);
+  return (code >= 0 && code < 10 ? "0" : "") + std::to_string(code);
+}
+
 bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std::string& error) {
   std::istringstream in(text);
   std::string line;

@@ -7,6 +7,9 @@
 
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "replay/replay.h"
+#include "services/layout.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
 #include "sim/script.h"
 
@@ -46,8 +49,8 @@ std::string JsonString(const std::string& s) {
 class SimObserver : public FrameObserver {
  public:
   SimObserver(const SimOptions& o, HeadlessPlatform& platform,
-              const std::vector<ScriptEvent>& events)
-      : options_(o), platform_(platform), events_(events) {
+              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result)
+      : options_(o), platform_(platform), events_(events), checker_(checker), result_(result) {
     if (!o.TraceFile.empty()) trace_.open(o.TraceFile, std::ios::binary | std::ios::trunc);
   }
 
@@ -63,12 +66,25 @@ class SimObserver : public FrameObserver {
     if (shots != options_.Screenshots.end()) {
       for (const std::string& file : shots->second) SavePng(file, p.Gfx.ScreenBuffer);
     }
+    if (checker_) checker_->AfterPass(p, pass, frameSeen_);
+    if (result_) {
+      result_->Mode = static_cast<int>(p.Shell.Mode);
+      result_->Passes = pass;
+      bool last = options_.Frames >= 0 && pass == options_.Frames;
+      if (pass % ReplayCheckPeriod == 0 || last) {
+        result_->Digests.emplace_back(pass, StateDigest(p, frameSeen_));
+      }
+    }
   }
+
+  bool StopRequested() override { return checker_ && checker_->Diverged(); }
 
  private:
   const SimOptions& options_;
   HeadlessPlatform& platform_;
   const std::vector<ScriptEvent>& events_;
+  ReplayChecker* checker_;
+  SimResult* result_;
   std::ofstream trace_;
   int32_t frameSeen_ = 0;
 };
@@ -96,6 +112,7 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
     long long n = 0;
     if (a == "--program-dir") {
       if (!value(o.ProgramDir)) return false;
+      o.ProgramDirGiven = true;
     } else if (a == "--command-line") {
       if (!value(o.CommandLine)) return false;
     } else if (a == "--seed") {
@@ -124,6 +141,12 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       if (!value(o.MediaLogFile)) return false;
     } else if (a == "--messages") {
       if (!value(o.MessagesFile)) return false;
+    } else if (a == "--replay") {
+      if (!value(o.ReplayFile)) return false;
+    } else if (a == "--force") {
+      o.Force = true;
+    } else if (a == "--pictures") {
+      if (!value(o.PicturesDir)) return false;
     } else {
       error = "unknown argument '" + a + "'";
       return false;
@@ -132,8 +155,32 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
   return true;
 }
 
-int RunSim(const SimOptions& o, std::string& error) {
+int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
+  SimOptions o = options;
   std::vector<ScriptEvent> events;
+  ReplayData replay;
+  ReplayFolder folder;
+  if (!o.ReplayFile.empty()) {
+    if (!o.InputFile.empty() || !o.CommandLine.empty()) {
+      error = "--replay brings its own game and input";
+      return 2;
+    }
+    if (!ReadReplayFile(o.ReplayFile, replay, error)) return 2;
+    if (!o.Force && !GameMatches(replay, error)) {
+      error += " (--force plays it all the same)";
+      return 2;
+    }
+    if (!folder.Prepare(o.ProgramDir, replay, error)) return 2;
+    o.ProgramDir = folder.Path();
+    o.Places = Folders{};  // the replay's own folder, portable
+    o.CommandLine = replay.GamePath;
+    o.Seed = replay.Seed;
+    o.Frames = replay.End;
+    o.DialogAnswers.insert(o.DialogAnswers.end(), replay.DialogAnswers.begin(),
+                           replay.DialogAnswers.end());
+    events = replay.Events;
+  }
+  ReplayChecker checker(replay);
   if (!o.InputFile.empty()) {
     std::ifstream in(o.InputFile, std::ios::binary);
     if (!in) {
@@ -149,10 +196,13 @@ int RunSim(const SimOptions& o, std::string& error) {
   }
   HeadlessPlatform platform;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
+  platform.SetPicturesFolder(o.PicturesDir);
   {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
-    SimObserver observer(o, platform, events);
+    p.Shell.Places = o.Places;
+    UseLanguage(p, MachineLanguage(), LocaleFolder(p));
+    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
     RunOptions run;
     run.CommandLine = o.CommandLine;
     run.MaxPasses = o.Frames;
@@ -169,6 +219,16 @@ int RunSim(const SimOptions& o, std::string& error) {
     std::ofstream out(o.MessagesFile, std::ios::binary | std::ios::trunc);
     for (const LoggedMessage& m : platform.Messages) {
       out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
+    }
+  }
+  if (!o.ReplayFile.empty()) {
+    if (checker.Diverged()) {
+      error = o.ReplayFile + ": " + checker.Divergence();
+      return 3;
+    }
+    if (checker.ChecksPassed() < static_cast<int>(replay.Checks.size())) {
+      error = o.ReplayFile + ": the run ended before the replay's last check";
+      return 3;
     }
   }
   return 0;
@@ -224,7 +284,10 @@ std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
       << p.KeyGate[static_cast<size_t>(key)];
     first = false;
   }
-  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer)) << '}';
+  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer));
+  // Only while the settings screen is open, so other traces keep their form.
+  if (p.Comfort.ScreenOpen) o << ",\"overlay\":true";
+  o << '}';
   return o.str();
 }
 

@@ -13,6 +13,8 @@ namespace hop {
 
 struct SimOptions {
   std::string ProgramDir;
+  bool ProgramDirGiven = false;  // --program-dir: the portable layout in that folder
+  Folders Places;                // the layout otherwise (default: portable)
   std::string CommandLine;
   uint64_t Seed = 1;
   int64_t Frames = -1;
@@ -22,6 +24,17 @@ struct SimOptions {
   std::map<int64_t, std::vector<std::string>> Screenshots;  // pass -> files
   std::string MediaLogFile;
   std::string MessagesFile;
+  std::string PicturesDir = ".";  // where F12 in the script saves screenshots
+  std::string ReplayFile;  // play a replay file: its game, seed, settings and input
+  bool Force = false;      // play a replay even when its game file's digest differs
+};
+
+// What a run ended with, for callers that check it (the solver).
+struct SimResult {
+  int Mode = 0;        // GameMode after the last pass
+  int64_t Passes = 0;  // passes completed
+  // State digests every check period and after the last pass.
+  std::vector<std::pair<int64_t, std::string>> Digests;
 };
 
 // Parses the runner's arguments (without the program name). False with a
@@ -29,9 +42,10 @@ struct SimOptions {
 bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
                   SimOptions& options, std::string& error);
 
-// Runs the program. Returns the exit status: 0 after a run, 2 with `error`
-// when the script cannot be read.
-int RunSim(const SimOptions& options, std::string& error);
+// Runs the program. Returns the exit status: 0 after a run (a replay: in
+// sync to its end), 2 with `error` when the script or replay cannot be read
+// or the replay's game differs, 3 with `error` when a replay diverged.
+int RunSim(const SimOptions& options, std::string& error, SimResult* result = nullptr);
 
 // One trace line (a JSON object) for the state after a pass.
 std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen);

@@ -213,16 +213,21 @@ shot title-exit
 same_picture "cursor on Exit" "$work/title-exit.png" "$work/ref/title-exit.png"
 press space
 
+# Waits up to SECONDS for the program to end by itself; fails unless its status is 0.
+wait_for_end() {  # seconds, what
+  for _ in $(seq $(($1 * 10))); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "$2: the program is still running after $1 s"
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  ((status == 0)) || fail "$2: the program ended with status $status"
+}
+
 # The program ends by itself.
-for _ in $(seq 100); do
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 10 s after \"Exit\""
-status=0
-wait "$app_pid" || status=$?
-app_pid=""
-((status == 0)) || fail "the program ended with status $status"
+wait_for_end 10 "\"Exit\""
 echo "ok: ended through \"Exit\" with status 0"
 
 printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' > "$work/expected-config.dat"
@@ -241,6 +246,61 @@ frames=$(sed -n 's/.*frames=\([0-9]*\).*/\1/p' <<<"$stats")
 ((frames >= 100)) || fail "only $frames frames measured"
 awk -v m="$median" 'BEGIN { exit !(m >= 24 && m <= 26) }' ||
   fail "median frame period $median ms is far from 25 ms"
+
+# ---- A recorded run, replayed by the runner and in the window ---------------------
+# Real key presses into `hopscape --record`; the runner and the window then play
+# the file back, comparing the state digests at every check line.
+make_program_dir "$work/rec"
+cp "$program" "$work/rec/hopscape"
+(
+  cd "$work/rec"
+  exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 \
+    ./hopscape --record "$work/run.hopscape-replay" "$game"
+) >"$work/program.log" 2>&1 &
+app_pid=$!
+# Polled rather than --sync: a window that goes away during the search ends
+# xdotool with an X error.
+wid=""
+for _ in $(seq 40); do
+  wid=$(xdotool search --onlyvisible --name '^Hopscape Sample$' 2>/dev/null | head -n1) || true
+  [[ -n "$wid" ]] && break
+  sleep 0.5
+done
+[[ -n "$wid" ]] || fail "recording: no window captioned \"Hopscape Sample\" within 20 s"
+xdotool windowfocus --sync "$wid" || fail "recording: cannot give the window the keyboard"
+sleep 0.5
+press space
+xdotool keydown Right
+sleep 0.8
+press space
+sleep 0.4
+xdotool keyup Right
+press Left
+press q
+press space
+press Down
+press Down
+press Down
+press space
+wait_for_end 10 "recording"
+grep -q ' down RIGHT$' "$work/run.hopscape-replay" || fail "recording: no RIGHT held in the replay"
+grep -q '^check ' "$work/run.hopscape-replay" || fail "recording: no check lines"
+echo "ok: recorded $(grep -c '^[0-9]' "$work/run.hopscape-replay") key events," \
+  "$(sed -n 's/^end //p' "$work/run.hopscape-replay") passes"
+
+"$sim" --program-dir "$work/sim" --replay "$work/run.hopscape-replay" >"$work/sim-replay.log" 2>&1 ||
+  fail "the runner's playback: $(cat "$work/sim-replay.log")"
+echo "ok: the runner plays the recording in sync"
+
+(
+  cd "$work/rec"
+  exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 \
+    ./hopscape --replay "$work/run.hopscape-replay"
+) >"$work/program.log" 2>&1 &
+app_pid=$!
+wait_for_end 60 "the window's playback"
+grep -q '^replay in sync$' "$work/program.log" || fail "the window's playback did not end in sync"
+echo "ok: the window plays the recording in sync"
 
 passed=1
 echo "PASS"

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "core/paths.h"
@@ -283,9 +282,14 @@ std::optional<SoundInfo> ProbeSound(const std::string& b) {
 bool ReadSoundFile(const std::string& path, std::string& bytes) {
   std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return false;
-  std::ostringstream s;
-  s << in.rdbuf();
-  bytes = s.str();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size < 0 || size > static_cast<std::streamoff>(MaxSoundFileBytes)) return false;
+  // No more than was measured, even if the file grows meanwhile.
+  bytes.assign(static_cast<size_t>(size), '\0');
+  in.read(bytes.data(), size);
+  bytes.resize(static_cast<size_t>(in.gcount()));
   return !in.bad();
 }
 

@@ -3,19 +3,54 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <fstream>
+#include <sstream>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
 namespace hop {
 
-bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) {
-  SDL_Surface* raw = IMG_Load(path.c_str());
+namespace {
+
+// Decodes with the decoder of the format the header named, so that the
+// checked header and the decoded picture are the same.
+PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string& error) {
+  std::optional<PictureHeader> h = ReadPictureHeader(head);
+  if (!h || h->W < 1 || h->H < 1) {
+    error = "not a PNG, BMP, GIF or JPEG picture";
+    return PictureLoad::NotAPicture;
+  }
+  if (!PictureFits(*h)) {
+    error = std::to_string(h->W) + " x " + std::to_string(h->H) + " pixels";
+    return PictureLoad::TooLarge;
+  }
+  SDL_Surface* raw = nullptr;
+  switch (h->Format) {
+    case PictureFormat::Png:
+      raw = IMG_LoadPNG_RW(rw);
+      break;
+    case PictureFormat::Bmp:
+      raw = IMG_LoadBMP_RW(rw);
+      break;
+    case PictureFormat::Gif:
+      raw = IMG_LoadGIF_RW(rw);
+      break;
+    case PictureFormat::Jpeg:
+      raw = IMG_LoadJPG_RW(rw);
+      break;
+  }
   if (!raw) {
     error = IMG_GetError();
-    return false;
+    return PictureLoad::NotAPicture;
   }
   SDL_Surface* rgb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
   SDL_FreeSurface(raw);
   if (!rgb) {
     error = SDL_GetError();
-    return false;
+    return PictureLoad::NotAPicture;
   }
   out.Resize(rgb->w, rgb->h);
   SDL_LockSurface(rgb);
@@ -27,7 +62,37 @@ bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) 
   }
   SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);
-  return true;
+  return PictureLoad::Loaded;
+}
+
+}  // namespace
+
+PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error) {
+  std::ifstream head(path, std::ios::binary);
+  SDL_RWops* rw = head ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
+  if (!rw) {
+    error = "cannot be read";
+    return PictureLoad::NotAPicture;
+  }
+  PictureLoad result = Decode(rw, head, out, error);
+  SDL_RWclose(rw);
+  return result;
+}
+
+PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error) {
+  std::istringstream head(bytes);
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  if (!rw) {
+    error = SDL_GetError();
+    return PictureLoad::NotAPicture;
+  }
+  PictureLoad result = Decode(rw, head, out, error);
+  SDL_RWclose(rw);
+  return result;
+}
+
+bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) {
+  return ReadPictureFile(path, out, error) == PictureLoad::Loaded;
 }
 
 bool SavePng(const std::string& path, const Surface& s) {
@@ -47,6 +112,56 @@ bool SavePng(const std::string& path, const Surface& s) {
   bool ok = IMG_SavePNG(out, path.c_str()) == 0;
   SDL_FreeSurface(out);
   return ok;
+}
+
+std::string SafeFileName(const std::string& title) {
+  std::string name;
+  for (unsigned char c : title) {
+    bool bad = c < 0x20 || c == 0x7F || c == '/' || c == '\\' || c == ':' || c == '*' || c == '?' ||
+               c == '"' || c == '<' || c == '>' || c == '|';
+    name += bad ? '_' : static_cast<char>(c);
+  }
+  // No hidden file, no "." or "..", no name of spaces only.
+  while (!name.empty() && (name.front() == '.' || name.front() == ' ')) name.erase(0, 1);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.size() > 120) name.resize(120);  // room for the time within a name's 255 bytes
+  return name.empty() ? "Hopscape" : name;
+}
+
+bool SaveScreenshotIn(const std::string& folder, const std::string& title, const Surface& s,
+                      std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    error = "cannot make the folder " + folder;
+    return false;
+  }
+  auto now = std::chrono::system_clock::now();
+  std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  auto millis =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  char stamp[40];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
+  char ms[8];
+  std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(millis.count()));
+  std::string base = (fs::path(folder) / (SafeFileName(title) + " " + stamp + ms)).string();
+  std::string path = base + ".png";
+  for (int n = 2; fs::exists(path, ec) || ec; ++n) {
+    if (n > 1000) {
+      error = "no free file name in " + folder;
+      return false;
+    }
+    path = base + " (" + std::to_string(n) + ").png";
+  }
+  if (!SavePng(path, s)) {
+    fs::remove(path, ec);  // no half-written picture left behind
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace hop

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "core/virtual_keys.h"
 #include "platform/common/media_command.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
@@ -14,8 +15,34 @@ HeadlessPlatform::~HeadlessPlatform() {
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
+bool HeadlessPlatform::TakenAsComfort(int code) {
+  constexpr int F12 = vk::F1 + 11;
+  if (code != vk::F1 && code != F12) return false;
+  for (int16_t bound : gameKeys_) {
+    if (bound == code) return false;
+  }
+  (code == vk::F1 ? requests_.SettingsScreen : requests_.Screenshot) = true;
+  return true;
+}
+
+ComfortRequests HeadlessPlatform::TakeComfortRequests() {
+  ComfortRequests r = std::move(requests_);
+  requests_ = ComfortRequests{};
+  return r;
+}
+
+void HeadlessPlatform::SetComforts(const ComfortChoices& choices) {
+  comforts_ = choices;
+  if (comforts_.Scale < 1) comforts_.Scale = 1;
+}
+
+bool HeadlessPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
+                                      std::string& error) {
+  return SaveScreenshotIn(picturesFolder_, title, screen, error);
+}
+
 void HeadlessPlatform::PressKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   down_[vk] = true;
   latched_[vk] = true;
 }
@@ -26,7 +53,7 @@ void HeadlessPlatform::ReleaseKey(int vk) {
 }
 
 void HeadlessPlatform::TapKey(int vk) {
-  if (vk < 0 || vk > 255) return;
+  if (vk < 0 || vk > 255 || TakenAsComfort(vk)) return;
   latched_[vk] = true;
 }
 
@@ -37,10 +64,10 @@ bool HeadlessPlatform::QueryKey(int vk) {
   return result;
 }
 
-bool HeadlessPlatform::ClaimSingleInstance(const std::string& programDir) {
+bool HeadlessPlatform::ClaimSingleInstance(const std::string& lockPath) {
   if (!useLock_) return true;
   bool another = false;
-  lockFd_ = ClaimProgramLock(programDir, another);
+  lockFd_ = ClaimLockFile(lockPath, another);
   return !another;
 }
 
@@ -56,9 +83,11 @@ void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
   now_ += dialogMillis_;
 }
 
-std::string HeadlessPlatform::AskOpenFile(const std::string&, const std::string&,
-                                          const std::string&, const std::string& initialDir) {
+std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
+                                          const std::string&, const std::string& initialDir,
+                                          const std::string&) {
   DialogRequests.push_back(initialDir);
+  DialogTexts.push_back(title + "\t" + filterName);
   now_ += dialogMillis_;
   if (dialogAnswers_.empty()) return {};
   std::string answer = dialogAnswers_.front();
@@ -71,8 +100,9 @@ bool HeadlessPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   return media_.Run(request, mode, now_);
 }
 
-bool HeadlessPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
-  return LoadPictureFile(path, out, error);
+PictureLoad HeadlessPlatform::LoadPicture(const std::string& path, Surface& out,
+                                          std::string& error) {
+  return ReadPictureFile(path, out, error);
 }
 
 void HeadlessPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -48,18 +48,23 @@ class HeadlessPlatform : public Platform {
   void SetDialogMillis(uint32_t ms) { dialogMillis_ = ms; }
   // Whether another copy is taken to be running (default: use the lock file).
   void SetSingleInstanceLock(bool useLock) { useLock_ = useLock; }
+  // Where screenshots taken with F12 go.
+  void SetPicturesFolder(const std::string& folder) { picturesFolder_ = folder; }
+  void DropFile(const std::string& path) { requests_.DroppedFiles.push_back(path); }
 
   // --- What was asked --------------------------------------------------------
   std::vector<LoggedMedia> MediaLog;
   std::vector<LoggedMessage> Messages;
   std::vector<std::string> DialogRequests;  // initial folders the dialog was opened with
+  std::vector<std::string> DialogTexts;     // its title and filter name, as "title<TAB>filter"
   std::string Caption;
   bool WindowShown = false;
   bool WindowClosed = false;
   int64_t Presents = 0;
+  std::vector<std::string> Notices;
 
   // --- Platform --------------------------------------------------------------
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override { return 1; }
   uint32_t Ticks() override { return now_; }
   void Idle(uint32_t ms) override { now_ += ms == 0 ? 1 : ms; }
@@ -72,13 +77,23 @@ class HeadlessPlatform : public Platform {
   bool QueryKey(int vk) override;
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
+  ComfortRequests TakeComfortRequests() override;
+  ComfortChoices Comforts() override { return comforts_; }
+  void SetComforts(const ComfortChoices& choices) override;
+  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  void ShowNotice(const std::string& utf8) override { Notices.push_back(utf8); }
 
  private:
+  // F1 and F12 are the window's, unless the game binds them.
+  bool TakenAsComfort(int code);
+
   int64_t pass_ = 0;
   uint32_t now_ = 0;
   uint32_t dialogMillis_ = 0;
@@ -89,6 +104,10 @@ class HeadlessPlatform : public Platform {
   std::array<bool, 256> down_{};
   std::array<bool, 256> latched_{};
   std::deque<std::string> dialogAnswers_;
+  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
+  ComfortRequests requests_;
+  ComfortChoices comforts_;
+  std::string picturesFolder_ = ".";
   HeadlessMedia media_;
   TextRenderer text_;
 };

@@ -64,7 +64,8 @@ DialogRun RunProgram(const std::vector<std::string>& args, std::string& chosen) 
 
 std::string RunFileDialog(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
-                          std::string& failure) {
+                          bool& unavailable) {
+  unavailable = false;
   std::string folder =
       initialDir.empty() || initialDir.back() == '/' ? initialDir : initialDir + "/";
   std::string chosen;
@@ -78,10 +79,7 @@ std::string RunFileDialog(const std::string& title, const std::string& filterNam
                      chosen);
   }
   if (run == DialogRun::NotStarted) {
-    failure =
-        "ファイルを選ぶダイアログを開けません（zenity も kdialog も見つかりません）。\n"
-        "No file dialog is available (neither zenity nor kdialog was found).\n"
-        "A game can be given on the command line: hopscape path/to/game.agm";
+    unavailable = true;
     return {};
   }
   return run == DialogRun::Chosen ? chosen : std::string();

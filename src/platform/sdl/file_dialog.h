@@ -7,9 +7,9 @@ namespace hop {
 
 // Shows the dialog and returns the chosen file's full path, or empty on
 // cancel. When no dialog program can be started, returns empty and sets
-// `failure` to a message for the user.
+// `unavailable`.
 std::string RunFileDialog(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
-                          std::string& failure);
+                          bool& unavailable);
 
 }  // namespace hop

@@ -31,9 +31,16 @@ void KeyState::ReleaseAll() {
   downCount_.fill(0);
 }
 
+void KeyState::SetPadKeys(const std::array<bool, 256>& down) {
+  for (size_t vk = 0; vk < down.size(); ++vk) {
+    if (down[vk] && !padDown_[vk]) pressed_[vk] = true;
+  }
+  padDown_ = down;
+}
+
 bool KeyState::Query(int vk) {
   if (vk < 0 || vk > 255) return false;
-  bool result = downCount_[vk] > 0 || pressed_[vk];
+  bool result = downCount_[vk] > 0 || padDown_[vk] || pressed_[vk];
   pressed_[vk] = false;
   return result;
 }

@@ -15,6 +15,9 @@ class KeyState {
   void Release(int scancode);
   // Every key goes up (the window lost the keyboard). Presses stay recorded.
   void ReleaseAll();
+  // The key codes a gamepad holds down now; a code newly held reads as
+  // pressed, as a key going down does.
+  void SetPadKeys(const std::array<bool, 256>& down);
   // Key code 0..255: down now, or pressed since the previous query of this
   // code. Clears that record for the code.
   bool Query(int vk);
@@ -27,6 +30,7 @@ class KeyState {
   // is down while any of its keys is.
   std::array<uint8_t, 256> downCount_{};
   std::array<bool, 256> pressed_{};
+  std::array<bool, 256> padDown_{};
 };
 
 }  // namespace hop

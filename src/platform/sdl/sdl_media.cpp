@@ -2,8 +2,12 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <vector>
@@ -15,10 +19,47 @@ namespace hop {
 
 namespace {
 
-// Debian's timgm6mb-soundfont. Named explicitly: without a soundfont the
+// General MIDI soundfonts where Debian puts them: first the one its
+// alternatives system chose among the installed sf2-soundfont-gm packages,
+// then the usual files themselves. Named explicitly: without a soundfont the
 // synthesizer plays silence and reports no error.
-constexpr const char* kSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+constexpr const char* kSoundFonts[] = {
+    "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/MuseScore_General.sf2"};
 constexpr uint32_t kUnknownLength = UINT32_MAX;
+
+// The audio libraries print their own lines while they look for a device
+// (ALSA's above all); the program says in one line what it found instead.
+class QuietStderr {
+ public:
+  QuietStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(STDERR_FILENO);
+    int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+  }
+  ~QuietStderr() {
+    std::fflush(stderr);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDERR_FILENO);
+    ::close(saved_);
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+// Decoded effects are held whole in memory; longer ones do not open.
+uint64_t DecodedBytes(uint32_t lengthMs) {
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&freq, &format, &channels)) return 0;
+  return static_cast<uint64_t>(lengthMs) * static_cast<uint64_t>(freq) / 1000 *
+         (SDL_AUDIO_BITSIZE(format) / 8) * static_cast<uint64_t>(channels);
+}
 
 }  // namespace
 
@@ -43,12 +84,24 @@ struct SdlMedia::Impl {
   std::string musicOwner;
 
   Impl() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    subsystem = true;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(kSoundFont, ec)) Mix_SetSoundFonts(kSoundFont);
-    Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
-    device = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+    std::string failure;
+    {
+      QuietStderr quiet;
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        subsystem = true;
+        std::error_code ec;
+        for (const char* font : kSoundFonts) {
+          if (std::filesystem::is_regular_file(font, ec)) {
+            Mix_SetSoundFonts(font);
+            break;
+          }
+        }
+        Mix_Init(MIX_INIT_OGG | MIX_INIT_MP3 | MIX_INIT_FLAC | MIX_INIT_MID);
+        device = Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0;
+      }
+      if (!device) failure = SDL_GetError();
+    }
+    if (!device) std::cerr << "hopscape: no sound device (" << failure << "); playing silently\n";
   }
 
   ~Impl() {
@@ -148,9 +201,18 @@ struct SdlMedia::Impl {
     s.IsMidi = probe && probe->Kind == SoundKind::Midi;
     s.IsMusic = r.Alias.rfind("BGM_", 0) == 0 || s.IsMidi;
     uint32_t length = probe ? probe->LengthMs : kUnknownLength;
+    if (device && !s.IsMusic && probe && DecodedBytes(probe->LengthMs) > MaxSoundFileBytes) {
+      sounds.erase(r.Alias);
+      return false;
+    }
     if (device && !s.IsMusic) {
       SDL_RWops* rw = SDL_RWFromConstMem(s.Bytes.data(), static_cast<int>(s.Bytes.size()));
       s.Chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+      if (s.Chunk && s.Chunk->alen > MaxSoundFileBytes) {  // a format the probe does not read
+        FreeChunks(s);
+        sounds.erase(r.Alias);
+        return false;
+      }
       if (s.Chunk) {
         length = ChunkLengthMs(s.Chunk);
         s.Bytes.clear();

@@ -1,9 +1,11 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -14,8 +16,10 @@
 
 #include "platform/instance.h"
 #include "platform/pictures.h"
+#include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/file_dialog.h"
 #include "platform/sdl/frame_stats.h"
+#include "platform/sdl/key_map.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
 #include "platform/sdl/system_timer.h"
@@ -27,11 +31,15 @@ namespace hop {
 namespace {
 
 constexpr int ScreenSize = 224;
+// The pacing wait sleeps to this much before its deadline and polls the
+// counter for the rest: enough for the scheduler's usual wake-up delay.
+constexpr uint64_t PollNanos = 300'000;
 constexpr int LargestScale = 16;
 
 // The part of SDL this backend uses, started first and stopped last.
 struct SdlVideo {
   bool Up = false;
+  bool Pads = false;
   SdlVideo() {
     // A close box press is a request the program may refuse, not the end.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
@@ -42,8 +50,11 @@ struct SdlVideo {
     if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
 #endif
     Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    // Gamepads are a comfort: without them the program runs on.
+    Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   }
   ~SdlVideo() {
+    if (Pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (Up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
   }
@@ -51,15 +62,32 @@ struct SdlVideo {
   SdlVideo& operator=(const SdlVideo&) = delete;
 };
 
-// HOPSCAPE_SCALE if it names a usable whole factor, else the largest factor
-// whose window fits in about two thirds of the display.
-int ChooseScale() {
+// The whole factor HOPSCAPE_SCALE names, or 0.
+int ScaleFromEnvironment() {
   if (const char* env = std::getenv("HOPSCAPE_SCALE")) {
     int k = 0;
     const char* end = env + std::char_traits<char>::length(env);
     auto [ptr, ec] = std::from_chars(env, end, k);
     if (ec == std::errc() && ptr == end && k >= 1 && k <= LargestScale) return k;
   }
+  return 0;
+}
+
+// The largest whole factor whose window fits the display's usable area.
+int LargestFittingScale(SDL_Window* window) {
+  int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
+  SDL_Rect bounds;
+  if (SDL_GetDisplayUsableBounds(display, &bounds) != 0 &&
+      SDL_GetDisplayBounds(display, &bounds) != 0) {
+    return LargestScale;
+  }
+  return std::clamp(std::min(bounds.w, bounds.h) / ScreenSize, 1, LargestScale);
+}
+
+// HOPSCAPE_SCALE if it names a usable whole factor, else the largest factor
+// whose window fits in about two thirds of the display.
+int ChooseScale() {
+  if (int k = ScaleFromEnvironment()) return k;
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0) {
     return 2;
@@ -77,7 +105,7 @@ class SdlPlatform : public Platform {
 
   bool Open(std::string& error);
 
-  bool ClaimSingleInstance(const std::string& programDir) override;
+  bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
   void Idle(uint32_t ms) override;
@@ -90,13 +118,28 @@ class SdlPlatform : public Platform {
   bool QueryKey(int vk) override { return keys_.Query(vk); }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir) override;
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override;
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
+  ComfortRequests TakeComfortRequests() override;
+  ComfortChoices Comforts() override;
+  void SetComforts(const ComfortChoices& choices) override;
+  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  void ShowNotice(const std::string& utf8) override;
 
  private:
+  // True when the key went to the window rather than the game.
+  bool TakeComfortKey(const SDL_KeyboardEvent& key);
+  void SetScale(int scale);
+  void SetFullscreen(bool on);
+  void OpenPad(int deviceIndex);
+  void ClosePad(SDL_JoystickID id);
+  void UpdatePadKeys();
+  void UpdateCaptionAndPointer();
   uint64_t CounterToMillis(uint64_t counter) const;
   void ReportFrameStats();
 
@@ -109,6 +152,11 @@ class SdlPlatform : public Platform {
   SDL_Texture* texture_ = nullptr;
   int textureW_ = 0;
   int textureH_ = 0;
+  // The picture the window shows. An unchanged screen is not drawn again
+  // (the title and pause screens often stand still), unless the window
+  // system lost the window's contents.
+  std::vector<Colour> shownPx_;
+  bool redrawNeeded_ = true;
   bool shown_ = false;
   bool active_ = false;
   KeyState keys_;
@@ -121,6 +169,22 @@ class SdlPlatform : public Platform {
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;
   std::vector<double> periodsMs_;
+  // When the first frame reached the shown window (microseconds since the
+  // epoch), so that a benchmark can time the start from outside.
+  int64_t firstFrameUnixUs_ = 0;
+  // Comforts.
+  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
+  std::array<bool, 512> swallowed_{};  // comfort keys down, kept from the game
+  ComfortRequests requests_;
+  int scale_ = 1;
+  bool fullscreen_ = false;
+  SDL_Rect windowed_{};  // the window's place before fullscreen
+  std::array<PadButton, 4> padKeys_ = ComfortChoices{}.PadKeys;
+  std::vector<SDL_GameController*> pads_;
+  std::string caption_ = "Hopscape";
+  uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
+  uint64_t lastPointerMove_ = 0;
+  bool pointerShown_ = true;
 };
 
 bool SdlPlatform::Open(std::string& error) {
@@ -141,9 +205,9 @@ bool SdlPlatform::Open(std::string& error) {
   counterOrigin_ = SDL_GetPerformanceCounter();
   if (const char* s = std::getenv("HOPSCAPE_FRAME_STATS"); s && *s) statsTarget_ = s;
 
-  int scale = ChooseScale();
+  scale_ = ChooseScale();
   window_ = SDL_CreateWindow("Hopscape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             ScreenSize * scale, ScreenSize * scale, SDL_WINDOW_HIDDEN);
+                             ScreenSize * scale_, ScreenSize * scale_, SDL_WINDOW_HIDDEN);
   if (!window_) {
     error = std::string("cannot create the window: ") + SDL_GetError();
     return false;
@@ -170,12 +234,14 @@ bool SdlPlatform::Open(std::string& error) {
 SdlPlatform::~SdlPlatform() {
   ReportFrameStats();
   CloseWindow();
+  for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 void SdlPlatform::ReportFrameStats() {
   if (statsTarget_.empty()) return;
-  std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_));
+  std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_)) +
+                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_);
   if (statsTarget_ == "1") {
     std::cerr << line << '\n';
     return;
@@ -185,9 +251,9 @@ void SdlPlatform::ReportFrameStats() {
   if (!out) std::cerr << "hopscape: cannot write the frame statistics to " << statsTarget_ << '\n';
 }
 
-bool SdlPlatform::ClaimSingleInstance(const std::string& programDir) {
+bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
-  lockFd_ = ClaimProgramLock(programDir, another);
+  lockFd_ = ClaimLockFile(lockPath, another);
   return !another;
 }
 
@@ -208,8 +274,8 @@ uint32_t SdlPlatform::Ticks() {
 void SdlPlatform::Idle(uint32_t ms) {
   if (ms == 0) return;
   // Aim at the moment the clock reaches its current reading plus ms. Sleep
-  // through most of it (a sleep can overrun by a fraction of a millisecond
-  // or more on a busy machine), then poll the counter for the last stretch.
+  // through most of it (a sleep can overrun on a busy machine), then poll
+  // the counter for the last fraction of a millisecond.
   uint64_t now = SDL_GetPerformanceCounter();
   uint64_t edgeMs = CounterToMillis(now) + ms;
   uint64_t deadline =
@@ -218,8 +284,25 @@ void SdlPlatform::Idle(uint32_t ms) {
   media_.LoadSpares();
   now = SDL_GetPerformanceCounter();
   if (deadline <= now) return;
-  uint64_t leftUs = (deadline - now) * 1000000 / counterHz_;
-  if (leftUs > 2000) timer_.Sleep(static_cast<uint32_t>(leftUs - 2000));
+  uint64_t left = deadline - now;
+  uint64_t leftNs =
+      left / counterHz_ * 1'000'000'000 + left % counterHz_ * 1'000'000'000 / counterHz_;
+#ifdef __linux__
+  // An absolute deadline on the monotonic clock: a sleep cut short by a
+  // signal resumes towards the same moment instead of starting over.
+  if (leftNs > PollNanos) {
+    timespec wake{};
+    clock_gettime(CLOCK_MONOTONIC, &wake);
+    uint64_t at = static_cast<uint64_t>(wake.tv_sec) * 1'000'000'000 +
+                  static_cast<uint64_t>(wake.tv_nsec) + leftNs - PollNanos;
+    wake.tv_sec = static_cast<time_t>(at / 1'000'000'000);
+    wake.tv_nsec = static_cast<long>(at % 1'000'000'000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
+    }
+  }
+#else
+  if (leftNs > 2'000'000) timer_.Sleep(static_cast<uint32_t>((leftNs - 2'000'000) / 1000));
+#endif
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }
@@ -238,6 +321,12 @@ int SdlPlatform::PumpEvents() {
           case SDL_WINDOWEVENT_CLOSE:
             closeRequests++;
             break;
+          case SDL_WINDOWEVENT_EXPOSED:
+          case SDL_WINDOWEVENT_SHOWN:
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            redrawNeeded_ = true;
+            break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             active_ = true;
             break;
@@ -250,16 +339,221 @@ int SdlPlatform::PumpEvents() {
         }
         break;
       case SDL_KEYDOWN:
-        keys_.Press(e.key.keysym.scancode);
+        if (!TakeComfortKey(e.key)) keys_.Press(e.key.keysym.scancode);
         break;
       case SDL_KEYUP:
-        keys_.Release(e.key.keysym.scancode);
+        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < 512 &&
+            swallowed_[e.key.keysym.scancode]) {
+          swallowed_[e.key.keysym.scancode] = false;
+        } else {
+          keys_.Release(e.key.keysym.scancode);
+        }
+        break;
+      case SDL_MOUSEMOTION:
+        lastPointerMove_ = Ticks();
+        if (!pointerShown_) {
+          SDL_ShowCursor(SDL_ENABLE);
+          pointerShown_ = true;
+        }
+        break;
+      case SDL_DROPFILE:
+        if (e.drop.file) {
+          requests_.DroppedFiles.emplace_back(e.drop.file);
+          SDL_free(e.drop.file);
+        }
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        OpenPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        ClosePad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        // For the settings screen; the d-pad is not one of its choices.
+        if (e.cbutton.button < PadButtonCount) requests_.PadButton = e.cbutton.button;
         break;
       default:
         break;
     }
   }
+  UpdatePadKeys();
+  UpdateCaptionAndPointer();
   return closeRequests;
+}
+
+bool SdlPlatform::TakeComfortKey(const SDL_KeyboardEvent& key) {
+  int scancode = key.keysym.scancode;
+  if (scancode < 0 || scancode >= 512) return false;
+  if (swallowed_[scancode]) return true;  // a repeat of a comfort key
+  bool alt = (key.keysym.mod & KMOD_ALT) != 0;
+  bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
+  ComfortKey comfort = ComfortKeyOf(VirtualKeyOfScancode(scancode), alt, ctrl, gameKeys_);
+  if (comfort == ComfortKey::None) return false;
+  swallowed_[scancode] = true;
+  switch (comfort) {
+    case ComfortKey::SettingsScreen:
+      requests_.SettingsScreen = true;
+      break;
+    case ComfortKey::Screenshot:
+      requests_.Screenshot = true;
+      break;
+    case ComfortKey::Fullscreen:
+      SetFullscreen(!fullscreen_);
+      break;
+    case ComfortKey::Larger:
+      SetScale(scale_ + 1);
+      break;
+    case ComfortKey::Smaller:
+      SetScale(scale_ - 1);
+      break;
+    case ComfortKey::None:
+      break;
+  }
+  return true;
+}
+
+ComfortRequests SdlPlatform::TakeComfortRequests() {
+  ComfortRequests r = std::move(requests_);
+  requests_ = ComfortRequests{};
+  return r;
+}
+
+ComfortChoices SdlPlatform::Comforts() {
+  ComfortChoices c;
+  c.Scale = scale_;
+  c.Fullscreen = fullscreen_;
+  c.PadKeys = padKeys_;
+  return c;
+}
+
+void SdlPlatform::SetComforts(const ComfortChoices& c) {
+  padKeys_ = c.PadKeys;
+  // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
+  if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);
+  if (c.Fullscreen != fullscreen_) SetFullscreen(c.Fullscreen);
+}
+
+void SdlPlatform::SetScale(int scale) {
+  if (!window_) return;
+  scale = std::clamp(scale, 1, LargestFittingScale(window_));
+  if (scale == scale_) return;
+  scale_ = scale;
+  if (fullscreen_) return;  // taken up when the window comes back
+  int x = 0, y = 0, w = 0, h = 0;
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &w, &h);
+  int size = ScreenSize * scale;
+  SDL_SetWindowSize(window_, size, size);
+  // Grown or shrunk about its centre.
+  SDL_SetWindowPosition(window_, std::max(0, x + (w - size) / 2), std::max(0, y + (h - size) / 2));
+}
+
+void SdlPlatform::SetFullscreen(bool on) {
+  if (!window_ || on == fullscreen_) return;
+  if (on) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+    // The desktop's own mode: no mode change, the picture scaled whole on black.
+    if (SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return;
+    fullscreen_ = true;
+    lastPointerMove_ = Ticks();
+  } else {
+    SDL_SetWindowFullscreen(window_, 0);
+    fullscreen_ = false;
+    int size = ScreenSize * scale_;
+    SDL_SetWindowSize(window_, size, size);
+    if (windowed_.w > 0) {
+      SDL_SetWindowPosition(window_, windowed_.x + (windowed_.w - size) / 2,
+                            windowed_.y + (windowed_.h - size) / 2);
+    }
+    if (!pointerShown_) {
+      SDL_ShowCursor(SDL_ENABLE);
+      pointerShown_ = true;
+    }
+  }
+}
+
+void SdlPlatform::OpenPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  for (SDL_GameController* pad : pads_) {
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) return;
+  }
+  if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) pads_.push_back(pad);
+}
+
+void SdlPlatform::ClosePad(SDL_JoystickID id) {
+  for (auto it = pads_.begin(); it != pads_.end(); ++it) {
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
+      SDL_GameControllerClose(*it);
+      pads_.erase(it);
+      return;
+    }
+  }
+}
+
+void SdlPlatform::UpdatePadKeys() {
+  // A stick must lean about a third of the way before it counts.
+  constexpr int DeadZone = 11000;
+  bool left = false, right = false, up = false, down = false;
+  std::array<bool, 4> buttons{};
+  for (SDL_GameController* pad : pads_) {
+    auto held = [&](SDL_GameControllerButton b) {
+      return SDL_GameControllerGetButton(pad, b) != 0;
+    };
+    int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
+    int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
+    left = left || held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -DeadZone;
+    right = right || held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > DeadZone;
+    up = up || held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -DeadZone;
+    down = down || held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > DeadZone;
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      buttons[i] = buttons[i] || held(static_cast<SDL_GameControllerButton>(padKeys_[i]));
+    }
+  }
+  std::array<bool, 256> keys{};
+  auto hold = [&](int16_t vk, bool on) {
+    if (on && vk >= 0 && vk < 256) keys[static_cast<size_t>(vk)] = true;
+  };
+  // Bound keys in order: jump, spare, left, right, down, up, pause, save.
+  hold(gameKeys_[0], buttons[0]);
+  hold(gameKeys_[1], buttons[1]);
+  hold(gameKeys_[2], left);
+  hold(gameKeys_[3], right);
+  hold(gameKeys_[4], down);
+  hold(gameKeys_[5], up);
+  hold(gameKeys_[6], buttons[2]);
+  hold(gameKeys_[7], buttons[3]);
+  keys_.SetPadKeys(keys);
+}
+
+void SdlPlatform::UpdateCaptionAndPointer() {
+  if (!window_) return;
+  uint64_t now = Ticks();
+  if (noticeUntil_ != 0 && now >= noticeUntil_) {
+    noticeUntil_ = 0;
+    SDL_SetWindowTitle(window_, caption_.c_str());
+  }
+  if (fullscreen_ && pointerShown_ && now - lastPointerMove_ >= 2000) {
+    SDL_ShowCursor(SDL_DISABLE);
+    pointerShown_ = false;
+  }
+}
+
+void SdlPlatform::ShowNotice(const std::string& utf8) {
+  if (!window_) return;
+  SDL_SetWindowTitle(window_, utf8.c_str());
+  noticeUntil_ = std::max<uint64_t>(Ticks() + 2000, 1);
+}
+
+bool SdlPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
+                                 std::string& error) {
+  std::string folder = ScreenshotFolder();
+  if (folder.empty()) {
+    error = "no home folder";
+    return false;
+  }
+  return SaveScreenshotIn(folder, title, screen, error);
 }
 
 void SdlPlatform::ShowWindow() {
@@ -267,6 +561,7 @@ void SdlPlatform::ShowWindow() {
   SDL_ShowWindow(window_);
   SDL_RaiseWindow(window_);
   shown_ = true;
+  redrawNeeded_ = true;
 }
 
 void SdlPlatform::CloseWindow() {
@@ -282,7 +577,9 @@ void SdlPlatform::CloseWindow() {
 }
 
 void SdlPlatform::SetCaption(const std::string& utf8) {
-  if (window_) SDL_SetWindowTitle(window_, utf8.c_str());
+  caption_ = utf8;
+  // A notice keeps the caption bar until its two seconds are over.
+  if (window_ && noticeUntil_ == 0) SDL_SetWindowTitle(window_, utf8.c_str());
 }
 
 void SdlPlatform::Present(const Surface& screen) {
@@ -295,6 +592,9 @@ void SdlPlatform::Present(const Surface& screen) {
     lastPresent_ = now;
   }
   if (!renderer_ || screen.W <= 0 || screen.H <= 0) return;
+  if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && screen.Px == shownPx_) {
+    return;
+  }
   if (!texture_ || textureW_ != screen.W || textureH_ != screen.H) {
     if (texture_) SDL_DestroyTexture(texture_);
     // XBGR8888 keeps red in the low byte, as the program's colour values do.
@@ -309,6 +609,13 @@ void SdlPlatform::Present(const Surface& screen) {
   SDL_Rect src{0, 0, std::min(screen.W, ScreenSize), std::min(screen.H, ScreenSize)};
   SDL_RenderCopy(renderer_, texture_, &src, &src);
   SDL_RenderPresent(renderer_);
+  shownPx_ = screen.Px;
+  redrawNeeded_ = false;
+  if (!statsTarget_.empty() && shown_ && firstFrameUnixUs_ == 0) {
+    firstFrameUnixUs_ = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+  }
 }
 
 void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const std::string& text) {
@@ -322,11 +629,12 @@ void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const s
 }
 
 std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
-                                     const std::string& pattern, const std::string& initialDir) {
-  std::string failure;
-  std::string path = RunFileDialog(title, filterName, pattern, initialDir, failure);
-  if (!failure.empty()) {
-    MessageBox(MessageIcon::Warning, "Hopscape", failure);
+                                     const std::string& pattern, const std::string& initialDir,
+                                     const std::string& unavailableText) {
+  bool unavailable = false;
+  std::string path = RunFileDialog(title, filterName, pattern, initialDir, unavailable);
+  if (unavailable) {
+    MessageBox(MessageIcon::Warning, "Hopscape", unavailableText);
     return {};
   }
   return path;
@@ -336,8 +644,8 @@ bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   return media_.Run(request, mode);
 }
 
-bool SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
-  return LoadPictureFile(path, out, error);
+PictureLoad SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {
+  return ReadPictureFile(path, out, error);
 }
 
 void SdlPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -1,4 +1,3 @@
-// The font file on Linux: VL PGothic as fontconfig finds it.
 #include <fontconfig/fontconfig.h>
 
 #include <string>

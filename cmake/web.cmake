@@ -1,0 +1,50 @@
+# The program for the browser: hopscape.js, hopscape.wasm and hopscape.data
+# (the sample game, the built-in sounds and the font) in <build>/site/,
+# beside the page from web/.
+file(GLOB HOPSCAPE_SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
+list(FILTER HOPSCAPE_SDL_SOURCES EXCLUDE REGEX ".*/file_dialog\\.cpp$")
+file(GLOB HOPSCAPE_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
+list(FILTER HOPSCAPE_WEB_SOURCES EXCLUDE REGEX ".*/font_file\\.cpp$")
+
+# The libraries' configure checks only compile (see web-libs.sh), so SDL's
+# package names an iconv library; emscripten's libc has iconv itself.
+set_property(TARGET SDL2::SDL2-static PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_ONLY:m>")
+
+set(site ${CMAKE_BINARY_DIR}/site)
+add_executable(hopscape ${HOPSCAPE_SDL_SOURCES} ${HOPSCAPE_WEB_SOURCES})
+target_link_libraries(hopscape PRIVATE hopscape_logic hopscape_platform_common)
+set_target_properties(hopscape PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
+
+set(HOPSCAPE_WEB_FONT /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf)
+set(packed
+  ${CMAKE_SOURCE_DIR}/games/sample@/hopscape/games/sample
+  ${CMAKE_SOURCE_DIR}/assets/system@/hopscape/bundle/system
+  ${HOPSCAPE_WEB_FONT}@/hopscape/fonts/VL-PGothic-Regular.ttf)
+set(preload)
+foreach(item ${packed})
+  list(APPEND preload "SHELL:--preload-file ${item}")
+endforeach()
+file(GLOB_RECURSE HOPSCAPE_PACKED_FILES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/games/sample/* ${CMAKE_SOURCE_DIR}/assets/system/*)
+
+# SDL's web audio calls these; the library does not pull them in itself.
+# In a response file: the names' "$" would not survive the build tool's shell.
+file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n")
+target_link_options(hopscape PRIVATE
+  -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
+  -sMODULARIZE=1 -sEXPORT_NAME=createHopscape -sENVIRONMENT=web
+  -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=1
+  "SHELL:-s EXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_hopscape_test_key\"]"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"UTF8ToString\",\"allocateUTF8\",\"ccall\",\"addRunDependency\",\"removeRunDependency\"]"
+  @${CMAKE_BINARY_DIR}/web-link.rsp
+  ${preload})
+set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${HOPSCAPE_PACKED_FILES} ${HOPSCAPE_WEB_FONT})
+
+# The page itself.
+file(GLOB HOPSCAPE_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+foreach(f ${HOPSCAPE_PAGE_FILES})
+  get_filename_component(name ${f} NAME)
+  configure_file(${f} ${site}/${name} COPYONLY)
+endforeach()

@@ -1,0 +1,66 @@
+#include "platform/sdl/comfort_keys.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/virtual_keys.h"
+
+namespace hop {
+
+namespace {
+
+bool Bound(const std::array<int16_t, 8>& bound, std::initializer_list<int> codes) {
+  return std::any_of(bound.begin(), bound.end(), [&](int16_t b) {
+    return std::find(codes.begin(), codes.end(), b) != codes.end();
+  });
+}
+
+}  // namespace
+
+ComfortKey ComfortKeyOf(int code, bool alt, bool ctrl, const std::array<int16_t, 8>& bound) {
+  constexpr int F11 = vk::F1 + 10, F12 = vk::F1 + 11;
+  const bool altBound = Bound(bound, {vk::Alt, vk::LeftAlt, vk::RightAlt});
+  const bool ctrlBound = Bound(bound, {vk::Control, vk::LeftControl, vk::RightControl});
+  switch (code) {
+    case vk::F1:
+      return Bound(bound, {vk::F1}) ? ComfortKey::None : ComfortKey::SettingsScreen;
+    case F11:
+      return Bound(bound, {F11}) ? ComfortKey::None : ComfortKey::Fullscreen;
+    case F12:
+      return Bound(bound, {F12}) ? ComfortKey::None : ComfortKey::Screenshot;
+    case vk::Enter:
+      return alt && !altBound ? ComfortKey::Fullscreen : ComfortKey::None;
+    case vk::Equals:  // the = and + key
+    case vk::NumpadAdd:
+      return ctrl && !ctrlBound ? ComfortKey::Larger : ComfortKey::None;
+    case vk::Minus:
+    case vk::NumpadSubtract:
+      return ctrl && !ctrlBound ? ComfortKey::Smaller : ComfortKey::None;
+    default:
+      return ComfortKey::None;
+  }
+}
+
+std::string ScreenshotFolder() {
+  const char* home = std::getenv("HOME");
+  std::string pictures;
+  // A fixed command: nothing from outside reaches the shell.
+  if (FILE* pipe = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
+    char buf[4096];
+    while (std::fgets(buf, sizeof buf, pipe)) pictures += buf;
+    ::pclose(pipe);
+  }
+  while (!pictures.empty() && (pictures.back() == '\n' || pictures.back() == '\r')) {
+    pictures.pop_back();
+  }
+  // xdg-user-dir answers the home folder itself when no pictures folder is set.
+  bool unset = pictures.empty() || pictures[0] != '/' || (home && pictures == home);
+  if (unset) {
+    if (!home || !*home) return {};
+    pictures = std::string(home) + "/Pictures";
+  }
+  return pictures + "/Hopscape";
+}
+
+}  // namespace hop

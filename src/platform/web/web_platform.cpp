@@ -1,0 +1,100 @@
+#include "platform/web/web_platform.h"
+
+#include <emscripten.h>
+
+#include <cstdlib>
+
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/synthetic_events.h"
+
+// The page's side of the backend (web/hopscape.js). A browser cannot block,
+// so the dialogs and the frame wait hand control back to the page until it
+// answers; the build unwinds and rewinds the program's stack for this.
+// clang-format off
+EM_ASYNC_JS(void, hop_page_message, (int warning, const char* title, const char* text), {
+  await Module.hopscapePage.message(warning !== 0, UTF8ToString(title), UTF8ToString(text));
+});
+EM_ASYNC_JS(char*, hop_page_open_file, (const char* title, const char* filter), {
+  const path = await Module.hopscapePage.openFile(UTF8ToString(title), UTF8ToString(filter));
+  return allocateUTF8(path);
+});
+EM_JS(void, hop_page_presented, (double pass, const void* pixels, int w, int h), {
+  Module.hopscapePage.presented(pass, HEAPU8.subarray(pixels, pixels + w * h * 4), w, h);
+});
+EM_JS(int, hop_page_active, (), {
+  return Module.hopscapePage.active() ? 1 : 0;
+});
+// clang-format on
+
+// Test hook: a key as if typed on the keyboard, by SDL key name ("Space",
+// "Down"). Returns 0 for an unknown name or a full event queue.
+extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_test_key(const char* name, int down) {
+  int scancode = hop::ScancodeNamed(name);
+  return scancode != 0 && hop::PushSyntheticKey(scancode, down != 0) ? 1 : 0;
+}
+
+namespace hop {
+
+namespace {
+
+class WebPlatform : public Platform {
+ public:
+  explicit WebPlatform(std::unique_ptr<Platform> desktop) : desktop_(std::move(desktop)) {}
+
+  // Every page is a copy of its own: there is no other process to meet.
+  bool ClaimSingleInstance(const std::string&) override { return true; }
+  uint64_t TimeOfDaySeed() override { return desktop_->TimeOfDaySeed(); }
+  uint32_t Ticks() override { return desktop_->Ticks(); }
+  // The browser's timers are coarse but never early; polling the clock for
+  // the last stretch, as the desktop does, would only hold up the page.
+  void Idle(uint32_t ms) override {
+    if (ms > 0) emscripten_sleep(ms);
+  }
+  int PumpEvents() override { return desktop_->PumpEvents(); }
+  void ShowWindow() override { desktop_->ShowWindow(); }
+  void CloseWindow() override { desktop_->CloseWindow(); }
+  void SetCaption(const std::string& utf8) override { desktop_->SetCaption(utf8); }
+  void Present(const Surface& screen) override {
+    desktop_->Present(screen);
+    ++presents_;
+    hop_page_presented(static_cast<double>(presents_), screen.Px.data(), screen.W, screen.H);
+  }
+  // The canvas takes no focus of its own: the page is the window.
+  bool IsActiveWindow() override { return hop_page_active() != 0; }
+  bool QueryKey(int vk) override { return desktop_->QueryKey(vk); }
+  void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
+    hop_page_message(icon == MessageIcon::Warning ? 1 : 0, title.c_str(), text.c_str());
+  }
+  std::string AskOpenFile(const std::string& title, const std::string& filterName,
+                          const std::string&, const std::string&) override {
+    char* chosen = hop_page_open_file(title.c_str(), filterName.c_str());
+    std::string path = chosen ? chosen : "";
+    std::free(chosen);
+    return path;
+  }
+  bool Media(const MediaRequest& request, ChannelMode& mode) override {
+    return desktop_->Media(request, mode);
+  }
+  bool LoadPicture(const std::string& path, Surface& out, std::string& error) override {
+    return desktop_->LoadPicture(path, out, error);
+  }
+  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
+                const std::string& utf8) override {
+    desktop_->DrawText(target, x, y, pixelSize, colour, utf8);
+  }
+
+ private:
+  std::unique_ptr<Platform> desktop_;
+  int64_t presents_ = 0;  // one per pass: the test hook's pass count
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> MakeWebPlatform(std::string& error) {
+  std::unique_ptr<Platform> desktop = MakeSdlPlatform(error);
+  if (!desktop) return nullptr;
+  return std::make_unique<WebPlatform>(std::move(desktop));
+}
+
+}  // namespace hop

@@ -1,0 +1,96 @@
+// Replay files: a run's start (game, seed, settings), its input in the
+// runner's script syntax, and digests of the program state along the way,
+// so that a playback can tell where it left the recorded run.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "sim/script.h"
+
+namespace hop {
+
+constexpr int64_t ReplayCheckPeriod = 100;  // passes between two check lines
+
+struct ReplayCheck {
+  int64_t Pass = 0;
+  std::string Digest;
+};
+
+struct ReplayData {
+  std::string GamePath;    // as given on the command line; empty: no game
+  std::string GameSha256;  // hex; "none" when no game was given
+  uint64_t Seed = 1;
+  bool HasSettings = false;
+  std::string SettingsRecord;           // the settings file's record, without its line end
+  std::vector<std::string> EventLines;  // as written, in order
+  std::vector<ScriptEvent> Events;
+  std::vector<std::string> DialogAnswers;  // open-file dialog answers, in order
+  std::vector<ReplayCheck> Checks;
+  int64_t End = 0;
+};
+
+// Reads a whole replay file. False with `error` naming the line.
+bool ParseReplay(const std::string& text, ReplayData& replay, std::string& error);
+bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error);
+// The whole file for `replay`.
+std::string ReplayText(const ReplayData& replay);
+
+// The header lines (format, game, digest, seed, settings), line ends included.
+std::string ReplayHeader(const ReplayData& replay);
+
+// Digest of the program state the trace shows after a pass (every field but
+// the pass number, and the screen digest), in groups so that a mismatch can
+// name what differs: one hex hash per group, joined by '-'.
+std::string StateDigest(const Program& p, int32_t frameSeen);
+// The groups whose hashes differ between two digests, named with their
+// fields, e.g. "player (PlayerX PlayerY ...)".
+std::vector<std::string> DigestDifferences(const std::string& expected, const std::string& actual);
+
+// Lowercase hex SHA-256 of a file's bytes; false with `error` when unreadable.
+bool FileSha256(const std::string& path, std::string& hex, std::string& error);
+
+// Compares the game file named by the replay with the recorded digest.
+// False with `error` when it differs or cannot be read.
+bool GameMatches(const ReplayData& replay, std::string& error);
+
+// A program folder of its own for a playback: its system folder links the
+// files of `programDir`'s system folder (built-in sounds, default games,
+// saves) and holds the recorded settings record, or none, so that the run
+// starts as the recorded one did and the player's own settings are left
+// alone. Removed with the object.
+class ReplayFolder {
+ public:
+  ReplayFolder() = default;
+  ReplayFolder(const ReplayFolder&) = delete;
+  ReplayFolder& operator=(const ReplayFolder&) = delete;
+  ~ReplayFolder();
+  bool Prepare(const std::string& programDir, const ReplayData& replay, std::string& error);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Compares a playback with the replay's check lines, pass by pass.
+class ReplayChecker {
+ public:
+  explicit ReplayChecker(const ReplayData& replay) : replay_(replay) {}
+  // After pass `pass`: compares its check line, if it has one.
+  void AfterPass(const Program& p, int64_t pass, int32_t frameSeen);
+  bool Diverged() const { return !divergence_.empty(); }
+  bool Finished(int64_t pass) const { return Diverged() || pass >= replay_.End; }
+  const std::string& Divergence() const { return divergence_; }
+  int ChecksPassed() const { return passed_; }
+
+ private:
+  const ReplayData& replay_;
+  size_t next_ = 0;
+  int passed_ = 0;
+  std::string divergence_;
+};
+
+}  // namespace hop

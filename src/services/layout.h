@@ -1,0 +1,50 @@
+// Where the program finds its data and keeps the user's files. Two layouts:
+// portable (a writable `system` folder beside the program holds everything)
+// and installed (read-only data under <program folder>/../share, the user's
+// files in the XDG base directories; on Windows the data beside the program
+// and the user's files in %APPDATA%\Hopscape). Nothing else builds these paths.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "core/program.h"
+
+namespace hop {
+
+// What the layout decision looks at, gathered from the machine by
+// MachineLayoutInputs so that the decision itself can be tested.
+struct LayoutInputs {
+  std::string ProgramDir;       // no trailing separator
+  bool SystemWritable = false;  // <ProgramDir>/system is a writable folder
+  std::function<std::string(const char* name)> Variable;  // environment; empty when unset
+  std::string AccountHome;                                // home from the user database
+  bool Windows = false;  // Windows' folder rules (set on Windows; tests set it anywhere)
+};
+
+LayoutInputs MachineLayoutInputs(const std::string& programDir);
+
+// The folders for the given inputs (pure: touches nothing).
+Folders ChooseFolders(const LayoutInputs& in);
+
+// The folder of the compiled message catalogues (<lang>/LC_MESSAGES/hopscape.mo).
+std::string LocaleFolder(const Program& p);
+std::string LocaleFolder(const std::string& programDir, const Folders& places);
+
+// The folders the rest of the program reads and writes.
+std::string SystemSoundFolder(const Program& p);  // select.wav, ok.wav
+std::string SettingsFolder(const Program& p);     // config.dat; the default game is relative to it
+std::string SaveFolder(const Program& p);         // <title>.sav
+std::string LockFile(const Program& p);           // the single-copy lock
+std::string DialogFolder(const Program& p);       // where the open-file dialog starts
+
+// Makes sure a folder that is about to be written exists: the `system`
+// folder as before in the portable layout; in the installed layout every
+// missing folder on the way, created with mode 0700 (the user's files are
+// private). Throws std::system_error when it cannot.
+void PrepareFolder(const Program& p, const std::string& folder);
+void MakePrivateFolders(const std::string& folder);
+// The lock file's folder, made when missing; a failure is left to the lock.
+void PrepareLockFolder(const Program& p);
+
+}  // namespace hop

@@ -1,0 +1,75 @@
+#include "services/messages.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace hop {
+
+std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable) {
+  for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const std::string value = variable(name);
+    if (!value.empty()) return value.rfind("ja", 0) == 0 ? "ja" : "en";
+  }
+  return "en";
+}
+
+std::string MachineLanguage() {
+  return ChooseLanguage([](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+  });
+}
+
+std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path) {
+  std::unordered_map<std::string, std::string> out;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return out;
+  const std::string mo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // A catalogue is written in the byte order of the machine that compiled it;
+  // the magic number tells which.
+  auto word = [&](size_t at, bool swapped) -> uint64_t {
+    if (at + 4 > mo.size()) return UINT64_MAX;
+    uint32_t w = 0;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t byte = static_cast<unsigned char>(mo[at + (swapped ? 3 - i : i)]);
+      w |= byte << (8 * i);
+    }
+    return w;
+  };
+  bool swapped = false;
+  if (word(0, false) != 0x950412deu) {
+    swapped = true;
+    if (word(0, true) != 0x950412deu) return out;
+  }
+  const uint64_t count = word(8, swapped), originals = word(12, swapped),
+                 translations = word(16, swapped);
+  if (count == UINT64_MAX || originals == UINT64_MAX || translations == UINT64_MAX) return out;
+  auto text = [&](uint64_t table, uint64_t i, std::string& s) {
+    const uint64_t length = word(table + 8 * i, swapped), offset = word(table + 8 * i + 4, swapped);
+    if (length == UINT64_MAX || offset == UINT64_MAX || offset + length > mo.size()) return false;
+    s = mo.substr(offset, length);
+    return true;
+  };
+  for (uint64_t i = 0; i < count; ++i) {
+    std::string original, translation;
+    if (!text(originals, i, original) || !text(translations, i, translation)) return {};
+    // The empty original holds the catalogue's header, not a message.
+    if (!original.empty() && !translation.empty()) out[original] = translation;
+  }
+  return out;
+}
+
+void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder) {
+  p.Translations.clear();
+  if (language == "ja") return;  // the program's own texts
+  p.Translations = ReadCatalogue(localeFolder + "/" + language + "/LC_MESSAGES/hopscape.mo");
+}
+
+const std::string& Translate(const Program& p, const std::string& text) {
+  auto it = p.Translations.find(text);
+  return it == p.Translations.end() ? text : it->second;
+}
+
+}  // namespace hop

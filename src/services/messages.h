@@ -1,0 +1,30 @@
+// The user's language for message boxes and dialog titles. The program's own
+// texts are Japanese; other languages come from compiled gettext catalogues
+// (<locale folder>/<language>/LC_MESSAGES/hopscape.mo), read here directly so
+// that the choice does not depend on which locales the machine has installed.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+
+#include "core/program.h"
+
+namespace hop {
+
+// "ja" or "en": the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is
+// set and not empty decides; Japanese when it starts with "ja".
+std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable);
+std::string MachineLanguage();
+
+// The translations of a compiled catalogue; empty when the file is missing
+// or not a catalogue.
+std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path);
+
+// Fills p.Translations for the language from the catalogues in `localeFolder`.
+void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder);
+
+// The text in the user's language.
+const std::string& Translate(const Program& p, const std::string& text);
+
+}  // namespace hop

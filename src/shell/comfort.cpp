@@ -1,0 +1,143 @@
+#include "shell/comfort.h"
+
+#include <exception>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "game/loader.h"
+#include "services/atomic_file.h"
+#include "services/layout.h"
+#include "services/messages.h"
+#include "shell/settings_screen.h"
+
+namespace hop {
+
+namespace {
+
+constexpr std::array<const char*, PadButtonCount> PadButtonNames = {
+    "south", "east",       "west",        "north",         "back",           "guide",
+    "start", "left-stick", "right-stick", "left-shoulder", "right-shoulder",
+};
+constexpr std::array<const char*, 4> PadKeyFields = {"pad-jump", "pad-spare", "pad-pause",
+                                                     "pad-save"};
+constexpr int LargestScale = 16;
+
+void WriteComforts(Program& p, const ComfortChoices& c) {
+  try {
+    EnsureFolder(p.Shell.ProgramDir + "/system");
+    ReplaceFileAtomically(ComfortPath(p), ComfortRecord(c));
+  } catch (const std::exception&) {
+    // Not remembered for the next start; nothing else depends on it.
+  }
+}
+
+void TakeScreenshot(Program& p) {
+  std::string error;
+  if (p.Sys.SaveScreenshot(p.Gfx.ScreenBuffer, p.Game.GameTitle, error)) {
+    p.Sys.ShowNotice("Screenshot saved");
+  } else {
+    p.Sys.ShowNotice("Screenshot not saved: " + error);
+  }
+}
+
+void OpenDroppedGame(Program& p, const std::string& path) {
+  if (p.Shell.Mode != GameMode::Title || p.Comfort.ScreenOpen) {
+    p.Sys.ShowNotice("A game opens by dropping it on the title menu");
+    return;
+  }
+  // As the title menu's "Open" does once the file is chosen.
+  try {
+    LoadGame(p, path);
+  } catch (const std::exception& e) {
+    p.Shell.StepFailures++;
+    p.Shell.LastStepFailure = e.what();
+  }
+}
+
+}  // namespace
+
+std::string ComfortPath(const Program& p) { return SettingsFolder(p) + "/comfort.ini"; }
+
+bool PreferJapanese() { return MachineLanguage() == "ja"; }
+
+std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
+  std::array<int16_t, 8> codes{};
+  auto bound = BoundKeys(c);
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = *bound[i];
+  return codes;
+}
+
+std::string ComfortRecord(const ComfortChoices& c) {
+  std::string r = "scale=" + std::to_string(c.Scale) + "\n";
+  r += std::string("fullscreen=") + (c.Fullscreen ? "on" : "off") + "\n";
+  for (size_t i = 0; i < PadKeyFields.size(); ++i) {
+    r += std::string(PadKeyFields[i]) + "=" + PadButtonNames[static_cast<size_t>(c.PadKeys[i])] +
+         "\n";
+  }
+  return r;
+}
+
+void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    if (key == "scale") {
+      if (value.empty() || value.size() > 2 ||
+          value.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      int k = std::stoi(value);
+      if (k <= LargestScale) c.Scale = k;
+    } else if (key == "fullscreen") {
+      if (value == "on" || value == "off") c.Fullscreen = value == "on";
+    } else {
+      for (size_t i = 0; i < PadKeyFields.size(); ++i) {
+        if (key != PadKeyFields[i]) continue;
+        for (int b = 0; b < PadButtonCount; ++b) {
+          if (value == PadButtonNames[static_cast<size_t>(b)]) c.PadKeys[i] = PadButton(b);
+        }
+      }
+    }
+  }
+}
+
+void LoadComforts(Program& p) {
+  ComfortChoices c;
+  std::ifstream in(ComfortPath(p), std::ios::binary);
+  if (in) {
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ReadComfortRecord(text, c);
+  }
+  p.Sys.SetComforts(c);
+  p.Comfort.Saved = p.Sys.Comforts();
+}
+
+bool ComfortPass(Program& p) {
+  ComfortRequests r = p.Sys.TakeComfortRequests();
+  // The frame on screen, before the settings screen opens or closes.
+  if (r.Screenshot) TakeScreenshot(p);
+  for (const std::string& file : r.DroppedFiles) OpenDroppedGame(p, file);
+  bool frozen = p.Comfort.ScreenOpen;
+  if (r.SettingsScreen) {
+    if (p.Comfort.ScreenOpen) {
+      CloseSettingsScreen(p);
+    } else {
+      OpenSettingsScreen(p);
+      frozen = true;
+    }
+  }
+  if (p.Comfort.ScreenOpen) SettingsScreenStep(p, r.PadButton);
+  ComfortChoices now = p.Sys.Comforts();
+  if (!(now == p.Comfort.Saved)) {
+    WriteComforts(p, now);
+    p.Comfort.Saved = now;
+  }
+  p.Sys.SetGameKeys(BoundKeyCodes(p.Config));
+  return frozen;
+}
+
+}  // namespace hop

@@ -1,0 +1,34 @@
+// Comforts around the game: the comfort file, the settings screen on F1,
+// screenshots and dropped games. None of them changes how a game plays.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "core/program.h"
+
+namespace hop {
+
+// Where the comfort file lives: beside the settings file.
+std::string ComfortPath(const Program& p);
+// True when the user's language is Japanese.
+bool PreferJapanese();
+
+// The comfort file's text for `c`, and the choices read from such a text
+// (unknown or bad lines leave their choice as it was).
+std::string ComfortRecord(const ComfortChoices& c);
+void ReadComfortRecord(const std::string& text, ComfortChoices& c);
+
+// Reads the comfort file and applies it to the window; at start-up.
+void LoadComforts(Program& p);
+
+// Once a pass, after the window's events: screenshots, drops, the settings
+// screen, and the comfort file kept up to date. True when the game is
+// frozen for this pass (the settings screen was open).
+bool ComfortPass(Program& p);
+
+// The codes of the eight bound keys: jump, spare, left, right, down, up,
+// pause, save.
+std::array<int16_t, 8> BoundKeyCodes(const Settings& c);
+
+}  // namespace hop

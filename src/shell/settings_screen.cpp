@@ -1,0 +1,261 @@
+#include "shell/settings_screen.h"
+
+#include <array>
+
+#include "core/virtual_keys.h"
+#include "services/draw.h"
+#include "shell/comfort.h"
+#include "shell/settings.h"
+
+namespace hop {
+
+namespace {
+
+constexpr int KeyRows = 8;
+constexpr int PadRows = 4;
+constexpr int ScaleRow = KeyRows + PadRows;
+constexpr int FullscreenRow = ScaleRow + 1;
+constexpr int RowCount = FullscreenRow + 1;
+constexpr int LargestScale = 16;
+
+struct Words {
+  const char* Heading;
+  std::array<const char*, KeyRows> Keys;
+  std::array<const char*, PadRows> Pad;
+  const char* Scale;
+  const char* Fullscreen;
+  const char* On;
+  const char* Off;
+  const char* Hint;
+  const char* WaitKey;
+  const char* WaitButton;
+};
+
+constexpr Words English = {
+    "Settings",
+    {"Jump", "Spare", "Left", "Right", "Down", "Up", "Pause", "Save"},
+    {"Pad: jump", "Pad: spare", "Pad: pause", "Pad: save"},
+    "Window scale",
+    "Fullscreen",
+    "On",
+    "Off",
+    "Enter: change   Esc/F1: close",
+    "Press the new key (Esc: cancel)",
+    "Press a pad button (Esc: cancel)",
+};
+
+constexpr Words Japanese = {
+    "設定",
+    {"ジャンプ", "予備", "左", "右", "下", "上", "ポーズ", "セーブ"},
+    {"パッド: ジャンプ", "パッド: 予備", "パッド: ポーズ", "パッド: セーブ"},
+    "ウィンドウの倍率",
+    "全画面",
+    "オン",
+    "オフ",
+    "Enter: 変更   Esc/F1: 閉じる",
+    "新しいキーを押してください (Esc: 取消)",
+    "パッドのボタンを押してください (Esc: 取消)",
+};
+
+constexpr std::array<const char*, PadButtonCount> PadButtonLabels = {
+    "South (A)", "East (B)", "West (X)", "North (Y)",  "Back",       "Guide",
+    "Start",     "L stick",  "R stick",  "L shoulder", "R shoulder",
+};
+
+int16_t* KeyField(Settings& c, int row) { return BoundKeys(c)[static_cast<size_t>(row)]; }
+
+// Binds `vk` to the row's key; a key already bound elsewhere takes the
+// row's old key instead, so no key is ever bound twice.
+void BindKey(Program& p, int row, int vk) {
+  int16_t* field = KeyField(p.Config, row);
+  for (int other = 0; other < KeyRows; ++other) {
+    int16_t* f = KeyField(p.Config, other);
+    if (other != row && *f == vk) *f = *field;
+  }
+  *field = static_cast<int16_t>(vk);
+  WriteSettings(p);
+}
+
+void BindPadButton(ComfortChoices& c, int row, PadButton b) {
+  PadButton& slot = c.PadKeys[static_cast<size_t>(row)];
+  for (PadButton& other : c.PadKeys) {
+    if (&other != &slot && other == b) other = slot;
+  }
+  slot = b;
+}
+
+void ChangeWindow(Program& p, int row, int step) {
+  ComfortChoices c = p.Sys.Comforts();
+  if (row == ScaleRow) {
+    int scale = c.Scale + step;
+    if (scale < 1 || scale > LargestScale) return;
+    c.Scale = scale;
+  } else {
+    c.Fullscreen = !c.Fullscreen;
+  }
+  p.Sys.SetComforts(c);
+}
+
+void Draw(Program& p) {
+  const Words& w = PreferJapanese() ? Japanese : English;
+  const ComfortState& s = p.Comfort;
+  Surface& screen = p.Gfx.ScreenBuffer;
+  for (size_t i = 0; i < screen.Px.size() && i < s.FrozenFrame.Px.size(); ++i) {
+    screen.Px[i] = (s.FrozenFrame.Px[i] >> 3) & 0x1F1F1Fu;  // an eighth of the light
+  }
+  const Colour white = Rgb(255, 255, 255);
+  const Colour grey = Rgb(170, 170, 170);
+  const Colour mark = Rgb(60, 60, 140);
+  DrawText(p, 8, 3, 10, white, w.Heading);
+  constexpr int Top = 22, Pitch = 13, Size = 8;
+  ComfortChoices c = p.Sys.Comforts();
+  for (int row = 0; row < RowCount; ++row) {
+    int y = Top + row * Pitch;
+    if (row == s.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
+    std::string label, value;
+    if (row < KeyRows) {
+      label = w.Keys[static_cast<size_t>(row)];
+      value = KeyName(*KeyField(p.Config, row));
+    } else if (row < ScaleRow) {
+      label = w.Pad[static_cast<size_t>(row - KeyRows)];
+      value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
+    } else if (row == ScaleRow) {
+      label = w.Scale;
+      value = "< " + std::to_string(c.Scale) + " >";
+    } else {
+      label = w.Fullscreen;
+      value = c.Fullscreen ? w.On : w.Off;
+    }
+    if (row == s.Row && s.Waiting) value = "...";
+    DrawText(p, 10, y, Size, white, label);
+    DrawText(p, 124, y, Size, row == s.Row ? white : grey, value);
+  }
+  const char* hint = !s.Waiting ? w.Hint : s.Row < KeyRows ? w.WaitKey : w.WaitButton;
+  DrawText(p, 8, Top + RowCount * Pitch + 4, Size, grey, hint);
+}
+
+}  // namespace
+
+std::string KeyName(int code) {
+  if ((code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9')) {
+    return std::string(1, static_cast<char>(code));
+  }
+  if (code >= vk::F1 && code < vk::F13) return "F" + std::to_string(code - vk::F1 + 1);
+  if (code >= vk::Numpad0 && code <= vk::Numpad0 + 9)
+    return "Num " + std::to_string(code - vk::Numpad0);
+  switch (code) {
+    case vk::Backspace:
+      return "Backspace";
+    case vk::Tab:
+      return "Tab";
+    case vk::Enter:
+      return "Enter";
+    case vk::Shift:
+      return "Shift";
+    case vk::Control:
+      return "Ctrl";
+    case vk::Alt:
+      return "Alt";
+    case vk::Space:
+      return "Space";
+    case vk::Left:
+      return "Left";
+    case vk::Up:
+      return "Up";
+    case vk::Right:
+      return "Right";
+    case vk::Down:
+      return "Down";
+    case vk::LeftShift:
+      return "Left Shift";
+    case vk::RightShift:
+      return "Right Shift";
+    case vk::LeftControl:
+      return "Left Ctrl";
+    case vk::RightControl:
+      return "Right Ctrl";
+    case vk::LeftAlt:
+      return "Left Alt";
+    case vk::RightAlt:
+      return "Right Alt";
+    default:
+      return "Key " + std::to_string(code);
+  }
+}
+
+void OpenSettingsScreen(Program& p) {
+  ComfortState& s = p.Comfort;
+  const Graphics& g = p.Gfx;
+  s.ScreenOpen = true;
+  s.Row = 0;
+  s.Waiting = false;
+  s.FrozenFrame = g.ScreenBuffer;
+  s.FrozenFill = g.FillColour;
+  // Keys already down when the screen opens are not presses on it.
+  for (int vk = 1; vk < 256; ++vk) s.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
+  Draw(p);
+}
+
+void CloseSettingsScreen(Program& p) {
+  ComfortState& s = p.Comfort;
+  Graphics& g = p.Gfx;
+  s.ScreenOpen = false;
+  s.Waiting = false;
+  g.ScreenBuffer = s.FrozenFrame;
+  g.FillColour = s.FrozenFill;
+  s.FrozenFrame = Surface{};
+  // What was pressed on the screen is spent: only keys still held read down.
+  for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
+}
+
+void SettingsScreenStep(Program& p, int padButton) {
+  ComfortState& s = p.Comfort;
+  std::array<bool, 256> pressed{};
+  int firstPressed = 0;
+  for (int vk = 1; vk < 256; ++vk) {
+    auto i = static_cast<size_t>(vk);
+    bool down = p.Sys.QueryKey(vk);
+    pressed[i] = down && !s.WasDown[i];
+    s.WasDown[i] = down;
+    if (pressed[i] && firstPressed == 0) firstPressed = vk;
+  }
+  auto hit = [&](int fixed, int bound) {
+    return pressed[static_cast<size_t>(fixed)] ||
+           (bound > 0 && bound < 256 && pressed[static_cast<size_t>(bound)]);
+  };
+  const Settings& k = p.Config;
+  if (s.Waiting) {
+    if (pressed[vk::Escape]) {
+      s.Waiting = false;
+    } else if (s.Row < KeyRows && firstPressed != 0) {
+      BindKey(p, s.Row, firstPressed);
+      s.Waiting = false;
+    } else if (s.Row >= KeyRows && s.Row < ScaleRow && padButton >= 0 &&
+               padButton < PadButtonCount) {
+      ComfortChoices c = p.Sys.Comforts();
+      BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
+      p.Sys.SetComforts(c);
+      s.Waiting = false;
+    }
+  } else if (pressed[vk::Escape]) {
+    CloseSettingsScreen(p);
+    return;
+  } else if (hit(vk::Up, k.KeyUp)) {
+    s.Row = (s.Row + RowCount - 1) % RowCount;
+  } else if (hit(vk::Down, k.KeyDown)) {
+    s.Row = (s.Row + 1) % RowCount;
+  } else if (s.Row >= ScaleRow && hit(vk::Left, k.KeyLeft)) {
+    ChangeWindow(p, s.Row, -1);
+  } else if (s.Row >= ScaleRow && hit(vk::Right, k.KeyRight)) {
+    ChangeWindow(p, s.Row, +1);
+  } else if (hit(vk::Enter, k.KeyJump)) {
+    if (s.Row < ScaleRow) {
+      s.Waiting = true;
+    } else {
+      ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);
+    }
+  }
+  Draw(p);
+}
+
+}  // namespace hop

@@ -1,0 +1,277 @@
+// Comforts around the game on the headless backend: the settings screen on
+// F1 (the game frozen, bindings written to the settings file), screenshots
+// on F12, dropped games, the comfort file. Traces without the settings
+// screen keep their form.
+#include "shell/comfort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pictures.h"
+#include "shell/main_loop.h"
+#include "shell/settings.h"
+#include "sim/sim.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+int64_t Num(const std::string& line, const std::string& name) {
+  std::string key = "\"" + name + "\":";
+  size_t at = line.find(key);
+  EXPECT_NE(at, std::string::npos) << name;
+  if (at == std::string::npos) return -999999;
+  return std::strtoll(line.c_str() + at + key.size(), nullptr, 10);
+}
+
+bool Overlay(const std::string& line) {
+  return line.find("\"overlay\":true}") != std::string::npos;
+}
+
+// The runner on the sample game with a key script; trace by line.
+struct SimRun {
+  SimRun(const std::string& script, int64_t frames, const std::vector<int64_t>& shots = {}) {
+    std::filesystem::create_directories(Dir.Path() / "system");
+    WriteFile((Dir.Path() / "keys.txt").string(), script);
+    SimOptions o;
+    o.ProgramDir = Dir.Str();
+    o.CommandLine = SourcePath("games/sample/sample.agm");
+    o.Frames = frames;
+    o.InputFile = (Dir.Path() / "keys.txt").string();
+    o.TraceFile = (Dir.Path() / "trace.jsonl").string();
+    o.PicturesDir = (Dir.Path() / "pictures").string();
+    for (int64_t pass : shots) o.Screenshots[pass].push_back(ShotPath(pass));
+    std::string error;
+    EXPECT_EQ(RunSim(o, error), 0) << error;
+    Trace = Lines(ReadFile(o.TraceFile));
+  }
+  const std::string& At(int64_t pass) const { return Trace.at(static_cast<size_t>(pass - 1)); }
+  std::string ShotPath(int64_t pass) const {
+    return (Dir.Path() / ("shot" + std::to_string(pass) + ".png")).string();
+  }
+  Settings SettingsFile() const {
+    Settings s;
+    ReadSettingsRecord(ReadFile((Dir.Path() / "system/config.dat").string()), s);
+    return s;
+  }
+  bool SettingsFileWritten() const {
+    return std::filesystem::exists(Dir.Path() / "system/config.dat");
+  }
+  std::vector<std::filesystem::path> Pictures() const {
+    std::vector<std::filesystem::path> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(Dir.Path() / "pictures", ec)) {
+      out.push_back(e.path());
+    }
+    return out;
+  }
+  TempDir Dir;
+  std::vector<std::string> Trace;
+};
+
+// F1 at 5 opens the screen on the title; Enter on the first row (jump), the
+// new key, Escape closes at 20. Then Z held starts the round (the title
+// confirms with the jump key on release), and the jump key is tried in play.
+constexpr const char* BindZScript =
+    "5 tap F1\n"
+    "10 tap ENTER\n"
+    "14 tap Z\n"
+    "20 tap ESCAPE\n"
+    "25 down Z\n"
+    "28 up Z\n";
+
+// A trace line without its pass number.
+std::string State(const std::string& line) { return line.substr(line.find(",\"f\":")); }
+
+TEST(SettingsScreen, FreezesTheGameWhileOpen) {
+  // Open at 5, moved about on (DOWN is also a game key), closed at 20.
+  SimRun r("5 tap F1\n8 down DOWN\n10 up DOWN\n12 tap DOWN\n20 tap ESCAPE\n", 40);
+  SimRun plain("", 24);
+  for (int64_t pass = 1; pass <= 40; ++pass) {
+    bool open = pass >= 5 && pass < 20;  // closed again during pass 20
+    EXPECT_EQ(Overlay(r.At(pass)), open) << pass;
+    // No frame step while open: the frame count and the game stand still,
+    // and afterwards the game goes on exactly as if the screen never opened.
+    int64_t steps = pass < 5 ? pass : pass <= 20 ? 4 : pass - 16;
+    if (pass < 5 || pass > 20) {
+      EXPECT_EQ(State(r.At(pass)), State(plain.At(steps))) << pass;
+    } else {
+      EXPECT_EQ(Num(r.At(pass), "f"), Num(plain.At(4), "f") + 1) << pass;
+    }
+  }
+}
+
+TEST(SettingsScreen, NewJumpKeyIsWrittenAndJumpsTheNextRound) {
+  const std::string script = std::string(BindZScript) +
+                             "45 down SPACE\n47 up SPACE\n"  // the old key: nothing
+                             "70 down Z\n72 up Z\n";
+  SimRun r(script, 80);
+  Settings file = r.SettingsFile();
+  EXPECT_EQ(file.KeyJump, 90);
+  EXPECT_EQ(file.KeySpare, 88);
+  EXPECT_EQ(SettingsRecord(file).substr(0, 32), "#TRUE#,#TRUE#,90,88,37,39,40,38,");
+  ASSERT_EQ(Num(r.At(40), "GameMode"), 3) << "Z started the round";
+  // Rising means a jump: the old key never starts one, the new key does.
+  for (int64_t pass = 45; pass <= 69; ++pass) EXPECT_GE(Num(r.At(pass), "PlayerVY"), 0) << pass;
+  bool jumped = false;
+  for (int64_t pass = 70; pass <= 80; ++pass) jumped = jumped || Num(r.At(pass), "PlayerVY") < 0;
+  EXPECT_TRUE(jumped);
+}
+
+TEST(SettingsScreen, KeyBoundElsewhereIsSwappedAndEscapeCancels) {
+  struct Case {
+    const char* Keys;
+    int Jump, Spare;
+    bool Written;
+  } cases[] = {
+      {"14 tap X\n", 88, 32, true},        // X was the spare key: they swap
+      {"14 tap ESCAPE\n", 32, 88, false},  // cancelled: nothing changes
+      {"14 tap SPACE\n", 32, 88, true},    // its own key again
+  };
+  for (const Case& c : cases) {
+    SimRun r(std::string("5 tap F1\n10 tap ENTER\n") + c.Keys + "20 tap ESCAPE\n", 22);
+    EXPECT_EQ(r.SettingsFileWritten(), c.Written) << c.Keys;
+    if (!c.Written) continue;
+    Settings s = r.SettingsFile();
+    EXPECT_EQ(s.KeyJump, c.Jump) << c.Keys;
+    EXPECT_EQ(s.KeySpare, c.Spare) << c.Keys;
+  }
+}
+
+TEST(SettingsScreen, KeysPressedOnItDoNotReachTheGame) {
+  // In play: the screen opens, the jump key is tapped and held on it, and
+  // let go before it closes: the round goes on as if nothing was pressed.
+  const std::string start = "5 down SPACE\n8 up SPACE\n";
+  SimRun quiet(start, 60);
+  // Q is the pause key, LEFT a walking key; neither means anything on the
+  // screen's first row.
+  SimRun r(start + "30 tap F1\n33 tap Q\n35 down LEFT\n38 up LEFT\n40 tap ESCAPE\n", 60);
+  ASSERT_EQ(Num(r.At(29), "GameMode"), 3);
+  for (int64_t pass = 41; pass <= 60; ++pass) {
+    EXPECT_EQ(State(r.At(pass)), State(quiet.At(pass - 11))) << pass;
+  }
+}
+
+TEST(Screenshots, F12SavesTheFrameOnScreenAndNeverOverwrites) {
+  SimRun r("10 tap F12\n11 tap F12\n", 12, {9});
+  std::vector<std::filesystem::path> pictures = r.Pictures();
+  ASSERT_EQ(pictures.size(), 2u);
+  for (const auto& path : pictures) {
+    EXPECT_EQ(path.filename().string().rfind("Hopscape Sample 20", 0), 0u) << path;
+  }
+  // The frame on screen when F12 went down is the one pass 9 left.
+  Surface shot, reference;
+  std::string error;
+  ASSERT_TRUE(LoadPictureFile(r.ShotPath(9), reference, error)) << error;
+  ASSERT_TRUE(LoadPictureFile(pictures[0].string(), shot, error)) << error;
+  EXPECT_EQ(shot.W, 224);
+  EXPECT_EQ(shot.Px, reference.Px);
+  // F12 is not a game key: the trace is the one without it.
+  SimRun plain("", 12);
+  EXPECT_EQ(r.Trace, plain.Trace);
+}
+
+TEST(Screenshots, FileNamesAreMadeSafe) {
+  struct Case {
+    const char* Title;
+    const char* Name;
+  } cases[] = {
+      {"Hopscape Sample", "Hopscape Sample"},
+      {"../../etc/passwd", "_.._etc_passwd"},
+      {"a/b\\c:d*e?f\"g<h>i|j", "a_b_c_d_e_f_g_h_i_j"},
+      {"", "Hopscape"},
+      {"...", "Hopscape"},
+      {"tab\there\nnew", "tab_here_new"},
+      {"ゲーム", "ゲーム"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SafeFileName(c.Title), c.Name) << c.Title;
+}
+
+TEST(Screenshots, AFolderThatCannotBeMadeIsReportedInTheCaption) {
+  HeadlessFixture f;
+  WriteFile((f.Dir.Path() / "not-a-folder").string(), "x");
+  f.Sys.SetPicturesFolder((f.Dir.Path() / "not-a-folder" / "pictures").string());
+  RunOptions o;
+  ASSERT_TRUE(StartUp(*f.P, o));
+  f.Sys.TapKey(123);
+  EXPECT_FALSE(ComfortPass(*f.P));
+  ASSERT_EQ(f.Sys.Notices.size(), 1u);
+  EXPECT_EQ(f.Sys.Notices[0].rfind("Screenshot not saved: ", 0), 0u) << f.Sys.Notices[0];
+}
+
+TEST(DroppedGames, OpenOnTheTitleMenuOnlyAsOpenDoes) {
+  HeadlessFixture f;
+  Program& p = *f.P;
+  RunOptions o;
+  ASSERT_TRUE(StartUp(p, o));
+  ASSERT_EQ(p.Shell.GameLoaded, 0);
+  f.Sys.DropFile(SourcePath("games/sample/sample.agm"));
+  ComfortPass(p);
+  EXPECT_EQ(p.Shell.GameLoaded, 1);
+  EXPECT_EQ(f.Sys.Caption, "Hopscape Sample");
+  EXPECT_TRUE(f.Sys.Notices.empty());
+
+  // A file that is not a game: the same message as "Open" gives.
+  f.Sys.DropFile((f.Dir.Path() / "system/select.wav").string());
+  ComfortPass(p);
+  ASSERT_EQ(f.Sys.Messages.size(), 1u);
+  EXPECT_EQ(f.Sys.Messages[0].Title, "エラー");
+
+  // Elsewhere the drop is refused with a notice, and nothing is loaded.
+  p.Shell.Mode = GameMode::Playing;
+  std::string path = p.Game.GamePath;
+  f.Sys.DropFile(SourcePath("games/sample/sample_skin.agm"));
+  ComfortPass(p);
+  EXPECT_EQ(p.Game.GamePath, path);
+  EXPECT_EQ(f.Sys.Notices.size(), 1u);
+}
+
+TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
+  ComfortChoices c;
+  c.Scale = 4;
+  c.Fullscreen = true;
+  c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  ComfortChoices back;
+  ReadComfortRecord(ComfortRecord(c), back);
+  EXPECT_EQ(back, c);
+
+  struct Case {
+    const char* Text;
+    int Scale;
+    bool Fullscreen;
+  } cases[] = {
+      {"scale=3\r\nfullscreen=on\r\n", 3, true},
+      {"scale=-1\nfullscreen=yes\n", 0, false},
+      {"scale=99\n", 0, false},
+      {"scale=\nscale=2x\n", 0, false},
+      {"nonsense\n=\npad-jump=nowhere\n", 0, false},
+  };
+  for (const Case& k : cases) {
+    ComfortChoices r;
+    ReadComfortRecord(k.Text, r);
+    EXPECT_EQ(r.Scale, k.Scale) << k.Text;
+    EXPECT_EQ(r.Fullscreen, k.Fullscreen) << k.Text;
+    EXPECT_EQ(r.PadKeys, ComfortChoices{}.PadKeys) << k.Text;
+  }
+}
+
+TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
+  // Down to the scale row (12 rows down), one larger; fullscreen on.
+  std::string script = "5 tap F1\n";
+  for (int i = 0; i < 12; ++i) script += std::to_string(8 + 2 * i) + " tap DOWN\n";
+  script += "40 tap RIGHT\n42 tap DOWN\n44 tap ENTER\n46 tap ESCAPE\n";
+  SimRun r(script, 48);
+  ComfortChoices c;
+  ReadComfortRecord(ReadFile((r.Dir.Path() / "system/comfort.ini").string()), c);
+  EXPECT_EQ(c.Scale, 2);
+  EXPECT_TRUE(c.Fullscreen);
+  // The settings file is not touched by window choices.
+  EXPECT_FALSE(r.SettingsFileWritten());
+}
+
+}  // namespace
+}  // namespace hop::test

@@ -1,0 +1,114 @@
+// Messages in the user's language: the choice of language, the compiled
+// catalogue, and each kind of message in Japanese and English.
+#include "services/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "game/loader.h"
+#include "play/round.h"
+#include "play/save_file.h"
+#include "services/layout.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+TEST(Messages, LanguageComesFromTheFirstVariableThatIsSetAndNotEmpty) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* language;
+  };
+  const std::vector<Case> cases = {
+      {{}, "en"},
+      {{{"LANG", "ja_JP.UTF-8"}}, "ja"},
+      {{{"LANG", "C.UTF-8"}}, "en"},
+      {{{"LANGUAGE", "ja:en"}, {"LANG", "en_US.UTF-8"}}, "ja"},
+      {{{"LANGUAGE", "en"}, {"LC_ALL", "ja_JP.UTF-8"}}, "en"},
+      {{{"LANGUAGE", ""}, {"LC_ALL", "ja_JP.UTF-8"}, {"LANG", "de_DE"}}, "ja"},
+      {{{"LC_MESSAGES", "ja_JP.eucJP"}, {"LANG", "en_GB"}}, "ja"},
+      {{{"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", "fr_FR"}}, "en"},
+      {{{"LANG", "jam"}}, "ja"},  // the rule looks only at the first two letters
+  };
+  for (const Case& c : cases) {
+    const std::string got = ChooseLanguage([&](const char* name) {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? std::string() : it->second;
+    });
+    EXPECT_EQ(got, c.language) << ::testing::PrintToString(c.env);
+  }
+}
+
+TEST(Messages, CatalogueOfTheBuildAndBrokenOnes) {
+  const std::string mo = std::string(HOPSCAPE_BINARY_DIR) + "/locale/en/LC_MESSAGES/hopscape.mo";
+  const auto en = ReadCatalogue(mo);
+  ASSERT_FALSE(en.empty()) << mo;
+  EXPECT_EQ(en.at("エラー"), "Error");
+  EXPECT_EQ(en.count(""), 0u);  // the header is no message
+  TempDir dir;
+  EXPECT_TRUE(ReadCatalogue(dir.Str() + "/missing.mo").empty());
+  WriteFile(dir.Str() + "/short.mo", std::string("\xde\x12\x04\x95", 4));
+  EXPECT_TRUE(ReadCatalogue(dir.Str() + "/short.mo").empty());
+  // A table pointing past the end of the file.
+  std::string cut = ReadFile(mo);
+  WriteFile(dir.Str() + "/cut.mo", cut.substr(0, cut.size() / 2));
+  EXPECT_TRUE(ReadCatalogue(dir.Str() + "/cut.mo").empty());
+}
+
+// Each kind of message: the loader's failure, the rejected save, the
+// scrambler's error, the open-file dialog.
+TEST(Messages, EveryKindInBothLanguages) {
+  struct Case {
+    const char* language;
+    const char *errorTitle, *warningTitle, *invalidSave, *overflow, *dialog;
+  };
+  const std::vector<Case> cases = {
+      {"ja", "エラー", "警告", "セーブデータが不正です。", "オーバーフローしました。",
+       "ゲームを開く\tHopscapeゲーム(*.agm)"},
+      {"en", "Error", "Warning", "The save data is invalid.", "Overflow.",
+       "Open game\tHopscape games (*.agm)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    HeadlessFixture f;
+    Program& p = *f.P;
+    UseLanguage(p, c.language, std::string(HOPSCAPE_BINARY_DIR) + "/locale");
+    LoadGame(p, f.Dir.Str() + "/nosuch.agm");
+    LoadGame(p, SourcePath("games/sample/sample.agm"));
+    WriteFile(SaveFolder(p) + "/" + p.Game.GameTitle + ".sav", "not a save file");
+    EXPECT_FALSE(StartRound(p, true));
+    ScrambleText(p, "耀");  // lowering leaves the 16-bit range
+    f.Sys.QueueDialogAnswer("cancel");
+    LoadGame(p, "");
+    ASSERT_EQ(f.Sys.Messages.size(), 3u);
+    EXPECT_EQ(f.Sys.Messages[0].Title, c.errorTitle);
+    EXPECT_EQ(f.Sys.Messages[0].Text.rfind("53 ： ", 0), 0u) << f.Sys.Messages[0].Text;
+    EXPECT_EQ(f.Sys.Messages[1].Title, c.warningTitle);
+    EXPECT_EQ(f.Sys.Messages[1].Text, c.invalidSave);
+    EXPECT_EQ(f.Sys.Messages[2].Title, c.errorTitle);
+    EXPECT_EQ(f.Sys.Messages[2].Text, c.overflow);
+    EXPECT_EQ(f.Sys.DialogTexts, (std::vector<std::string>{c.dialog}));
+  }
+}
+
+// The headless runner follows the environment as the desktop program does.
+TEST(Messages, RunnerFollowsTheEnvironment) {
+  const std::string sim = std::string(HOPSCAPE_BINARY_DIR) + "/hopscape-sim";
+  TempDir dir;
+  for (const auto& [language, text] : std::vector<std::pair<std::string, std::string>>{
+           {"ja", "開発者向けモードで起動しています。"}, {"en", "Started in developer mode."}}) {
+    const std::string log = dir.Str() + "/messages-" + language + ".txt";
+    // The catalogues are found beside the runner; its files go to a temporary copy of the system
+    // folder.
+    const std::string cmd = "LANGUAGE=" + language + " LC_ALL=C " + sim +
+                            " --command-line /develop --frames 3 --messages " + log +
+                            " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    EXPECT_EQ(ReadFile(log), "0\tinformation\tHopscape\t" + text + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace hop::test

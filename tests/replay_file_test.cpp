@@ -1,0 +1,351 @@
+// Replay files and the solver: a recorded run plays back in sync, an edited
+// one is caught at the right check, a replay of another game is refused,
+// and the solver's clears replay to the clear while a walled-in goal is
+// proven out of reach.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "replay/record.h"
+#include "replay/replay.h"
+#include "shell/main_loop.h"
+#include "sim/sim.h"
+#include "solve/solver.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+constexpr int ClearTriggered = 4;
+
+std::string SampleGame() { return SourcePath("games/sample/sample.agm"); }
+
+// A program folder with the built-in sounds, as beside the programs.
+std::string ProgramDir(const TempDir& dir) {
+  std::filesystem::create_directories(dir.Path() / "prog" / "system");
+  for (const char* f : {"ok.wav", "select.wav"}) {
+    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
+                               dir.Path() / "prog" / "system" / f);
+  }
+  return (dir.Path() / "prog").string();
+}
+
+// A game of one level: '#' block, 'P' start, 'G' goal, 'W' walker, '.' empty.
+std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
+                       const std::vector<std::string>& rows) {
+  std::filesystem::create_directories(dir.Path() / "art");
+  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
+                             dir.Path() / "art" / "sheet.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string text = "\"" + name + "\",\"\",\"art\\sheet.png\"\r\n";
+  text += std::to_string(timeLimit) + ",6," + std::to_string(rows.size()) + "," +
+          std::to_string(rows[0].size()) + "\r\n";
+  text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
+  for (const std::string& row : rows) {
+    for (char c : row) {
+      text += c == '#' ? "02" : c == 'P' ? "01" : c == 'G' ? "06" : c == 'W' ? "05" : "00";
+    }
+    text += "\r\n";
+  }
+  std::string path = (dir.Path() / (name + ".agm")).string();
+  WriteFile(path, text);
+  return path;
+}
+
+SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
+  SolveOptions o;
+  o.GamePath = game;
+  o.ProgramDir = programDir;
+  o.BudgetSeconds = 120;
+  return o;
+}
+
+// Plays a replay file in the runner.
+int PlayBack(const std::string& programDir, const std::string& file, SimResult& result,
+             std::string& error, bool force = false) {
+  SimOptions o;
+  o.ProgramDir = programDir;
+  o.ReplayFile = file;
+  o.Force = force;
+  return RunSim(o, error, &result);
+}
+
+// The sample game solved once for every test that needs its replay.
+class SampleSolved : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new TempDir;
+    programDir_ = new std::string(ProgramDir(*dir_));
+    result_ = new SolveResult(Solve(SolveFor(SampleGame(), *programDir_)));
+  }
+  static void TearDownTestSuite() {
+    delete result_;
+    delete programDir_;
+    delete dir_;
+  }
+  std::string WriteReplay(const std::string& name, const std::string& text) const {
+    std::string path = (dir_->Path() / name).string();
+    WriteFile(path, text);
+    return path;
+  }
+  static TempDir* dir_;
+  static std::string* programDir_;
+  static SolveResult* result_;
+};
+TempDir* SampleSolved::dir_ = nullptr;
+std::string* SampleSolved::programDir_ = nullptr;
+SolveResult* SampleSolved::result_ = nullptr;
+
+TEST_F(SampleSolved, ClearsTheSampleInsideItsTimeAndTheReplayPlaysToTheClear) {
+  ASSERT_EQ(result_->Outcome, SolveOutcome::Cleared) << result_->Message;
+  EXPECT_GT(result_->TimeLeftAtGoal, result_->TimeLimit / 2);
+  EXPECT_GT(result_->CellsVisited, 0);
+  EXPECT_LE(result_->CellsVisited, result_->CellsReachable);
+
+  std::string file = WriteReplay("clear.replay", ReplayText(result_->Replay));
+  SimResult played;
+  std::string error;
+  ASSERT_EQ(PlayBack(*programDir_, file, played, error), 0) << error;
+  EXPECT_EQ(played.Mode, ClearTriggered);
+  EXPECT_EQ(played.Passes, result_->Replay.End);
+
+  // The file reads back as written.
+  ReplayData back;
+  ASSERT_TRUE(ReadReplayFile(file, back, error)) << error;
+  EXPECT_EQ(ReplayText(back), ReplayText(result_->Replay));
+  EXPECT_EQ(back.Checks.back().Pass, back.End);
+}
+
+TEST_F(SampleSolved, AKeyEventMovedByOnePassDivergesAtTheNextCheck) {
+  ASSERT_EQ(result_->Outcome, SolveOutcome::Cleared) << result_->Message;
+  ReplayData edited = result_->Replay;
+  // The first event from pass 150 on, moved one pass later.
+  size_t at = 0;
+  int64_t pass = 0;
+  for (; at < edited.EventLines.size(); ++at) {
+    pass = std::stoll(edited.EventLines[at]);
+    if (pass >= 150) break;
+  }
+  ASSERT_LT(at, edited.EventLines.size());
+  std::string& line = edited.EventLines[at];
+  line = std::to_string(pass + 1) + line.substr(line.find(' '));
+  size_t check = 0;
+  while (edited.Checks[check].Pass < pass) ++check;
+
+  std::string file = WriteReplay("edited.replay", ReplayText(edited));
+  SimResult played;
+  std::string error;
+  EXPECT_EQ(PlayBack(*programDir_, file, played, error), 3);
+  const std::string where = "diverged at check " + std::to_string(check + 1) + " (pass " +
+                            std::to_string(edited.Checks[check].Pass) + ")";
+  EXPECT_NE(error.find(where), std::string::npos) << error;
+  EXPECT_NE(error.find("player ("), std::string::npos) << error;
+  EXPECT_EQ(played.Passes, edited.Checks[check].Pass) << "the playback stops at the divergence";
+}
+
+TEST_F(SampleSolved, AReplayOfAnotherGameFileIsRefusedUnlessForced) {
+  ASSERT_EQ(result_->Outcome, SolveOutcome::Cleared) << result_->Message;
+  ReplayData other = result_->Replay;
+  other.GameSha256 = std::string(64, '0');
+  std::string file = WriteReplay("other.replay", ReplayText(other));
+  SimResult played;
+  std::string error;
+  EXPECT_EQ(PlayBack(*programDir_, file, played, error), 2);
+  EXPECT_NE(error.find("not the one recorded"), std::string::npos) << error;
+  EXPECT_EQ(played.Passes, 0);
+  error.clear();
+  EXPECT_EQ(PlayBack(*programDir_, file, played, error, true), 0) << error;
+}
+
+TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
+  // The recorded clear of the sample, played into the recorder as if from
+  // a keyboard: holds, taps and releases.
+  TempDir dir;
+  const std::string programDir = ProgramDir(dir);
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript(ReadFile(SourcePath("tests/fixtures/replays/sample_clear.txt")) +
+                              "540 tap DOWN\n545 focus off\n550 focus on\n",
+                          events, error))
+      << error;
+  // Sound off: a playback that started from default settings would differ at its first check.
+  const std::string settings = "#FALSE#,#TRUE#,32,88,37,39,40,38,81,82,\"\"";
+  WriteFile(programDir + "/system/config.dat", settings + "\r\n");
+  HeadlessPlatform keyboard;
+  keyboard.SetSingleInstanceLock(false);
+  const std::string file = (dir.Path() / "run.replay").string();
+  ReplayRecorder recorder(keyboard, file);
+  struct Driver : FrameObserver {
+    HeadlessPlatform& Keyboard;
+    ReplayRecorder& Recorder;
+    const std::vector<ScriptEvent>& Events;
+    Driver(HeadlessPlatform& k, ReplayRecorder& r, const std::vector<ScriptEvent>& e)
+        : Keyboard(k), Recorder(r), Events(e) {}
+    void BeforePass(Program& p, int64_t pass) override {
+      Keyboard.SetPass(pass);
+      ApplyScript(Events, pass, Keyboard);
+      Recorder.BeforePass(p, pass);
+    }
+    void AfterPass(Program& p, int64_t pass) override { Recorder.AfterPass(p, pass); }
+  } driver(keyboard, recorder, events);
+  std::string lastDigest;
+  {
+    Program p(recorder);
+    p.Shell.ProgramDir = programDir;
+    ASSERT_TRUE(recorder.Begin(SampleGame(), programDir, 7, error)) << error;
+    RunOptions run;
+    run.CommandLine = SampleGame();
+    run.MaxPasses = 620;
+    run.SeedGiven = true;
+    run.Seed = 7;
+    run.Observer = &driver;
+    Main(p, run);
+    recorder.Finish();
+  }
+  ReplayData replay;
+  ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+  EXPECT_EQ(replay.Seed, 7u);
+  EXPECT_EQ(replay.End, 620);
+  EXPECT_TRUE(replay.HasSettings);
+  EXPECT_EQ(replay.SettingsRecord, settings);
+  ASSERT_EQ(replay.Checks.size(), 7u);  // every 100 passes and at the end
+  SimResult played;
+  ASSERT_EQ(PlayBack(programDir, file, played, error), 0) << error;
+  EXPECT_EQ(played.Passes, 620);
+}
+
+std::vector<std::string> WalledLevel(char inside) {
+  return {
+      "################", "#..............#", "#..............#",
+      "#.........####.#", "#.........#..#.#", std::string("#...P.....#") + inside + "G#.#",
+      "################", "################", "################",
+      "################",
+  };
+}
+
+TEST(Solver, AWalledInGoalIsProvenOutOfReachAndTheReportSaysWhatCannotBeReached) {
+  TempDir dir;
+  SolveOptions o = SolveFor(WriteLevel(dir, "Walled", 400, WalledLevel('.')), ProgramDir(dir));
+  o.Report = true;
+  SolveResult r = Solve(o);
+  EXPECT_EQ(r.Outcome, SolveOutcome::Impossible) << r.Message;
+  EXPECT_TRUE(r.Exhausted);
+  // The box's inside is listed with the cells outside the play area's margins.
+  auto has = [&](const std::string& start, const std::string& part) {
+    return std::any_of(r.Findings.begin(), r.Findings.end(), [&](const std::string& line) {
+      return line.rfind(start, 0) == 0 && line.find(part) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(has("never reached by the player: row 4: cols ", " 11-12,"));
+  EXPECT_TRUE(has("never reached by the player: row 5: cols ", " 11-12,"));
+  EXPECT_TRUE(has("load warning: sound jump.wav does not open", ""));
+  for (const std::string& line : r.Findings) {
+    EXPECT_EQ(line.find("start cell"), std::string::npos) << line;
+  }
+}
+
+TEST(Solver, AWalkerShutInIsReportedAndABudgetSpentIsNoAnswer) {
+  // The walker's to and fro multiplies the states past the limit given.
+  TempDir dir;
+  SolveOptions o = SolveFor(WriteLevel(dir, "Shut", 400, WalledLevel('W')), ProgramDir(dir));
+  o.Report = true;
+  o.MaxStates = 200000;
+  SolveResult r = Solve(o);
+  EXPECT_EQ(r.Outcome, SolveOutcome::BudgetSpent);
+  EXPECT_FALSE(r.Exhausted);
+  EXPECT_NE(std::find(r.Findings.begin(), r.Findings.end(),
+                      "walker 0 (starts at row 5 col 11) never reaches the player's space"),
+            r.Findings.end());
+}
+
+TEST(Solver, AGameThatDoesNotLoadSaysWhy) {
+  TempDir dir;
+  SolveResult r =
+      Solve(SolveFor(SourcePath("tests/fixtures/games/broken_sheet_missing.agm"), ProgramDir(dir)));
+  EXPECT_EQ(r.Outcome, SolveOutcome::LoadFailed);
+  EXPECT_FALSE(r.Message.empty());
+}
+
+TEST(Solver, RandomOpenLevelsAreClearedAndReplayToTheClear) {
+  for (unsigned seed : {1u, 2u, 3u}) {
+    SCOPED_TRACE("level seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const int cols = 24 + static_cast<int>(random() % 12);
+    std::vector<std::string> rows(12, std::string(static_cast<size_t>(cols), '.'));
+    for (auto& row : rows) row.front() = row.back() = '#';
+    rows[0] = std::string(static_cast<size_t>(cols), '#');
+    for (int r = 9; r < 12; ++r) rows[static_cast<size_t>(r)] = rows[0];
+    // Bumps one block high on the floor, ledges in the air, a walker.
+    for (int c = 6; c < cols - 6; ++c) {
+      if (random() % 5 == 0) rows[8][static_cast<size_t>(c)] = '#';
+      if (random() % 6 == 0) rows[4 + random() % 2][static_cast<size_t>(c)] = '#';
+    }
+    rows[8][4] = 'P';
+    rows[8][static_cast<size_t>(cols - 5)] = 'G';
+    rows[8][static_cast<size_t>(cols / 2)] = 'W';
+    TempDir dir;
+    const std::string programDir = ProgramDir(dir);
+    SolveResult r = Solve(SolveFor(WriteLevel(dir, "Open", 3000, rows), programDir));
+    std::string level;
+    for (const std::string& row : rows) level += row + "\n";
+    ASSERT_EQ(r.Outcome, SolveOutcome::Cleared) << r.Message << "\n" << level;
+    const std::string file = (dir.Path() / "route.replay").string();
+    WriteFile(file, ReplayText(r.Replay));
+    SimResult played;
+    std::string error;
+    ASSERT_EQ(PlayBack(programDir, file, played, error), 0) << error;
+    EXPECT_EQ(played.Mode, ClearTriggered);
+  }
+}
+
+TEST(ReplayFile, BadFilesNameTheirLine) {
+  const std::string head = "hopscape-replay 1\ngame g.agm\ngame-sha256 00\nseed 1\nsettings none\n";
+  struct Case {
+    std::string Text;
+    std::string Error;
+  } cases[] = {
+      {"hopscape-replay 2\n", "line 1: not a hopscape replay"},
+      {head + "5 down NOKEY\nend 5\n", "line 6: unknown key 'NOKEY'"},
+      {head + "check 100\nend 100\n", "line 6: a check line is"},
+      {head + "check 200 a\ncheck 100 b\nend 200\n", "line 7: checks out of order"},
+      {head + "seed x\nend 1\n", "line 6: bad seed"},
+      {head + "jump 5\nend 5\n", "line 6: unknown line 'jump'"},
+      {"hopscape-replay 1\ngame g.agm\nend 5\n", "missing one of"},
+  };
+  for (const Case& c : cases) {
+    ReplayData r;
+    std::string error;
+    EXPECT_FALSE(ParseReplay(c.Text, r, error)) << c.Text;
+    EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
+  }
+}
+
+TEST(ReplayFile, ARecordingCutShortPlaysToItsLastCheck) {
+  ReplayData r;
+  std::string error;
+  ASSERT_TRUE(
+      ParseReplay("hopscape-replay 1\ngame g.agm\ngame-sha256 00\nseed 1\nsettings none\n"
+                  "5 down SPACE\ncheck 100 a\ncheck 200 b\n230 up SPACE\n",
+                  r, error))
+      << error;
+  EXPECT_EQ(r.End, 200);
+  EXPECT_EQ(r.Events.size(), 2u);
+}
+
+TEST(ReplayFile, DigestDifferencesNameTheGroupsThatDiffer) {
+  const std::string a = "1-2-3-4-5-6-7", b = "1-9-3-4-5-6-8";
+  std::vector<std::string> d = DigestDifferences(a, b);
+  ASSERT_EQ(d.size(), 2u);
+  EXPECT_EQ(d[0].rfind("player (PlayerX", 0), 0u);
+  EXPECT_EQ(d[1], "screen (screen)");
+  EXPECT_TRUE(DigestDifferences(a, a).empty());
+}
+
+}  // namespace
+}  // namespace hop::test
