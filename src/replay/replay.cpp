@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 
+#include "core/paths.h"
 #include "services/atomic_file.h"
 #include "sim/sim.h"
 
@@ -175,7 +176,7 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
 }
 
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!ParseReplay(text, replay, error)) {
@@ -244,7 +245,7 @@ std::vector<std::string> DigestDifferences(const std::string& expected, const st
 }
 
 bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
   sha256_ctx ctx;
   sha256_init(&ctx);

@@ -3,6 +3,7 @@
 #  - the headless runner plays the recorded replays and scenario scripts and
 #    writes the same traces, media logs and message logs as the Linux runner
 #    (the only difference allowed: wine names the root folder "Z:/");
+#  - a replay file recorded on Linux plays in sync;
 #  - a game in a folder with a Japanese name loads; a broken game shows the
 #    loader's message;
 #  - the desktop program in a virtual X window shows the runner's title
@@ -136,6 +137,26 @@ for script in "$source_dir"/tests/wine/scenarios/*.txt; do
     "$script" "${passes:-300}"
 done
 
+# A replay file written on Linux (by the solver) plays in sync on Windows:
+# the game's SHA-256, the seed, the input and every state digest agree.
+linux_solve="$(dirname "$linux_sim")/hopscape-solve"
+"$linux_solve" --out "$work/clear.hopscape-replay" "$sample" >"$work/solve.log" 2>&1 ||
+  fail "the solver found no clear: $(cat "$work/solve.log")"
+rm -rf "$work/run-lin" "$work/run-win"
+make_program_dir "$work/run-lin"
+make_program_dir "$work/run-win" win
+"$linux_sim" --program-dir "$work/run-lin" --replay "$work/clear.hopscape-replay" \
+  --trace "$work/replay-file.lin.trace" >"$work/replay-file.lin.log" 2>&1 ||
+  fail "replay file: the Linux runner: $(cat "$work/replay-file.lin.log")"
+(cd "$work/run-win" && wine ./hopscape-sim.exe --replay "$(winpath "$work/clear.hopscape-replay")" \
+  --trace "$(winpath "$work/replay-file.win.trace")") >"$work/replay-file.win.log" 2>&1 ||
+  fail "replay file: the Windows runner: $(cat "$work/replay-file.win.log")"
+grep -q "replay in sync" "$work/replay-file.win.log" ||
+  fail "replay file: not in sync on Windows: $(cat "$work/replay-file.win.log")"
+cmp -s "$work/replay-file.lin.trace" "$work/replay-file.win.trace" ||
+  fail "replay file: the traces differ"
+echo "ok: a replay file recorded on Linux plays in sync on Windows, same trace"
+
 # A game in a folder with a Japanese name: the caption shows its title and
 # the runs match.
 jp="$work/ゲーム/サンプル"
@@ -235,6 +256,22 @@ printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' >"$work/expected-config.da
 cmp -s "$work/app/system/config.dat" "$work/expected-config.dat" ||
   fail "system/config.dat: $(od -c "$work/app/system/config.dat" 2>&1 | head -n3)"
 echo "ok: ended through \"Exit\", config.dat written"
+
+# Without a writable system folder beside it (here none at all, as under a
+# Program Files the player may not write to), the settings go to
+# %APPDATA%\Hopscape.
+mkdir -p "$work/no-system"
+cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$work/no-system/"
+cp -R "$stage/fonts" "$work/no-system/fonts"
+start_desktop "$work/no-system" "$(winpath "$sample" | tr / '\\')"
+exit_desktop
+appdata_config=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Hopscape/config.dat' | head -n1)
+[[ -n "$appdata_config" ]] || fail "no config.dat under %APPDATA%\\Hopscape"
+cmp -s "$appdata_config" "$work/expected-config.dat" ||
+  fail "%APPDATA%\\Hopscape\\config.dat: $(od -c "$appdata_config" 2>&1 | head -n3)"
+[[ ! -e "$work/no-system/system/config.dat" ]] || fail "config.dat written beside the program"
+rm -rf "$(dirname "$appdata_config")"
+echo "ok: without a writable system folder, config.dat goes to %APPDATA%\\Hopscape"
 
 # ---- The installer ---------------------------------------------------------------------
 if [[ -z "$setup" ]]; then

@@ -3,13 +3,15 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <fstream>
-#include <sstream>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
+
+#include "core/paths.h"
 
 namespace hop {
 
@@ -68,7 +70,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
 }  // namespace
 
 PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error) {
-  std::ifstream head(path, std::ios::binary);
+  std::ifstream head(PathOf(path), std::ios::binary);
   SDL_RWops* rw = head ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
   if (!rw) {
     error = "cannot be read";
