@@ -23,7 +23,10 @@ fi
 
 prefix="$(bash scripts/windows-libs.sh | tail -n1)"
 mkdir -p "$build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
+launcher=()
+command -v ccache >/dev/null &&
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64.cmake" \
   -DHOPSCAPE_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DHOPSCAPE_TESTS=OFF -DHOPSCAPE_BENCH=OFF -DHOPSCAPE_DESKTOP=ON > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }

@@ -125,15 +125,14 @@ Folders ChooseFolders(const LayoutInputs& in) {
   return f;
 }
 
-std::string LocaleFolder(const std::string& programDir, const Folders& places) {
+std::string LocaleFolder(const std::string& programDir, [[maybe_unused]] const Folders& places) {
 #ifdef _WIN32
   // Installed or not, the catalogues sit beside the program.
-  const bool beside = true;
+  return programDir + "/locale";
 #else
-  const bool beside = !places.Installed;
-#endif
-  if (beside) return programDir + "/locale";
+  if (!places.Installed) return programDir + "/locale";
   return Clean(fs::path(programDir) / ".." / "share" / "locale");
+#endif
 }
 
 std::string LocaleFolder(const Program& p) {

@@ -12,8 +12,9 @@ namespace hop {
 
 std::string RunFileDialog(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
-                          std::string& failure) {
-  failure.clear();
+                          bool& unavailable) {
+  // The common dialog is part of Windows: always there.
+  unavailable = false;
   std::wstring wideTitle = WideFromUtf8(title);
   // One filter: its description and its pattern, each ended by a zero, and
   // a zero after the last filter.
