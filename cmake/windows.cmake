@@ -9,6 +9,8 @@ foreach(t JPEG::JPEG PNG::PNG)
   endif()
 endforeach()
 find_package(SDL2_image CONFIG REQUIRED)
+# HarfBuzz's package file names the thread library without finding it.
+find_package(Threads REQUIRED)
 find_package(SDL2_ttf CONFIG REQUIRED)
 if(TARGET harfbuzz::harfbuzz AND TARGET Freetype::Freetype)
   # HarfBuzz's FreeType glue needs FreeType after it on the link line.

@@ -23,6 +23,12 @@ fi
 
 prefix="$(bash scripts/windows-libs.sh | tail -n1)"
 mkdir -p "$build"
+# CMake remembers where it found each library: a new library set (another
+# cache key) needs a fresh configuration.
+if [ -f "$build/CMakeCache.txt" ] &&
+  [ "$(sed -n 's/^HOPSCAPE_WIN64_PREFIX:[A-Z]*=//p' "$build/CMakeCache.txt")" != "$prefix" ]; then
+  rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
 launcher=()
 command -v ccache >/dev/null &&
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
