@@ -187,10 +187,16 @@ KEYS
 
 pixels() { convert "$1" ${2:+-crop "$2" +repage} -alpha off ppm:- | md5sum | cut -c1-32; }
 
+timidity_cfg=/etc/timidity/freepats.cfg
+[[ -f "$timidity_cfg" ]] || timidity_cfg="$work/no-timidity.cfg"
+
 # Starts the desktop program of a folder with a game; waits for its window.
 start_desktop() {  # folder, game (Windows path)
   # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
+  # MIDI through Timidity (freepats when installed): wine has no MIDI
+  # synthesizer, and with none the native player holds the frame loop up.
   (cd "$1" && exec env SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
+    TIMIDITY_CFG="$timidity_cfg" \
     wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
   app_pid=$!
