@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     game = hop::ReadGameFile(text, "fuzz.agm");
   } catch (const hop::LoadError& e) {
-    Check(!e.Message().empty());
+    Check(!e.Message([](const std::string& s) { return s; }).empty());
     return 0;
   }
   Check(game.RowCount >= 1 && game.ColCount >= 1);  // the width limit is the loader's

@@ -13,6 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::istringstream in(bytes);
   std::optional<hop::PictureHeader> header = hop::ReadPictureHeader(in);
+  // A large picture within the limits takes seconds to decode under the
+  // sanitizers and tells no more than a small one: only its header is checked.
+  if (header && hop::PictureFits(*header) && header->W * header->H > (int64_t{1} << 20)) return 0;
   hop::Surface picture;
   std::string error;
   hop::PictureLoad loaded = hop::DecodePicture(bytes, picture, error);

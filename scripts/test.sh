@@ -16,16 +16,7 @@ ctest --test-dir build --no-tests=error --output-on-failure -j "$(nproc)"
 # (skipped, and said so, where wine cannot be installed).
 bash scripts/windows-test.sh build
 
-# picture_fuzz is left out until its open finding is mended: a GIF whose
-# later image blocks the header walk does not see decodes larger than the
-# header check measured (fuzz/open-findings/). Run it by hand with
-# scripts/fuzz.sh SECONDS picture_fuzz.
-fuzz_targets=()
-for f in fuzz/*_fuzz.cpp; do
-  t="$(basename "$f" .cpp)"
-  [ "$t" = picture_fuzz ] || fuzz_targets+=("$t")
-done
-bash scripts/fuzz.sh "${HOPSCAPE_FUZZ_SECONDS:-60}" "${fuzz_targets[@]}"
+bash scripts/fuzz.sh "${HOPSCAPE_FUZZ_SECONDS:-60}"
 
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS="suppressions=$here/tests/lsan.supp:print_suppressions=0"

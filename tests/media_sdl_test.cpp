@@ -152,6 +152,29 @@ TEST(SdlMediaDisk, MidiPlaysFromTheVeryStartAgain) {
   EXPECT_EQ(mixed.compare(first, kHalfSecond, mixed, second, kHalfSecond), 0);
 }
 
+// MIDI music is made ready in the frame loop's idle time: a song started
+// after that uses the copy loaded there, and still sounds from its start.
+TEST(SdlMediaDisk, MidiLoadedInIdleTimeIsHeard) {
+  test::TempDir dir;
+  std::string out = dir.Str() + "/mixed.raw";
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", out);
+  size_t stopped = 0;
+  {
+    SdlMedia media;
+    ASSERT_TRUE(media.HasDevice());
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    media.LoadSpares();
+    ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+    Wait(1000);
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
+    ASSERT_EQ(Send(media, "stop BGM_Game notify"), "");
+    stopped = SizeOf(out);
+  }
+  EXPECT_TRUE(Heard(test::ReadFile(out), 0, stopped)) << "the MIDI music was not heard";
+}
+
 // Without an audio device the program runs silent, but the channels keep
 // their state and time, and files are still checked.
 TEST(SdlMediaDisk, NoDeviceKeepsStateSilently) {

@@ -6,7 +6,10 @@
 
 #include <cstdlib>
 #include <map>
+#include <regex>
+#include <vector>
 
+#include "core/message_text.h"
 #include "game/loader.h"
 #include "play/round.h"
 #include "play/save_file.h"
@@ -90,6 +93,76 @@ TEST(Messages, EveryKindInBothLanguages) {
     EXPECT_EQ(f.Sys.Messages[2].Title, c.errorTitle);
     EXPECT_EQ(f.Sys.Messages[2].Text, c.overflow);
     EXPECT_EQ(f.Sys.DialogTexts, (std::vector<std::string>{c.dialog}));
+  }
+}
+
+// Parts go where the (translated) pattern puts them, in any order or not at
+// all; a value is never read as a pattern.
+TEST(Messages, PartsFollowTheTranslatedPattern) {
+  const std::map<std::string, std::string> catalogue = {
+      {"{0} of {1}", "{1} の {0}"}, {"item", "項目"}, {"{0} ({1})", "{0}"}};
+  auto translate = [&](const std::string& s) {
+    auto it = catalogue.find(s);
+    return it == catalogue.end() ? s : it->second;
+  };
+  struct Case {
+    MessageText message;
+    const char *english, *translated;
+  };
+  const std::vector<Case> cases = {
+      {Say("{0} of {1}", {Say("item"), Value(3)}), "item of 3", "3 の 項目"},
+      {Say("{0} ({1})", {Value("a.png"), Value("libpng error")}), "a.png (libpng error)", "a.png"},
+      {Say("{0} of {1}", {Value("{1}"), Value("item")}), "{1} of item", "item の {1}"},
+      {Say("{0} and {5} {x} {", {Value(1)}), "1 and {5} {x} {", "1 and {5} {x} {"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.english);
+    EXPECT_EQ(Render(c.message), c.english);
+    EXPECT_EQ(Render(c.message, translate), c.translated);
+  }
+}
+
+// A failed load reads wholly in one language: in Japanese nothing of the
+// English details is left but the file names and the names of the game
+// file's own fields; in English the same details are given in English.
+TEST(Messages, LoadFailuresReadInOneLanguage) {
+  struct Case {
+    const char* game;     // a broken game among the fixtures
+    const char *ja, *en;  // a phrase of each language's message
+  };
+  const std::vector<Case> cases = {
+      {"broken_header_ends.agm", "ファイルにこれ以上データがありません", "Input past end of file"},
+      {"broken_map_ends.agm", "行目（全 8 行）の前でファイルが終わっています", "map row 6 of 8"},
+      {"broken_extended_ends.agm", "色 1（OutlineColour）の青の前", "blue of colour 1"},
+      {"broken_time_overflow.agm", "制限時間（ヘッダー項目 4）が", "it must lie between"},
+      {"broken_colour_range.agm", "0 から 255 までの値でなければなりません", "is 256"},
+      {"broken_rows_zero.agm", "マップには 1 行以上が必要です", "row count is 0"},
+      {"broken_cols_zero.agm", "マップには 1 列以上が必要です", "column count is 0"},
+      {"broken_not_a_number.agm", "は数値でなければなりません（\"fast\" です）", "\"fast\""},
+      {"broken_sheet_missing.agm", "のヘッダー項目 3）がありません", "does not exist"},
+      {"broken_sheet_not_picture.agm", "は画像ではありません", "is not a picture ("},
+      {"nosuch.agm", "ゲームファイル", "the game file"},
+  };
+  for (const char* language : {"ja", "en"}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(language) + " " + c.game);
+      HeadlessFixture f;
+      Program& p = *f.P;
+      UseLanguage(p, language, std::string(HOPSCAPE_BINARY_DIR) + "/locale");
+      const std::string game = SourcePath(std::string("tests/fixtures/games/") + c.game);
+      LoadGame(p, game);
+      ASSERT_EQ(f.Sys.Messages.size(), 1u);
+      const std::string& text = f.Sys.Messages[0].Text;
+      EXPECT_EQ(f.Sys.Messages[0].Title, std::string(language) == "ja" ? "エラー" : "Error");
+      EXPECT_NE(text.find(std::string(language) == "ja" ? c.ja : c.en), std::string::npos) << text;
+      if (std::string(language) != "ja") continue;
+      // Without the file names, the values quoted from the file and the
+      // names of the file's fields, no English word remains.
+      std::string left = std::regex_replace(text, std::regex("[A-Za-z0-9_./-]+[.](agm|png)"), "");
+      left = std::regex_replace(left, std::regex("\"[^\"]*\"|[A-Z][A-Za-z]+"), "");
+      std::regex english("[a-z]{2,}");
+      EXPECT_FALSE(std::regex_search(left, english)) << text;
+    }
   }
 }
 

@@ -68,10 +68,25 @@ TEST(PictureLimits, HeadersGiveFormatAndSize) {
       {"BMP with the old header", BmpCoreHead(65535, 2), PictureFormat::Bmp, 65535, 2},
       {"GIF whose first image outgrows its screen", GifHead(10, 20000, 9), PictureFormat::Gif,
        20000, 9},
-      {"GIF whose second image is the largest",
+      // The decoder stops at the first image it can take.
+      {"GIF whose second image is larger than its first",
        GifHead(10, 20, 9) + std::string("\x02\0\x2C", 3) + Le16(0) + Le16(0) + Le16(30000) +
            Le16(2) + std::string(1, '\0'),
-       PictureFormat::Gif, 30000, 9},
+       PictureFormat::Gif, 20, 9},
+      // A graphic control whose first block is empty: the decoder reads the
+      // next block as part of it, so the "image" inside that block is data.
+      {"GIF with an empty graphic control block",
+       "GIF89a" + Le16(10) + Le16(8) + std::string(3, '\0') + "\x21\xF9" + std::string(1, '\0') +
+           "\x0B\x2C" + Le16(0) + Le16(0) + Le16(30000) + Le16(30000) + std::string(2, '\0') +
+           std::string(1, '\0') + "\x2C" + Le16(0) + Le16(0) + Le16(4) + Le16(3) +
+           std::string(1, '\0') + "\x02",
+       PictureFormat::Gif, 10, 8},
+      // An impossible code size: the decoder leaves the image at once and
+      // scans its data for blocks.
+      {"GIF with a code size over 12",
+       "GIF89a" + Le16(10) + Le16(8) + std::string(3, '\0') + "\x2C" + Le16(0) + Le16(0) + Le16(4) +
+           Le16(3) + std::string(1, '\0') + "\x0D",
+       PictureFormat::Gif, 0, 0},
       // The decoder passes over an image of no size to a later one.
       {"GIF with an image of no height", GifHead(10, 20, 0), PictureFormat::Gif, 0, 0},
       {"JPEG after an application segment and fill bytes", JpegHead(60000, 50), PictureFormat::Jpeg,
@@ -119,7 +134,7 @@ TEST(PictureLimits, FilesAreRefusedFromTheHeaderOrDecodedInTheirOwnFormat) {
   };
   const Case cases[] = {
       {"PNG claiming 30000 x 30000", PngHead(30000, 30000), PictureLoad::TooLarge,
-       "30000 x 30000 pixels"},
+       "30000 x 30000"},
       {"BMP claiming 20000 rows", BmpHead(4, 20000), PictureLoad::TooLarge, "4 x 20000"},
       {"GIF whose first image is too wide", GifHead(10, 20000, 9), PictureLoad::TooLarge,
        "20000 x 9"},
@@ -146,6 +161,12 @@ TEST(PictureLimits, FilesAreRefusedFromTheHeaderOrDecodedInTheirOwnFormat) {
   EXPECT_EQ(ReadPictureFile(SourcePath("fuzz/corpus/picture_fuzz/crash_gif_empty_first_image.gif"),
                             out, error),
             PictureLoad::NotAPicture);
+  // Found by fuzzing: an image with an impossible code size, after which
+  // the decoder scans the data for blocks and meets a huge image.
+  EXPECT_EQ(
+      ReadPictureFile(SourcePath("fuzz/corpus/picture_fuzz/gif_bad_code_size_then_huge_image.gif"),
+                      out, error),
+      PictureLoad::NotAPicture);
   // Small pictures of each format still load at their own size.
   for (const char* name : {"small.png", "small.bmp", "small_core.bmp", "small.gif", "small.jpg"}) {
     SCOPED_TRACE(name);

@@ -6,6 +6,9 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
+
+#include "core/message_text.h"
 
 namespace hop {
 
@@ -14,13 +17,17 @@ namespace hop {
 // the loader's message.
 class Overflow : public std::runtime_error {
  public:
-  explicit Overflow(const std::string& what) : std::runtime_error(what) {}
+  explicit Overflow(MessageText text) : std::runtime_error(Render(text)), text_(std::move(text)) {}
+  const MessageText& Text() const { return text_; }
+
+ private:
+  MessageText text_;
 };
 
 // Stores v into a 16-bit signed field, or fails.
 inline int16_t C16(long long v) {
   if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
-    throw Overflow("16-bit overflow (" + std::to_string(v) + ")");
+    throw Overflow(Say("16-bit overflow ({0})", {Value(v)}));
   }
   return static_cast<int16_t>(v);
 }
@@ -28,14 +35,14 @@ inline int16_t C16(long long v) {
 // Stores v into a 32-bit signed field, or fails.
 inline int32_t C32(long long v) {
   if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw Overflow("32-bit overflow (" + std::to_string(v) + ")");
+    throw Overflow(Say("32-bit overflow ({0})", {Value(v)}));
   }
   return static_cast<int32_t>(v);
 }
 
 // A byte field: 0 to 255, or fails.
 inline uint8_t C8(long long v) {
-  if (v < 0 || v > 255) throw Overflow("byte overflow (" + std::to_string(v) + ")");
+  if (v < 0 || v > 255) throw Overflow(Say("byte overflow ({0})", {Value(v)}));
   return static_cast<uint8_t>(v);
 }
 
@@ -56,9 +63,10 @@ inline int LastIndex(int16_t last, int capacity) {
 // Fractional to integer conversion: nearest, ties to even. Fails when the
 // result does not fit a 16-bit field.
 inline int16_t Round16(double v) {
-  if (!std::isfinite(v)) throw Overflow("16-bit overflow (not a finite number)");
+  if (!std::isfinite(v)) throw Overflow(Say("16-bit overflow (not a finite number)"));
   double r = std::nearbyint(v);  // default rounding mode is to nearest, ties to even
-  if (r < -32768.0 || r > 32767.0) throw Overflow("16-bit overflow (" + std::to_string(r) + ")");
+  if (r < -32768.0 || r > 32767.0)
+    throw Overflow(Say("16-bit overflow ({0})", {Value(std::to_string(r))}));
   return static_cast<int16_t>(r);
 }
 

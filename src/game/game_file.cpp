@@ -35,15 +35,19 @@ std::string LoadErrorName(int number) {
   }
 }
 
-LoadError LoadFailure(int number, const std::string& detail) {
-  return LoadError(number, LoadErrorName(number) + ": " + detail);
+LoadError LoadFailure(int number, MessageText detail) {
+  return LoadError(number, Say("{0}: {1}", {Say(LoadErrorName(number)), std::move(detail)}));
 }
 
-LoadError LoadFailureAt(int number, const std::string& file, int line, const std::string& detail) {
-  return LoadFailure(number, file + ", line " + std::to_string(line) + ": " + detail);
+LoadError LoadFailureAt(int number, const std::string& file, int line, MessageText detail) {
+  return LoadFailure(number,
+                     Say("{0}, line {1}: {2}", {Value(file), Value(line), std::move(detail)}));
 }
 
-std::string LoadError::Message() const { return std::to_string(number_) + " ： " + what(); }
+std::string LoadError::Message(
+    const std::function<std::string(const std::string&)>& translate) const {
+  return std::to_string(number_) + " ： " + Render(description_, translate);
+}
 
 namespace {
 
@@ -97,8 +101,8 @@ class Reader {
   bool AtEnd() const { return pos_ >= s_.size(); }
   int Line() const { return line_; }
 
-  [[noreturn]] void Fail(int number, int line, const std::string& detail) const {
-    throw LoadFailureAt(number, file_, line, detail);
+  [[noreturn]] void Fail(int number, int line, MessageText detail) const {
+    throw LoadFailureAt(number, file_, line, std::move(detail));
   }
 
   // A whole line, without its line end (CR LF or LF).
@@ -123,9 +127,9 @@ class Reader {
   };
 
   // One item; `what` names it for the message when the file has ended.
-  Item ReadItem(const std::string& what) {
+  Item ReadItem(const MessageText& what) {
     while (pos_ < s_.size() && (s_[pos_] == ' ' || s_[pos_] == '\t')) ++pos_;
-    if (AtEnd()) Fail(LoadErrorNo::InputPastEnd, line_, "the file ends before " + what);
+    if (AtEnd()) Fail(LoadErrorNo::InputPastEnd, line_, Say("the file ends before {0}", {what}));
     Item item;
     item.Line = line_;
     if (s_[pos_] == '"') {
@@ -158,10 +162,10 @@ class Reader {
     return item;
   }
 
-  std::string ReadText(const std::string& what) { return ReadItem(what).Text; }
+  std::string ReadText(const MessageText& what) { return ReadItem(what).Text; }
 
   // A number item as a whole number (ties to even), checked against [lo, hi].
-  long long ReadNumber(const std::string& what, long long lo, long long hi, int overflowNumber,
+  long long ReadNumber(const MessageText& what, long long lo, long long hi, int overflowNumber,
                        int* lineOut = nullptr) {
     Item item = ReadItem(what);
     if (lineOut) *lineOut = item.Line;
@@ -171,18 +175,19 @@ class Reader {
     size_t rest = n.Used;
     while (rest < t.size() && (t[rest] == ' ' || t[rest] == '\t')) ++rest;
     if (!n.Digits || rest != t.size()) {
-      Fail(LoadErrorNo::TypeMismatch, item.Line, what + " must be a number, not \"" + t + "\"");
+      Fail(LoadErrorNo::TypeMismatch, item.Line,
+           Say("{0} must be a number, not \"{1}\"", {what, Value(t)}));
     }
     double r = std::nearbyint(n.Value);
     if (r < static_cast<double>(lo) || r > static_cast<double>(hi)) {
       Fail(overflowNumber, item.Line,
-           what + " is " + t + "; it must lie between " + std::to_string(lo) + " and " +
-               std::to_string(hi));
+           Say("{0} is {1}; it must lie between {2} and {3}",
+               {what, Value(t), Value(lo), Value(hi)}));
     }
     return static_cast<long long>(r);
   }
 
-  int16_t ReadInt16(const std::string& what) {
+  int16_t ReadInt16(const MessageText& what) {
     return static_cast<int16_t>(ReadNumber(what, -32768, 32767, LoadErrorNo::Overflow));
   }
 
@@ -237,30 +242,30 @@ namespace {
 
 // Header items 1 to 12, and the map size they give.
 void ReadHeader(Reader& in, GameFile& g) {
-  g.GameTitle = in.ReadText("the game title (header item 1)");
-  g.GameNote = in.ReadText("the game note (header item 2)");
-  g.TileSheetFile = in.ReadText("the tile sheet file (header item 3)");
-  g.TimeLimit = in.ReadInt16("the time limit (header item 4)");
-  g.WalkAnimPeriod = in.ReadInt16("the walk animation period (header item 5)");
+  g.GameTitle = in.ReadText(Say("the game title (header item 1)"));
+  g.GameNote = in.ReadText(Say("the game note (header item 2)"));
+  g.TileSheetFile = in.ReadText(Say("the tile sheet file (header item 3)"));
+  g.TimeLimit = in.ReadInt16(Say("the time limit (header item 4)"));
+  g.WalkAnimPeriod = in.ReadInt16(Say("the walk animation period (header item 5)"));
   int rowLine = 0;
   long long rows =
-      in.ReadNumber("the row count (header item 6)", std::numeric_limits<int32_t>::min(),
+      in.ReadNumber(Say("the row count (header item 6)"), std::numeric_limits<int32_t>::min(),
                     std::numeric_limits<int32_t>::max(), LoadErrorNo::Overflow, &rowLine);
-  long long cols = in.ReadNumber("the column count (header item 7)", -32768, 32767,
+  long long cols = in.ReadNumber(Say("the column count (header item 7)"), -32768, 32767,
                                  LoadErrorNo::Overflow, &g.ColCountLine);
-  g.JumpSoundFile = in.ReadText("the jump sound file (header item 8)");
-  g.EnemySoundFile = in.ReadText("the enemy sound file (header item 9)");
-  g.ClearSoundFile = in.ReadText("the clear sound file (header item 10)");
-  g.GameOverSoundFile = in.ReadText("the game-over sound file (header item 11)");
-  g.BgmFile = in.ReadText("the music file (header item 12)");
+  g.JumpSoundFile = in.ReadText(Say("the jump sound file (header item 8)"));
+  g.EnemySoundFile = in.ReadText(Say("the enemy sound file (header item 9)"));
+  g.ClearSoundFile = in.ReadText(Say("the clear sound file (header item 10)"));
+  g.GameOverSoundFile = in.ReadText(Say("the game-over sound file (header item 11)"));
+  g.BgmFile = in.ReadText(Say("the music file (header item 12)"));
 
   if (rows < 1) {
     in.Fail(LoadErrorNo::OutOfRange, rowLine,
-            "the row count is " + std::to_string(rows) + "; a map needs at least 1 row");
+            Say("the row count is {0}; a map needs at least 1 row", {Value(rows)}));
   }
   if (cols < 1) {
     in.Fail(LoadErrorNo::OutOfRange, g.ColCountLine,
-            "the column count is " + std::to_string(cols) + "; a map needs at least 1 column");
+            Say("the column count is {0}; a map needs at least 1 column", {Value(cols)}));
   }
   g.RowCount = static_cast<int32_t>(rows);
   g.ColCount = static_cast<int16_t>(cols);
@@ -275,8 +280,7 @@ void ReadMap(Reader& in, GameFile& g) {
   for (int32_t r = 0; r < g.RowCount; ++r) {
     if (in.AtEnd()) {
       in.Fail(LoadErrorNo::InputPastEnd, in.Line(),
-              "the file ends before map row " + std::to_string(r + 1) + " of " +
-                  std::to_string(g.RowCount));
+              Say("the file ends before map row {0} of {1}", {Value(r + 1), Value(g.RowCount)}));
     }
     std::string line = in.ReadLine();
     size_t base = g.Map.size();
@@ -299,8 +303,8 @@ void ReadMap(Reader& in, GameFile& g) {
 
 // The extended section: the game's own look and speeds, menu sounds, skin.
 void ReadExtendedSection(Reader& in, GameFile& g) {
-  g.CustomLook = in.ReadInt16("CustomLook (extended section)");
-  g.MenuStyle = in.ReadInt16("MenuStyle (extended section)");
+  g.CustomLook = in.ReadInt16(Say("CustomLook (extended section)"));
+  g.MenuStyle = in.ReadInt16(Say("MenuStyle (extended section)"));
   if (g.CustomLook == 1) {
     static const char* const kRoles[7] = {"PanelColour",    "OutlineColour", "TextColour",
                                           "DisabledColour", "OnColour",      "OffColour",
@@ -309,22 +313,21 @@ void ReadExtendedSection(Reader& in, GameFile& g) {
     for (int role = 0; role < 7; ++role) {
       unsigned rgb[3];
       for (int k = 0; k < 3; ++k) {
-        rgb[k] = static_cast<unsigned>(in.ReadNumber(std::string("the ") + kParts[k] +
-                                                         " of colour " + std::to_string(role) +
-                                                         " (" + kRoles[role] + ")",
-                                                     0, 255, LoadErrorNo::Overflow));
+        rgb[k] = static_cast<unsigned>(in.ReadNumber(
+            Say("the {0} of colour {1} ({2})", {Say(kParts[k]), Value(role), Value(kRoles[role])}),
+            0, 255, LoadErrorNo::Overflow));
       }
       g.Palette[static_cast<size_t>(role)] = Rgb(rgb[0], rgb[1], rgb[2]);
     }
-    g.MaxRunSpeed = in.ReadInt16("MaxRunSpeed (extended section)");
-    g.MaxFallSpeed = in.ReadInt16("MaxFallSpeed (extended section)");
-    g.JumpSpeed = in.ReadInt16("JumpSpeed (extended section)");
-    g.BounceSpeed = in.ReadInt16("BounceSpeed (extended section)");
-    g.SelectSoundFile = in.ReadText("the select sound file (extended section)");
-    g.AcceptSoundFile = in.ReadText("the accept sound file (extended section)");
+    g.MaxRunSpeed = in.ReadInt16(Say("MaxRunSpeed (extended section)"));
+    g.MaxFallSpeed = in.ReadInt16(Say("MaxFallSpeed (extended section)"));
+    g.JumpSpeed = in.ReadInt16(Say("JumpSpeed (extended section)"));
+    g.BounceSpeed = in.ReadInt16(Say("BounceSpeed (extended section)"));
+    g.SelectSoundFile = in.ReadText(Say("the select sound file (extended section)"));
+    g.AcceptSoundFile = in.ReadText(Say("the accept sound file (extended section)"));
   }
   if (g.MenuStyle == 2) {
-    if (in.ReadText("the skin keyword (extended section)") != "Skin") {
+    if (in.ReadText(Say("the skin keyword (extended section)")) != "Skin") {
       g.MenuStyle = 0;
       return;
     }
@@ -332,7 +335,8 @@ void ReadExtendedSection(Reader& in, GameFile& g) {
     for (size_t piece = 0; piece < g.SkinPieces.size(); ++piece) {
       int16_t v[6];
       for (int k = 0; k < 6; ++k) {
-        v[k] = in.ReadInt16(std::string(kFields[k]) + " of skin piece " + std::to_string(piece));
+        v[k] = in.ReadInt16(Say("{0} of skin piece {1}",
+                                {Value(kFields[k]), Value(static_cast<long long>(piece))}));
       }
       g.SkinPieces[piece] = SkinPiece{v[0], v[1], v[2], v[3], v[4], v[5]};
     }

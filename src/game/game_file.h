@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/message_text.h"
 #include "core/program.h"
 
 namespace hop {
@@ -32,22 +34,26 @@ constexpr int InvalidPicture = 481;
 // wrong and where.
 class LoadError : public std::runtime_error {
  public:
-  LoadError(int number, const std::string& description)
-      : std::runtime_error(description), number_(number) {}
+  LoadError(int number, MessageText description)
+      : std::runtime_error(Render(description)),
+        number_(number),
+        description_(std::move(description)) {}
   int Number() const { return number_; }
-  // "number ： description", the layout of the loader's message.
-  std::string Message() const;
+  // "number ： description", the layout of the loader's message, with each
+  // part of the description passed through `translate`.
+  std::string Message(const std::function<std::string(const std::string&)>& translate) const;
 
  private:
   int number_;
+  MessageText description_;
 };
 
 // The short name of a failure number ("Overflow", "Input past end of file").
 std::string LoadErrorName(int number);
 // A load failure whose description is "<name>: <detail>".
-LoadError LoadFailure(int number, const std::string& detail);
+LoadError LoadFailure(int number, MessageText detail);
 // The same at a line of a file: "<name>: <file>, line <n>: <detail>".
-LoadError LoadFailureAt(int number, const std::string& file, int line, const std::string& detail);
+LoadError LoadFailureAt(int number, const std::string& file, int line, MessageText detail);
 
 // Everything a game file gives, as read.
 struct GameFile {

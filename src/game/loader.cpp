@@ -64,18 +64,20 @@ std::string ReadGameBytes(const std::string& path) {
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw LoadFailure(LoadErrorNo::PathNotFound,
-                      "the folder " + TextOf(folder) + " does not exist");
+                      Say("the folder {0} does not exist", {Value(TextOf(folder))}));
   }
   fs::file_status st = fs::status(file, ec);
   if (!fs::exists(st)) {
-    throw LoadFailure(LoadErrorNo::FileNotFound, "the game file " + path + " does not exist");
+    throw LoadFailure(LoadErrorNo::FileNotFound,
+                      Say("the game file {0} does not exist", {Value(path)}));
   }
   if (!fs::is_regular_file(st)) {
-    throw LoadFailure(LoadErrorNo::FileAccess, path + " is not a game file");
+    throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {Value(path)}));
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
+    throw LoadFailure(LoadErrorNo::FileAccess,
+                      Say("the game file {0} cannot be read", {Value(path)}));
   }
   // Measured on the open file, which is what is read.
   in.seekg(0, std::ios::end);
@@ -83,16 +85,16 @@ std::string ReadGameBytes(const std::string& path) {
   in.seekg(0);
   if (size > MaxGameFileBytes) {
     throw LoadFailure(LoadErrorNo::OutOfMemory,
-                      "the game file " + path + " is " + std::to_string(size) +
-                          " bytes; a game file may have at most " +
-                          std::to_string(MaxGameFileBytes >> 20) + " MiB");
+                      Say("the game file {0} is {1} bytes; a game file may have at most {2} MiB",
+                          {Value(path), Value(size), Value(MaxGameFileBytes >> 20)}));
   }
   // No more than was measured, even if the file grows meanwhile.
   std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
   in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   bytes.resize(static_cast<size_t>(in.gcount()));
   if (size < 0 || in.bad()) {
-    throw LoadFailure(LoadErrorNo::FileAccess, "the game file " + path + " cannot be read");
+    throw LoadFailure(LoadErrorNo::FileAccess,
+                      Say("the game file {0} cannot be read", {Value(path)}));
   }
   return bytes;
 }
@@ -111,8 +113,8 @@ struct NewGame {
   std::array<float, WalkerCapacity> WalkerHomeX{}, WalkerHomeY{};
 };
 
-[[noreturn]] void FailAt(int number, const std::string& file, int line, const std::string& detail) {
-  throw LoadFailureAt(number, file, line, detail);
+[[noreturn]] void FailAt(int number, const std::string& file, int line, MessageText detail) {
+  throw LoadFailureAt(number, file, line, std::move(detail));
 }
 
 // Sheet cells of the level, start position and enemy homes, with the checks
@@ -124,7 +126,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
   int32_t outerW = cols * 32 + 4;
   if (outerW > 32767) {
     FailAt(LoadErrorNo::Overflow, file, f.ColCountLine,
-           "the map has " + std::to_string(cols) + " columns; at most 1023 are possible");
+           Say("the map has {0} columns; at most 1023 are possible", {Value(cols)}));
   }
   g.View.Cols = cols;
   g.View.Rows = rows;
@@ -132,7 +134,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
   long long outerH = static_cast<long long>(rows) * 32 + 4;
   if (outerH > std::numeric_limits<int32_t>::max()) {
     FailAt(LoadErrorNo::Overflow, file, f.FirstMapLine - 1,
-           "the map has " + std::to_string(rows) + " rows, too many for the level");
+           Say("the map has {0} rows, too many for the level", {Value(rows)}));
   }
   g.View.OuterH = static_cast<int32_t>(outerH);
   g.View.SheetCells.resize(f.Map.size());
@@ -145,13 +147,13 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
       g.View.SheetCells[base + static_cast<size_t>(c)] = SheetCellOf(code);
       if (code != PlayerStart && code != BouncerStart && code != WalkerStart) continue;
       const int line = f.FirstMapLine + r;
-      const std::string where = "map row " + std::to_string(r) + ", column " + std::to_string(c);
+      const MessageText where = Say("map row {0}, column {1}", {Value(r), Value(c)});
       // Start positions are 16-bit pixel values.
       auto startY = [&](const char* what) {
         if (32LL * r > 32767) {
-          FailAt(LoadErrorNo::Overflow, file, line,
-                 std::string(what) + " at " + where +
-                     " lies below row 1023, where start cells must be");
+          FailAt(
+              LoadErrorNo::Overflow, file, line,
+              Say("{0} at {1} lies below row 1023, where start cells must be", {Say(what), where}));
         }
         return static_cast<int16_t>(32 * r);
       };
@@ -162,7 +164,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
       } else if (code == BouncerStart) {
         if (g.BouncerLast + 1 >= BouncerCapacity) {
           FailAt(LoadErrorNo::OutOfRange, file, line,
-                 "more than 50 bouncer starts (code 04): the 51st is at " + where);
+                 Say("more than 50 bouncer starts (code 04): the 51st is at {0}", {where}));
         }
         int16_t y = startY("a bouncer start");
         ++g.BouncerLast;
@@ -172,7 +174,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
       } else {
         if (g.WalkerLast + 1 >= WalkerCapacity) {
           FailAt(LoadErrorNo::OutOfRange, file, line,
-                 "more than 100 walker starts (code 05): the 101st is at " + where);
+                 Say("more than 100 walker starts (code 05): the 101st is at {0}", {where}));
         }
         ++g.WalkerLast;
         g.WalkerState[static_cast<size_t>(g.WalkerLast)] = 1;
@@ -191,21 +193,22 @@ void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
   std::error_code ec;
   if (!fs::is_regular_file(PathOf(path), ec)) {
     throw LoadFailure(LoadErrorNo::FileNotFound,
-                      "the tile sheet " + path + " (header item 3 of " + file + ") does not exist");
+                      Say("the tile sheet {0} (header item 3 of {1}) does not exist",
+                          {Value(path), Value(file)}));
   }
   std::string error;
   PictureLoad loaded = sys.LoadPicture(path, g.Sheet, error);
   if (loaded == PictureLoad::TooLarge) {
     throw LoadFailure(LoadErrorNo::OutOfMemory,
-                      "the tile sheet " + path + " (header item 3 of " + file + ") is " + error +
-                          "; a picture may have " + std::to_string(MaxPictureSide) +
-                          " pixels a side and " + std::to_string(MaxPicturePixels / 1'000'000) +
-                          " million in all");
+                      Say("the tile sheet {0} (header item 3 of {1}) is {2} pixels; a picture may "
+                          "have {3} pixels a side and {4} million in all",
+                          {Value(path), Value(file), Value(error), Value(MaxPictureSide),
+                           Value(MaxPicturePixels / 1'000'000)}));
   }
   if (loaded != PictureLoad::Loaded) {
-    throw LoadFailure(LoadErrorNo::InvalidPicture, "the tile sheet " + path +
-                                                       " (header item 3 of " + file +
-                                                       ") is not a picture (" + error + ")");
+    throw LoadFailure(LoadErrorNo::InvalidPicture,
+                      Say("the tile sheet {0} (header item 3 of {1}) is not a picture ({2})",
+                          {Value(path), Value(file), Value(error)}));
   }
 }
 
@@ -324,7 +327,8 @@ void Load(Program& p, const std::string& path) {
   if (gamePath[0] == '"') {
     // The first and the last character go, even when the last is no quote.
     if (gamePath.size() < 2) {
-      throw LoadFailure(LoadErrorNo::InvalidArgument, "the path " + gamePath + " names no file");
+      throw LoadFailure(LoadErrorNo::InvalidArgument,
+                        Say("the path {0} names no file", {Value(gamePath)}));
     }
     gamePath = gamePath.substr(1, gamePath.size() - 2);
   }
@@ -334,7 +338,7 @@ void Load(Program& p, const std::string& path) {
   if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);
   if (slash == std::string::npos) {
     throw LoadFailure(LoadErrorNo::InvalidArgument,
-                      "the path \"" + gamePath + "\" names no folder and file");
+                      Say("the path \"{0}\" names no folder and file", {Value(gamePath)}));
   }
   const std::string gameDir = gamePath.substr(0, slash + 1);
 
@@ -350,18 +354,21 @@ void Load(Program& p, const std::string& path) {
 }  // namespace
 
 void LoadGame(Program& p, const std::string& path) {
+  auto translate = [&p](const std::string& text) { return Translate(p, text); };
   std::string message;
   try {
     Load(p, path);
     return;
   } catch (const LoadError& e) {
-    message = e.Message();
+    message = e.Message(translate);
   } catch (const Overflow& e) {
-    message = LoadFailure(LoadErrorNo::Overflow, e.what()).Message();
+    message = LoadFailure(LoadErrorNo::Overflow, e.Text()).Message(translate);
   } catch (const std::bad_alloc&) {
-    message = LoadFailure(LoadErrorNo::OutOfMemory, "the game is too large").Message();
+    message =
+        LoadFailure(LoadErrorNo::OutOfMemory, Say("the game is too large")).Message(translate);
   } catch (const std::exception& e) {
-    message = LoadFailure(LoadErrorNo::FileAccess, e.what()).Message();
+    // The system's own words: they come in no other language.
+    message = LoadFailure(LoadErrorNo::FileAccess, Value(e.what())).Message(translate);
   }
   p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
 }

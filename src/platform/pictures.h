@@ -33,7 +33,7 @@ bool PictureFits(const PictureHeader& h);
 enum class PictureLoad { Loaded, NotAPicture, TooLarge };
 
 // Loads BMP, PNG, GIF or JPEG into `out` at the picture's own size. `error`
-// says why not: the picture's size when it is too large.
+// says why not: the picture's size ("W x H") when it is too large.
 PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error);
 // The same from bytes in memory.
 PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error);

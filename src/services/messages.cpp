@@ -64,8 +64,8 @@ std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& pa
 }
 
 void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder) {
-  p.Translations.clear();
-  if (language == "ja") return;  // the program's own texts
+  // The program's own texts are Japanese, the details of the loader's
+  // failures English: each language's catalogue gives the others.
   p.Translations = ReadCatalogue(localeFolder + "/" + language + "/LC_MESSAGES/hopscape.mo");
 }
 

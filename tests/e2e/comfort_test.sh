@@ -27,60 +27,15 @@ for tool in Xvfb xdotool openbox; do
 done
 command -v convert >/dev/null || { echo "FAIL: convert (imagemagick) is not installed"; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hopscape-comfort.XXXXXX")
-xvfb_pid=""
-wm_pid=""
-app_pid=""
-passed=0
-
-cleanup() {
-  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [[ -n "$wm_pid" ]] && kill -0 "$wm_pid" 2>/dev/null; then
-    kill "$wm_pid" 2>/dev/null || true
-    wait "$wm_pid" 2>/dev/null || true
-  fi
-  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  if [[ $passed == 1 && "${HOPSCAPE_E2E_KEEP:-}" != 1 ]]; then
-    rm -rf "$work"
-  else
-    echo "work folder kept: $work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$work/program.log" ]] && sed 's/^/  program: /' "$work/program.log"
-  exit 1
-}
-
-make_program_dir() {
-  mkdir -p "$1"
-  cp -R "$(dirname "$program")/system" "$1/system"
-  rm -f "$1/system/config.dat" "$1/system/comfort.ini" "$1/system/"*.sav "$1/system/.hopscape.lock"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+e2e_begin hopscape-comfort
 
 # The runner's title frame: the menu covers the moving backdrop.
 make_program_dir "$work/sim"
 "$sim" --program-dir "$work/sim" --command-line "$game" --frames 10 \
   --screenshot "10=$work/title-ref.png" || fail "the headless runner failed"
 
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1

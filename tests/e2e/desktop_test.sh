@@ -29,42 +29,8 @@ for tool in import convert compare; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool (imagemagick) is not installed"; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hopscape-e2e.XXXXXX")
-xvfb_pid=""
-app_pid=""
-passed=0
-
-cleanup() {
-  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  if [[ $passed == 1 && "${HOPSCAPE_E2E_KEEP:-}" != 1 ]]; then
-    rm -rf "$work"
-  else
-    echo "work folder kept: $work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$work/program.log" ]] && sed 's/^/  program: /' "$work/program.log"
-  exit 1
-}
-
-# A folder of its own for each program: the program writes its settings into
-# the system folder beside it, and only one copy runs per program folder.
-make_program_dir() {
-  mkdir -p "$1"
-  cp -R "$(dirname "$program")/system" "$1/system"
-  rm -f "$1/system/config.dat" "$1/system/"*.sav "$1/system/.hopscape.lock"
-}
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
+e2e_begin hopscape-e2e
 
 # ---- The runner's pictures of the same moments --------------------------------
 # Passes: SPACE tapped at 20..22 starts the round; Q at 60 pauses; SPACE at 80
@@ -106,16 +72,7 @@ done >"$work/ref/time-lines.txt"
 time_line_digest() { convert "$1" -crop 224x30+0+0 +repage -alpha off ppm:- | md5sum | cut -c1-32; }
 
 # ---- The virtual display ------------------------------------------------------
-# -displayfd lets the server pick a free display number itself.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 echo "virtual display $DISPLAY"
 
 # ---- The program ----------------------------------------------------------------

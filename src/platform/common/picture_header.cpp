@@ -15,6 +15,9 @@ bool ReadAt(std::istream& in, uint64_t at, uint8_t* out, size_t n) {
   return static_cast<size_t>(in.gcount()) == n;
 }
 
+// The widest LZW code: an image that asks for more is not decoded.
+constexpr uint8_t MaxLzwCodeBits = 12;
+
 uint32_t Le16(const uint8_t* b) { return b[0] | static_cast<uint32_t>(b[1]) << 8; }
 uint32_t Le32(const uint8_t* b) { return Le16(b) | Le16(b + 2) << 16; }
 uint32_t Be16(const uint8_t* b) { return static_cast<uint32_t>(b[0]) << 8 | b[1]; }
@@ -38,49 +41,62 @@ std::optional<PictureHeader> BmpHeader(std::istream& in) {
   return PictureHeader{PictureFormat::Bmp, w < 0 ? -w : w, h < 0 ? -h : h};
 }
 
-// The logical screen and every image in the file: the decoder passes over
-// images it cannot use (one of no size, say) and takes a later one, so the
-// largest counts. A file whose blocks cannot be walked is not taken.
+// The logical screen and the image the decoder takes (gif_picture.cpp),
+// found by the decoder's own walk over the blocks: the first image counts,
+// later ones are never decoded. A file whose first image has no size or an
+// impossible code size is not a picture, nor is one whose blocks cannot be
+// walked.
 std::optional<PictureHeader> GifHeader(std::istream& in) {
   uint8_t b[13];
   if (!ReadAt(in, 0, b, sizeof b)) return std::nullopt;
   PictureHeader h{PictureFormat::Gif, Le16(b + 6), Le16(b + 8)};
+  const PictureHeader notAPicture{PictureFormat::Gif, 0, 0};
   uint64_t at = 13;
   if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
-  bool image = false;
-  // Sub-blocks, each led by its size, up to an empty one.
-  auto skipBlocks = [&in, &at]() {
+  // One sub-block, led by its size; the size, or nothing at the end of the file.
+  auto skipBlock = [&in, &at]() -> std::optional<uint8_t> {
+    uint8_t size = 0;
+    if (!ReadAt(in, at, &size, 1)) return std::nullopt;
+    at += 1 + size;
+    return size;
+  };
+  // Sub-blocks up to an empty one.
+  auto skipBlocks = [&skipBlock]() {
     for (;;) {
-      uint8_t size = 0;
-      if (!ReadAt(in, at, &size, 1)) return false;
-      at += 1 + size;
-      if (size == 0) return true;
+      std::optional<uint8_t> size = skipBlock();
+      if (!size) return false;
+      if (*size == 0) return true;
     }
   };
   for (;;) {
     uint8_t kind = 0;
-    if (!ReadAt(in, at, &kind, 1)) break;  // a file cut short: what was seen counts
-    if (kind == 0x3B) break;               // the trailer
+    if (!ReadAt(in, at, &kind, 1)) return std::nullopt;  // no image before the end
+    if (kind == 0x3B) return std::nullopt;               // the trailer, and no image
     if (kind == 0x21) {
-      at += 2;  // introducer and label
-      if (!skipBlocks()) break;
+      uint8_t label = 0;
+      if (!ReadAt(in, at + 1, &label, 1)) return std::nullopt;
+      at += 2;
+      // A graphic control's first block is taken whatever its size, an
+      // empty one included, before the terminator is looked for (as the
+      // picture library's reader does, so that both read a file alike).
+      if (label == 0xF9 && !skipBlock()) return std::nullopt;
+      if (!skipBlocks()) return std::nullopt;
       continue;
     }
     if (kind != 0x2C) return std::nullopt;
-    uint8_t d[10];
-    if (!ReadAt(in, at + 1, d, 9)) break;
+    uint8_t d[9];
+    if (!ReadAt(in, at + 1, d, sizeof d)) return std::nullopt;
     const uint32_t w = Le16(d + 4), ht = Le16(d + 6);
-    if (w == 0 || ht == 0) return PictureHeader{PictureFormat::Gif, 0, 0};  // not a picture
-    h.W = std::max<int64_t>(h.W, w);
-    h.H = std::max<int64_t>(h.H, ht);
-    image = true;
     at += 10;
     if (d[8] & 0x80) at += 3u << ((d[8] & 7) + 1);
-    at += 1;  // the code size
-    if (!skipBlocks()) break;
+    // A file that ends here decodes to nothing; its size is what it claims.
+    uint8_t codeSize = 0;
+    bool cut = !ReadAt(in, at, &codeSize, 1);
+    if (w == 0 || ht == 0 || (!cut && codeSize > MaxLzwCodeBits)) return notAPicture;
+    h.W = std::max<int64_t>(h.W, w);
+    h.H = std::max<int64_t>(h.H, ht);
+    return h;
   }
-  if (!image) return std::nullopt;
-  return h;
 }
 
 // Markers up to the first start-of-frame, skipping the other segments.

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "platform/common/gif_picture.h"
 
 namespace hop {
 
@@ -26,7 +27,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
     return PictureLoad::NotAPicture;
   }
   if (!PictureFits(*h)) {
-    error = std::to_string(h->W) + " x " + std::to_string(h->H) + " pixels";
+    error = std::to_string(h->W) + " x " + std::to_string(h->H);
     return PictureLoad::TooLarge;
   }
   SDL_Surface* raw = nullptr;
@@ -38,8 +39,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
       raw = IMG_LoadBMP_RW(rw);
       break;
     case PictureFormat::Gif:
-      raw = IMG_LoadGIF_RW(rw);
-      break;
+      return DecodeGif(head, out, error);
     case PictureFormat::Jpeg:
       raw = IMG_LoadJPG_RW(rw);
       break;

@@ -223,7 +223,11 @@ struct SdlMedia::Impl {
         s.IsMusic = true;  // a format only the music decoders read
       }
     }
-    if (device && s.IsMusic) {
+    if (device && s.IsMidi) {
+      // The probe has read the whole song. Building its synthesizer loads
+      // the soundfont, the longest step of start-up: it waits for idle time.
+      s.SpareWanted = true;
+    } else if (device && s.IsMusic) {
       s.Spare = LoadMusic(s.Bytes);
       if (!s.Spare) {
         sounds.erase(r.Alias);
