@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build,
-# each fuzz target for a bounded time (HOPSCAPE_FUZZ_SECONDS, default 60),
-# then the whole suite again under AddressSanitizer and UBSan.
+# the Windows build under wine, each fuzz target for a bounded time
+# (HOPSCAPE_FUZZ_SECONDS, default 60), then the whole suite again under
+# AddressSanitizer and UBSan.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -13,6 +14,10 @@ ctest --test-dir build --no-tests=error --output-on-failure -j "$(nproc)"
 
 # The browser version in headless Chromium against this build's runner.
 bash scripts/web-test.sh build
+
+# Windows: the cross-built programs under wine against the runner of build/
+# (skipped, and said so, where wine cannot be installed).
+bash scripts/windows-test.sh build
 
 bash scripts/fuzz.sh "${HOPSCAPE_FUZZ_SECONDS:-60}"
 

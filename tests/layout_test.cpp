@@ -86,6 +86,56 @@ TEST(Layout, DecisionTable) {
   }
 }
 
+// Windows: a zip unpacked anywhere writable stays portable; under Program
+// Files the data stays beside the program and the user's files go to the
+// roaming application data folder.
+TEST(Layout, WindowsDecisionTable) {
+  struct Case {
+    const char* name;
+    bool systemWritable;
+    std::map<std::string, std::string> env;
+    bool installed;
+    const char* user;  // settings, saves and lock
+  };
+  const std::vector<Case> cases = {
+      {"writable system folder: portable",
+       true,
+       {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+       false,
+       ""},
+      {"Program Files: APPDATA",
+       false,
+       {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+       true,
+       "C:/Users/u/AppData/Roaming/Hopscape"},
+      {"Japanese user name",
+       false,
+       {{"APPDATA", "C:\\Users\\太郎\\AppData\\Roaming\\"}},
+       true,
+       "C:/Users/太郎/AppData/Roaming/Hopscape"},
+      {"APPDATA relative: the profile's roaming folder",
+       false,
+       {{"APPDATA", "Roaming"}, {"USERPROFILE", "D:\\Profiles\\u"}},
+       true,
+       "D:/Profiles/u/AppData/Roaming/Hopscape"},
+      {"neither set: beside the program", false, {}, true, "C:/Program Files/Hopscape/Hopscape"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutInputs in = Inputs(c.systemWritable, c.env);
+    in.ProgramDir = "C:/Program Files/Hopscape";
+    in.Windows = true;
+    const Folders f = ChooseFolders(in);
+    EXPECT_EQ(f.Installed, c.installed);
+    if (!c.installed) continue;
+    EXPECT_EQ(f.Data, "C:/Program Files/Hopscape/system");
+    EXPECT_EQ(f.Games, "C:/Program Files/Hopscape/games/sample");
+    EXPECT_EQ(f.Config, c.user);
+    EXPECT_EQ(f.Saves, c.user);
+    EXPECT_EQ(f.Lock, c.user);
+  }
+}
+
 TEST(Layout, SystemFolderOnTheMachine) {
   TempDir dir;
   EXPECT_FALSE(MachineLayoutInputs(dir.Str()).SystemWritable) << "no system folder";

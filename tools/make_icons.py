@@ -4,7 +4,8 @@ art (as printed by icon_pixels), scaled by whole factors only so that no size
 is blurred: 32 x 1, 2, 4, 8; 16 by taking each 2 x 2 block's commonest colour;
 48 as that 16 x 3.
 
-Usage: make_icons.py PIXELS.txt OUTDIR   (writes OUTDIR/<N>x<N>/apps/NAME.png)
+Usage: make_icons.py PIXELS.txt OUTDIR [ICO]   (writes OUTDIR/<N>x<N>/apps/NAME.png,
+and with ICO the Windows icon file holding the same sizes)
 """
 import collections
 import os
@@ -41,7 +42,7 @@ def halve(rows):
     return out
 
 
-def write_png(path, rows):
+def png_bytes(rows):
     h, w = len(rows), len(rows[0])
     raw = b"".join(
         b"\x00" + b"".join(struct.pack("BBBB", (p >> 16) & 255, (p >> 8) & 255, p & 255, p >> 24)
@@ -52,11 +53,27 @@ def write_png(path, rows):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
 
-    png = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
-           + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def write_png(path, rows):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
-        f.write(png)
+        f.write(png_bytes(rows))
+
+
+def write_ico(path, images):
+    """An icon file of PNG-compressed images (Windows Vista and later), the
+    smallest first; 256 is written as 0 in the directory."""
+    pngs = [(n, png_bytes(rows)) for n, rows in sorted(images.items())]
+    offset = 6 + 16 * len(pngs)
+    head = struct.pack("<HHH", 0, 1, len(pngs))
+    for n, data in pngs:
+        head += struct.pack("<BBBBHHII", n % 256, n % 256, 0, 0, 1, 32, len(data), offset)
+        offset += len(data)
+    with open(path, "wb") as f:
+        f.write(head + b"".join(data for _, data in pngs))
 
 
 def main():
@@ -68,6 +85,8 @@ def main():
     for n, rows in sizes.items():
         assert len(rows) == n and len(rows[0]) == n
         write_png(os.path.join(out, f"{n}x{n}", "apps", NAME + ".png"), rows)
+    if len(sys.argv) > 3:
+        write_ico(sys.argv[3], {n: sizes[n] for n in (16, 32, 48, 256)})
 
 
 if __name__ == "__main__":

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"
 #include "services/draw.h"
@@ -35,13 +36,16 @@ std::string WithSlashes(std::string name) {
 std::string CurrentFolder() {
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
-  return ec ? std::string() : cwd.string();
+  return ec ? std::string() : GenericTextOf(cwd);
 }
+
+// Rooted at "/", or on Windows at a drive ("C:/").
+bool IsAbsolute(const std::string& path) { return path[0] == '/' || PathOf(path).is_absolute(); }
 
 // A relative path means the file in the current folder, as a terminal user
 // expects; the folder search below then finds the game's folder.
 std::string Absolute(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
+  if (path.empty() || IsAbsolute(path)) return path;
   std::string cwd = CurrentFolder();
   if (cwd.empty()) return path;
   if (cwd.back() != '/') cwd += '/';
@@ -56,11 +60,11 @@ std::string FileNameOf(const std::string& path) {
 // The whole game file, read and closed at once.
 std::string ReadGameBytes(const std::string& path) {
   std::error_code ec;
-  fs::path file(path);
+  fs::path file = PathOf(path);
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw LoadFailure(LoadErrorNo::PathNotFound,
-                      Say("the folder {0} does not exist", {Value(folder.string())}));
+                      Say("the folder {0} does not exist", {Value(TextOf(folder))}));
   }
   fs::file_status st = fs::status(file, ec);
   if (!fs::exists(st)) {
@@ -70,7 +74,7 @@ std::string ReadGameBytes(const std::string& path) {
   if (!fs::is_regular_file(st)) {
     throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {Value(path)}));
   }
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw LoadFailure(LoadErrorNo::FileAccess,
                       Say("the game file {0} cannot be read", {Value(path)}));
@@ -187,7 +191,7 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
 void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
   const std::string path = g.Def.GameDir + WithSlashes(g.Def.TileSheetFile);
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
+  if (!fs::is_regular_file(PathOf(path), ec)) {
     throw LoadFailure(LoadErrorNo::FileNotFound,
                       Say("the tile sheet {0} (header item 3 of {1}) does not exist",
                           {Value(path), Value(file)}));
@@ -258,7 +262,7 @@ NewGame PrepareGame(Program& p, const std::string& gamePath, const std::string& 
 std::string SoundPath(const std::string& gameDir, const std::string& name) {
   if (name.empty()) return name;
   std::string n = WithSlashes(name);
-  return n[0] == '/' ? n : gameDir + n;
+  return IsAbsolute(n) ? n : gameDir + n;
 }
 
 // The music plays only when its plain name is listed in the game's folder
@@ -266,8 +270,8 @@ std::string SoundPath(const std::string& gameDir, const std::string& name) {
 bool MusicListed(const std::string& gameDir, const std::string& name) {
   if (name.empty() || name.find_first_of("/\\*?") != std::string::npos) return false;
   std::error_code ec;
-  for (fs::directory_iterator it(gameDir, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->path().filename().string() != name) continue;
+  for (fs::directory_iterator it(PathOf(gameDir), ec), end; !ec && it != end; it.increment(ec)) {
+    if (TextOf(it->path().filename()) != name) continue;
     std::error_code typeEc;
     return it->is_regular_file(typeEc);
   }

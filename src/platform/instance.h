@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace hop {
 
@@ -20,5 +21,10 @@ namespace hop {
 
 // The folder that holds the running program file, without a trailing separator.
 std::string ProgramFolder();
+
+// The command line after the program's name, as one UTF-8 string.
+std::string ProgramCommandLine(int argc, char** argv);
+// The arguments after the program's name, in UTF-8.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 }  // namespace hop

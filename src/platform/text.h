@@ -1,6 +1,6 @@
 // Text rasterising for both backends: the VL Gothic face (found through
-// fontconfig), monochrome glyphs, so frames are identical on every machine
-// with the same font.
+// fontconfig on Linux, shipped beside the program on Windows), monochrome
+// glyphs, so frames are identical on every machine with the same font.
 #pragma once
 
 #include <memory>

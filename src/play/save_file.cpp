@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/numbers.h"
+#include "core/paths.h"
 #include "game/text_encoding.h"
 #include "services/atomic_file.h"
 #include "services/layout.h"
@@ -246,12 +247,12 @@ bool SaveExists(Program& p) {
   if (!IsPlainFileName(p.Game.GameTitle)) return false;
   const std::string wanted = p.Game.GameTitle + ".sav";
   std::error_code ec;
-  std::filesystem::directory_iterator it(SaveFolder(p), ec);
+  std::filesystem::directory_iterator it(PathOf(SaveFolder(p)), ec);
   if (ec) return false;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) return false;
     // The listing's own spelling decides, letter case included.
-    if (it->path().filename().string() == wanted) return it->is_regular_file(ec);
+    if (TextOf(it->path().filename()) == wanted) return it->is_regular_file(ec);
   }
   return false;
 }
@@ -320,7 +321,7 @@ void DeleteSaveFile(Program& p) {
   const std::string path = SaveFilePath(p);
   if (path.empty()) throw std::runtime_error("no save file for this title");
   std::error_code ec;
-  if (!std::filesystem::remove(path, ec)) {
+  if (!std::filesystem::remove(PathOf(path), ec)) {
     if (!ec) ec = std::make_error_code(std::errc::no_such_file_or_directory);
     throw std::system_error(ec, "delete " + path);
   }

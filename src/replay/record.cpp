@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "core/paths.h"
 #include "core/virtual_keys.h"
 #include "shell/settings.h"
 
@@ -21,7 +22,7 @@ bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& progr
     if (!FileSha256(gamePath, header.GameSha256, why)) header.GameSha256 = "unreadable";
   }
   header.Seed = seed;
-  std::ifstream settings(programDir + "/system/config.dat", std::ios::binary);
+  std::ifstream settings(PathOf(programDir + "/system/config.dat"), std::ios::binary);
   if (settings) {
     std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

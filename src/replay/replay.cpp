@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <sstream>
 
+#include "core/paths.h"
 #include "services/atomic_file.h"
 #include "sim/sim.h"
 
@@ -175,7 +177,7 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
 }
 
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!ParseReplay(text, replay, error)) {
@@ -244,7 +246,7 @@ std::vector<std::string> DigestDifferences(const std::string& expected, const st
 }
 
 bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
   sha256_ctx ctx;
   sha256_init(&ctx);
@@ -283,29 +285,42 @@ bool GameMatches(const ReplayData& r, std::string& error) {
 ReplayFolder::~ReplayFolder() {
   if (path_.empty()) return;
   std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
+  std::filesystem::remove_all(PathOf(path_), ec);
 }
 
 bool ReplayFolder::Prepare(const std::string& programDir, const ReplayData& r, std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
+#ifdef _WIN32
+  // No mkdtemp here: a random name, taken only if the folder is made anew.
+  const fs::path temp = fs::temp_directory_path(ec);
+  std::random_device randomDevice;
+  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+    const fs::path candidate = temp / ("hopscape-replay." + std::to_string(randomDevice()));
+    if (fs::create_directory(candidate, ec)) path_ = GenericTextOf(candidate);
+  }
+  if (path_.empty()) return error = "cannot make a folder for the playback", false;
+#else
   std::string pattern = (fs::temp_directory_path(ec) / "hopscape-replay.XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) return error = "cannot make a folder for the playback", false;
   path_ = name.data();
-  const fs::path system = fs::path(path_) / "system";
+#endif
+  const fs::path system = PathOf(path_) / "system";
   fs::create_directories(system, ec);
-  if (ec) return error = "cannot make " + system.string(), false;
-  for (const auto& entry : fs::directory_iterator(fs::path(programDir) / "system", ec)) {
-    const std::string file = entry.path().filename().string();
+  if (ec) return error = "cannot make " + TextOf(system), false;
+  for (const auto& entry : fs::directory_iterator(PathOf(programDir) / "system", ec)) {
+    const std::string file = TextOf(entry.path().filename());
     // The settings come from the replay; the lock belongs to the running copy.
     if (file == "config.dat" || file == ".hopscape.lock") continue;
-    fs::create_symlink(fs::absolute(entry.path()), system / file, ec);
+    fs::create_symlink(fs::absolute(entry.path()), system / entry.path().filename(), ec);
+    // Windows allows symbolic links to administrators only: a copy then.
+    if (ec) fs::copy_file(entry.path(), system / entry.path().filename(), ec);
   }
   if (r.HasSettings) {
     try {
-      ReplaceFileAtomically((system / "config.dat").string(), r.SettingsRecord + "\r\n");
+      ReplaceFileAtomically(TextOf(system / "config.dat"), r.SettingsRecord + "\r\n");
     } catch (const std::exception& e) {
       return error = std::string("cannot write the recorded settings: ") + e.what(), false;
     }

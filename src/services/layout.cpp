@@ -1,14 +1,23 @@
 #include "services/layout.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/win/utf.h"
+#else
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "core/paths.h"
 #include "services/atomic_file.h"
 
 namespace hop {
@@ -33,13 +42,59 @@ std::string UserBase(const LayoutInputs& in, const char* variable, const char* f
 }
 
 std::string Clean(const fs::path& p) {
-  std::string s = p.lexically_normal().string();
+  std::string s = GenericTextOf(p.lexically_normal());
   while (s.size() > 1 && s.back() == '/') s.pop_back();
   return s;
 }
 
+// A Windows folder from the environment: absolute ("C:\\..." or a "\\\\server"
+// share), written with "/" as the program writes paths; else empty.
+std::string WindowsAbsoluteOrEmpty(std::string value) {
+  std::replace(value.begin(), value.end(), '\\', '/');
+  const bool drive = value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) &&
+                     value[1] == ':' && value[2] == '/';
+  return drive || value.starts_with("//") ? value : std::string();
+}
+
+// Installed on Windows: the data beside the program (Program Files), the
+// user's files in the roaming application data folder.
+Folders WindowsInstalled(const LayoutInputs& in) {
+  Folders f;
+  f.Installed = true;
+  const fs::path dir = PathOf(in.ProgramDir);
+  f.Data = Clean(dir / "system");
+  f.Games = Clean(dir / "games" / "sample");
+  std::string base = WindowsAbsoluteOrEmpty(in.Variable("APPDATA"));
+  if (base.empty()) {
+    base = WindowsAbsoluteOrEmpty(in.Variable("USERPROFILE"));
+    if (!base.empty()) base += "/AppData/Roaming";
+  }
+  if (base.empty()) base = in.ProgramDir;
+  f.Config = f.Saves = f.Lock = Clean(PathOf(base) / "Hopscape");
+  return f;
+}
+
 }  // namespace
 
+#ifdef _WIN32
+LayoutInputs MachineLayoutInputs(const std::string& programDir) {
+  LayoutInputs in;
+  in.ProgramDir = programDir;
+  in.Windows = true;
+  // Write access under Program Files is a matter of the folder's access
+  // list, which the file attributes do not show: try it.
+  const std::wstring probe = WideFromUtf8(programDir + "/system/.hopscape-write-test");
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  in.SystemWritable = h != INVALID_HANDLE_VALUE;
+  if (in.SystemWritable) CloseHandle(h);
+  in.Variable = [](const char* name) {
+    const wchar_t* v = _wgetenv(WideFromUtf8(name).c_str());
+    return v ? Utf8FromWide(v) : std::string();
+  };
+  return in;
+}
+#else
 LayoutInputs MachineLayoutInputs(const std::string& programDir) {
   LayoutInputs in;
   in.ProgramDir = programDir;
@@ -53,10 +108,12 @@ LayoutInputs MachineLayoutInputs(const std::string& programDir) {
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) in.AccountHome = pw->pw_dir;
   return in;
 }
+#endif
 
 Folders ChooseFolders(const LayoutInputs& in) {
   Folders f;
   if (in.SystemWritable) return f;
+  if (in.Windows) return WindowsInstalled(in);
   f.Installed = true;
   const fs::path share = fs::path(in.ProgramDir) / ".." / "share" / "hopscape";
   f.Data = Clean(share / "system");
@@ -68,9 +125,14 @@ Folders ChooseFolders(const LayoutInputs& in) {
   return f;
 }
 
-std::string LocaleFolder(const std::string& programDir, const Folders& places) {
+std::string LocaleFolder(const std::string& programDir, [[maybe_unused]] const Folders& places) {
+#ifdef _WIN32
+  // Installed or not, the catalogues sit beside the program.
+  return programDir + "/locale";
+#else
   if (!places.Installed) return programDir + "/locale";
   return Clean(fs::path(programDir) / ".." / "share" / "locale");
+#endif
 }
 
 std::string LocaleFolder(const Program& p) {
@@ -100,6 +162,17 @@ std::string DialogFolder(const Program& p) {
   return p.Shell.Places.Games;
 }
 
+#ifdef _WIN32
+// The application data folder is the user's own already.
+void MakePrivateFolders(const std::string& folder) {
+  std::error_code ec;
+  fs::create_directories(PathOf(folder), ec);
+  if (!fs::is_directory(PathOf(folder), ec)) {
+    throw std::system_error(ec ? ec : std::make_error_code(std::errc::not_a_directory),
+                            "create folder " + folder);
+  }
+}
+#else
 void MakePrivateFolders(const std::string& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return;
@@ -112,6 +185,7 @@ void MakePrivateFolders(const std::string& folder) {
     throw std::system_error(std::make_error_code(std::errc::not_a_directory), folder);
   }
 }
+#endif
 
 void PrepareFolder(const Program& p, const std::string& folder) {
   if (p.Shell.Places.Installed) {
@@ -124,7 +198,7 @@ void PrepareFolder(const Program& p, const std::string& folder) {
 void PrepareLockFolder(const Program& p) {
   std::error_code ec;
   if (!p.Shell.Places.Installed) {
-    fs::create_directories(fs::path(p.Shell.ProgramDir) / "system", ec);
+    fs::create_directories(PathOf(p.Shell.ProgramDir) / "system", ec);
     return;
   }
   try {

@@ -1,7 +1,8 @@
 // Where the program finds its data and keeps the user's files. Two layouts:
 // portable (a writable `system` folder beside the program holds everything)
 // and installed (read-only data under <program folder>/../share, the user's
-// files in the XDG base directories). Nothing else builds these paths.
+// files in the XDG base directories; on Windows the data beside the program
+// and the user's files in %APPDATA%\Hopscape). Nothing else builds these paths.
 #pragma once
 
 #include <functional>
@@ -18,6 +19,7 @@ struct LayoutInputs {
   bool SystemWritable = false;  // <ProgramDir>/system is a writable folder
   std::function<std::string(const char* name)> Variable;  // environment; empty when unset
   std::string AccountHome;                                // home from the user database
+  bool Windows = false;  // Windows' folder rules (set on Windows; tests set it anywhere)
 };
 
 LayoutInputs MachineLayoutInputs(const std::string& programDir);

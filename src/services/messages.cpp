@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/paths.h"
+
 namespace hop {
 
 std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable) {
@@ -24,7 +26,7 @@ std::string MachineLanguage() {
 
 std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path) {
   std::unordered_map<std::string, std::string> out;
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return out;
   const std::string mo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A catalogue is written in the byte order of the machine that compiled it;

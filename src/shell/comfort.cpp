@@ -5,6 +5,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/paths.h"
 #include "game/loader.h"
 #include "services/atomic_file.h"
 #include "services/layout.h"
@@ -107,7 +108,7 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
 
 void LoadComforts(Program& p) {
   ComfortChoices c;
-  std::ifstream in(ComfortPath(p), std::ios::binary);
+  std::ifstream in(PathOf(ComfortPath(p)), std::ios::binary);
   if (in) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ReadComfortRecord(text, c);

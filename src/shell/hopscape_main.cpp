@@ -68,11 +68,12 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string(argv[1]) == "--version") {
+  const std::vector<std::string> args = hop::ProgramArguments(argc, argv);
+  if (args.size() == 1 && args[0] == "--version") {
     std::cout << "hopscape " << HOPSCAPE_VERSION << '\n';
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--help") {
+  if (args.size() == 1 && args[0] == "--help") {
     std::cout << "Usage: hopscape [GAME.agm | /develop]\n"
                  "       hopscape --help | --version\n"
                  "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n";
@@ -82,21 +83,26 @@ int main(int argc, char** argv) {
   // command line as a player's shell passed it.
   std::string recordFile, replayFile;
   bool force = false;
-  int i = 1;
-  for (; i < argc; ++i) {
-    const std::string a = argv[i];
-    if ((a == "--record" || a == "--replay") && i + 1 < argc) {
-      (a == "--record" ? recordFile : replayFile) = argv[++i];
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if ((a == "--record" || a == "--replay") && i + 1 < args.size()) {
+      (a == "--record" ? recordFile : replayFile) = args[++i];
     } else if (a == "--force" && !replayFile.empty()) {
       force = true;
     } else {
       break;
     }
   }
+  // Without replay options, the line exactly as the shell passed it.
   std::string commandLine;
-  for (int first = i; i < argc; ++i) {
-    if (i > first) commandLine += ' ';
-    commandLine += argv[i];
+  if (i == 0) {
+    commandLine = hop::ProgramCommandLine(argc, argv);
+  } else {
+    for (size_t first = i; i < args.size(); ++i) {
+      if (i > first) commandLine += ' ';
+      commandLine += args[i];
+    }
   }
   if (!recordFile.empty() && !replayFile.empty()) {
     std::cerr << "hopscape: --record and --replay cannot be used together\n";

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <optional>
 
+#include "core/paths.h"
 #include "services/atomic_file.h"
 #include "services/layout.h"
 

@@ -8,7 +8,7 @@
 #include "sim/sim.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args = hop::ProgramArguments(argc, argv);
   if (args.size() == 1 && args[0] == "--version") {
     std::cout << "hopscape-sim " << HOPSCAPE_VERSION << '\n';
     return 0;

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/paths.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/replay.h"
@@ -51,7 +52,7 @@ class SimObserver : public FrameObserver {
   SimObserver(const SimOptions& o, HeadlessPlatform& platform,
               const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result)
       : options_(o), platform_(platform), events_(events), checker_(checker), result_(result) {
-    if (!o.TraceFile.empty()) trace_.open(o.TraceFile, std::ios::binary | std::ios::trunc);
+    if (!o.TraceFile.empty()) trace_.open(PathOf(o.TraceFile), std::ios::binary | std::ios::trunc);
   }
 
   void BeforePass(Program& p, int64_t pass) override {
@@ -182,7 +183,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   }
   ReplayChecker checker(replay);
   if (!o.InputFile.empty()) {
-    std::ifstream in(o.InputFile, std::ios::binary);
+    std::ifstream in(PathOf(o.InputFile), std::ios::binary);
     if (!in) {
       error = "cannot read input script " + o.InputFile;
       return 2;
@@ -212,11 +213,11 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     Main(p, run);
   }
   if (!o.MediaLogFile.empty()) {
-    std::ofstream out(o.MediaLogFile, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(o.MediaLogFile), std::ios::binary | std::ios::trunc);
     for (const LoggedMedia& m : platform.MediaLog) out << m.Pass << '\t' << m.Command << '\n';
   }
   if (!o.MessagesFile.empty()) {
-    std::ofstream out(o.MessagesFile, std::ios::binary | std::ios::trunc);
+    std::ofstream out(PathOf(o.MessagesFile), std::ios::binary | std::ios::trunc);
     for (const LoggedMessage& m : platform.Messages) {
       out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
     }

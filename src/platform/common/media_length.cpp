@@ -6,6 +6,8 @@
 #include <map>
 #include <vector>
 
+#include "core/paths.h"
+
 namespace hop {
 
 namespace {
@@ -278,7 +280,7 @@ std::optional<SoundInfo> ProbeSound(const std::string& b) {
 }
 
 bool ReadSoundFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return false;
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();

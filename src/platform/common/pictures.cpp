@@ -11,6 +11,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/paths.h"
 #include "platform/common/gif_picture.h"
 
 namespace hop {
@@ -69,7 +70,7 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
 }  // namespace
 
 PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error) {
-  std::ifstream head(path, std::ios::binary);
+  std::ifstream head(PathOf(path), std::ios::binary);
   SDL_RWops* rw = head ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
   if (!rw) {
     error = "cannot be read";
@@ -133,8 +134,8 @@ bool SaveScreenshotIn(const std::string& folder, const std::string& title, const
                       std::string& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder, ec)) {
+  fs::create_directories(PathOf(folder), ec);
+  if (ec || !fs::is_directory(PathOf(folder), ec)) {
     error = "cannot make the folder " + folder;
     return false;
   }
@@ -143,14 +144,18 @@ bool SaveScreenshotIn(const std::string& folder, const std::string& title, const
   auto millis =
       std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()) % 1000;
   std::tm local{};
+#ifdef _WIN32
+  localtime_s(&local, &seconds);
+#else
   localtime_r(&seconds, &local);
+#endif
   char stamp[40];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H-%M-%S", &local);
   char ms[8];
   std::snprintf(ms, sizeof ms, ".%03d", static_cast<int>(millis.count()));
-  std::string base = (fs::path(folder) / (SafeFileName(title) + " " + stamp + ms)).string();
+  std::string base = TextOf(PathOf(folder) / PathOf(SafeFileName(title) + " " + stamp + ms));
   std::string path = base + ".png";
-  for (int n = 2; fs::exists(path, ec) || ec; ++n) {
+  for (int n = 2; fs::exists(PathOf(path), ec) || ec; ++n) {
     if (n > 1000) {
       error = "no free file name in " + folder;
       return false;
@@ -158,7 +163,7 @@ bool SaveScreenshotIn(const std::string& folder, const std::string& title, const
     path = base + " (" + std::to_string(n) + ").png";
   }
   if (!SavePng(path, s)) {
-    fs::remove(path, ec);  // no half-written picture left behind
+    fs::remove(PathOf(path), ec);  // no half-written picture left behind
     error = "cannot write " + path;
     return false;
   }

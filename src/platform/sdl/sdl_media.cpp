@@ -33,11 +33,13 @@ constexpr uint32_t kUnknownLength = UINT32_MAX;
 class QuietStderr {
  public:
   QuietStderr() {
+#ifndef _WIN32  // Windows' audio drivers print nothing
     std::fflush(stderr);
     saved_ = ::dup(STDERR_FILENO);
     int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (saved_ >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
     if (null >= 0) ::close(null);
+#endif
   }
   ~QuietStderr() {
     std::fflush(stderr);

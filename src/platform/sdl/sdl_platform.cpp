@@ -22,6 +22,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
+#include "platform/sdl/system_timer.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/text.h"
 
@@ -40,6 +41,11 @@ struct SdlVideo {
     // A close box press is a request the program may refuse, not the end.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef _WIN32
+    // MIDI through Windows' own synthesizer, the one the games were made
+    // for; with TIMIDITY_CFG set, through Timidity and that configuration.
+    if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
+#endif
     Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     // Gamepads are a comfort: without them the program runs on.
     Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -99,8 +105,6 @@ class SdlPlatform : public Platform {
   bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override;
   uint32_t Ticks() override;
-  // Linux sleeps already have a fine resolution: there is no system-wide
-  // timer period to raise or give back.
   void Idle(uint32_t ms) override;
   int PumpEvents() override;
   void ShowWindow() override;
@@ -139,6 +143,7 @@ class SdlPlatform : public Platform {
   SdlVideo video_;  // first member: stopped after everything below
   SdlMedia media_;
   TextRenderer text_;
+  SystemTimer timer_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -295,7 +300,7 @@ void SdlPlatform::Idle(uint32_t ms) {
     }
   }
 #else
-  if (leftNs > 2'000'000) SDL_Delay(static_cast<Uint32>((leftNs - 2'000'000) / 1'000'000));
+  if (leftNs > 2'000'000) timer_.Sleep(static_cast<uint32_t>((leftNs - 2'000'000) / 1000));
 #endif
   while (SDL_GetPerformanceCounter() < deadline) {
   }

@@ -1,0 +1,90 @@
+; The Windows installer. Built by scripts/windows.sh:
+;   makensis -DVERSION=x.y.z -DSTAGE=<portable folder> -DOUTFILE=<setup.exe> hopscape.nsi
+; Installs under Program Files, adds a Start-menu entry and the .agm file
+; association; the uninstaller removes every file it put there and leaves
+; the player's settings and saves (under %APPDATA%\Hopscape) alone.
+Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+RequestExecutionLevel admin
+
+Name "Hopscape ${VERSION}"
+OutFile "${OUTFILE}"
+InstallDir "$PROGRAMFILES64\Hopscape"
+InstallDirRegKey HKLM "Software\Hopscape" "InstallDir"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Hopscape"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "Hopscape"
+  SetRegView 64
+  SetShellVarContext all
+  SetOutPath "$INSTDIR"
+  File "${STAGE}/hopscape.exe"
+  File "${STAGE}/hopscape-sim.exe"
+  File "${STAGE}/README.txt"
+  SetOutPath "$INSTDIR\system"
+  File "${STAGE}/system/select.wav"
+  File "${STAGE}/system/ok.wav"
+  SetOutPath "$INSTDIR\fonts"
+  File "${STAGE}/fonts/*.*"
+  SetOutPath "$INSTDIR\locale"
+  File /r "${STAGE}/locale/*.*"
+  SetOutPath "$INSTDIR\games\sample"
+  File /r "${STAGE}/games/sample/*.*"
+  SetOutPath "$INSTDIR"
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\Hopscape"
+  CreateShortcut "$SMPROGRAMS\Hopscape\Hopscape.lnk" "$INSTDIR\hopscape.exe"
+  CreateShortcut "$SMPROGRAMS\Hopscape\Uninstall Hopscape.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKLM "Software\Hopscape" "InstallDir" "$INSTDIR"
+  ; Game files open with the program and show its icon.
+  WriteRegStr HKCR ".agm" "" "Hopscape.Game"
+  WriteRegStr HKCR "Hopscape.Game" "" "Hopscape game"
+  WriteRegStr HKCR "Hopscape.Game\DefaultIcon" "" "$INSTDIR\hopscape.exe,0"
+  WriteRegStr HKCR "Hopscape.Game\shell\open\command" "" '"$INSTDIR\hopscape.exe" "%1"'
+
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Hopscape"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\hopscape.exe,0"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+Section "Uninstall"
+  SetRegView 64
+  SetShellVarContext all
+  Delete "$INSTDIR\hopscape.exe"
+  Delete "$INSTDIR\hopscape-sim.exe"
+  Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\system\select.wav"
+  Delete "$INSTDIR\system\ok.wav"
+  ; The lock file of a portable-style run; settings and saves stay.
+  Delete "$INSTDIR\system\.hopscape.lock"
+  RMDir "$INSTDIR\system"
+  RMDir /r "$INSTDIR\fonts"
+  RMDir /r "$INSTDIR\locale"
+  RMDir /r "$INSTDIR\games\sample"
+  RMDir "$INSTDIR\games"
+  Delete "$INSTDIR\uninstall.exe"
+  RMDir "$INSTDIR"
+
+  Delete "$SMPROGRAMS\Hopscape\Hopscape.lnk"
+  Delete "$SMPROGRAMS\Hopscape\Uninstall Hopscape.lnk"
+  RMDir "$SMPROGRAMS\Hopscape"
+
+  ReadRegStr $0 HKCR ".agm" ""
+  StrCmp $0 "Hopscape.Game" 0 +2
+    DeleteRegKey HKCR ".agm"
+  DeleteRegKey HKCR "Hopscape.Game"
+  DeleteRegKey HKLM "${UNINSTALL_KEY}"
+  DeleteRegKey HKLM "Software\Hopscape"
+SectionEnd

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The Windows stage of the test command: builds the Windows programs and the
+# installer (scripts/windows.sh), then tests them under wine against the
+# Linux runner of BUILD_DIR. Skipped, and said so, where wine cannot be
+# installed.
+# Usage: windows-test.sh [LINUX_BUILD_DIR]   (default build)
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$here"
+linux_build="${1:-build}"
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+need=()
+for p in wine wine64 xvfb xdotool imagemagick; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq || true
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
+    --no-install-recommends "${need[@]}" ||
+    echo "wine could not be installed: the tests under wine will be skipped"
+fi
+
+bash scripts/windows.sh
+version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
+status=0
+bash tests/wine/wine_test.sh "dist/hopscape-$version-win64" "$linux_build/hopscape-sim" "$here" \
+  "dist/hopscape-$version-win64-setup.exe" || status=$?
+if [ "$status" -eq 77 ]; then
+  echo "Windows tests SKIPPED (see above)"
+  exit 0
+fi
+exit "$status"

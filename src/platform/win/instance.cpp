@@ -1,0 +1,82 @@
+// The program lock, the program folder and the command line on Windows.
+#include "platform/instance.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/win/utf.h"
+
+namespace hop {
+
+int ClaimProgramLock(const std::string& programDir, bool& anotherCopy) {
+  std::error_code ec;
+  std::filesystem::path dir = std::filesystem::path(WideFromUtf8(programDir)) / L"system";
+  std::filesystem::create_directories(dir, ec);
+  return ClaimLockFile(Utf8FromWide((dir / L".hopscape.lock").wstring()), anotherCopy);
+}
+
+int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
+  anotherCopy = false;
+  HANDLE h = CreateFileW(WideFromUtf8(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED at{};
+  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    anotherCopy = GetLastError() == ERROR_LOCK_VIOLATION;
+    CloseHandle(h);
+    return -1;
+  }
+  // A C descriptor over the handle: the callers close it as they do on
+  // Linux, and closing the handle gives the lock back.
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+std::string ProgramFolder() {
+  std::wstring buf(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    if (n == 0) return {};
+    if (n < buf.size()) {
+      buf.resize(n);
+      break;
+    }
+    buf.resize(buf.size() * 2);
+  }
+  return Utf8FromWide(std::filesystem::path(buf).parent_path().generic_wstring());
+}
+
+std::string ProgramCommandLine(int, char**) {
+  // The text after the program's name, as the program was started with it:
+  // the name ends at its closing quote, or at the first blank.
+  const wchar_t* s = GetCommandLineW();
+  if (*s == L'"') {
+    ++s;
+    while (*s && *s != L'"') ++s;
+    if (*s) ++s;
+  } else {
+    while (*s && *s != L' ' && *s != L'\t') ++s;
+  }
+  while (*s == L' ' || *s == L'\t') ++s;
+  // The program separates folders with "/", which Windows accepts too.
+  std::string line = Utf8FromWide(s);
+  std::replace(line.begin(), line.end(), '\\', '/');
+  return line;
+}
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!wide) return args;
+  for (int i = 1; i < n; ++i) args.push_back(Utf8FromWide(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+}  // namespace hop

@@ -1,0 +1,316 @@
+#!/usr/bin/env bash
+# The Windows build under wine, against the Linux build on the same inputs:
+#  - the headless runner plays the recorded replays and scenario scripts and
+#    writes the same traces, media logs and message logs as the Linux runner
+#    (the only difference allowed: wine names the root folder "Z:/");
+#  - a replay file recorded on Linux plays in sync;
+#  - a game in a folder with a Japanese name loads; a broken game shows the
+#    loader's message;
+#  - the desktop program in a virtual X window shows the runner's title
+#    screen pixel for pixel, starts a round on a key press and ends through
+#    "Exit", writing config.dat;
+#  - the installer installs silently, the installed program starts, and the
+#    uninstaller removes it.
+#
+# Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE]
+# STAGE_DIR is the unpacked portable program (hopscape.exe, hopscape-sim.exe,
+# system/, fonts/). Exits 77 (skipped) when wine, Xvfb or xdotool is missing.
+set -euo pipefail
+
+if [[ $# -lt 3 ]]; then
+  echo "usage: $0 STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE]" >&2
+  exit 2
+fi
+stage=$(realpath "$1")
+linux_sim=$(realpath "$2")
+source_dir=$(realpath "$3")
+setup=${4:+$(realpath "$4")}
+
+for tool in wine wineserver Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "SKIPPED: $tool is not installed (Debian packages wine, wine64, xvfb, xdotool)"
+    exit 77
+  fi
+done
+for tool in import convert compare; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool (imagemagick) is not installed"; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/hopscape-wine.XXXXXX")
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+# No Mono or Gecko installers: the program needs neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+xvfb_pid=""
+app_pid=""
+passed=0
+
+cleanup() {
+  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
+  wineserver -k 2>/dev/null || true
+  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [[ $passed == 1 && "${HOPSCAPE_E2E_KEEP:-}" != 1 ]]; then
+    rm -rf "$work"
+  else
+    echo "work folder kept: $work"
+  fi
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+fail() {
+  echo "FAIL: $*"
+  [[ -f "$work/program.log" ]] && sed 's/^/  program: /' "$work/program.log"
+  exit 1
+}
+
+# wine sees the whole Linux tree as drive Z:.
+winpath() { echo "Z:$1"; }
+
+# ---- The virtual display and a fresh wine prefix ----------------------------------
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s "$work/display" ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  sleep 0.1
+done
+[[ -s "$work/display" ]] || fail "Xvfb gave no display number"
+export DISPLAY=":$(head -n1 "$work/display")"
+wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$work/wineboot.log")"
+wineserver -w
+
+# A program folder per run: the settings land in its system folder, and
+# only one copy runs per program folder.
+make_program_dir() {  # folder, with-windows-programs
+  mkdir -p "$1/system"
+  cp "$source_dir"/assets/system/*.wav "$1/system/"
+  if [[ "${2:-}" == win ]]; then
+    cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$1/"
+    cp -R "$stage/fonts" "$1/fonts"
+  fi
+}
+
+# ---- Same inputs, same outputs ------------------------------------------------------
+# One run of each runner: game (a path), key script, passes; writes
+# <name>.{lin,win}.{trace,media,messages}.
+compare_runs() {  # name, game, script, passes
+  local name=$1 game=$2 script=$3 passes=$4
+  rm -rf "$work/run-lin" "$work/run-win"
+  make_program_dir "$work/run-lin"
+  make_program_dir "$work/run-win" win
+  "$linux_sim" --program-dir "$work/run-lin" --command-line "$game" --input "$script" \
+    --frames "$passes" --trace "$work/$name.lin.trace" --media-log "$work/$name.lin.media" \
+    --messages "$work/$name.lin.messages" >"$work/$name.lin.log" 2>&1 ||
+    fail "$name: the Linux runner failed: $(cat "$work/$name.lin.log")"
+  (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$(winpath "$game")" \
+    --input "$(winpath "$script")" --frames "$passes" \
+    --trace "$(winpath "$work/$name.win.trace")" --media-log "$(winpath "$work/$name.win.media")" \
+    --messages "$(winpath "$work/$name.win.messages")") >"$work/$name.win.log" 2>&1 ||
+    fail "$name: the Windows runner failed: $(cat "$work/$name.win.log")"
+  [[ -s "$work/$name.lin.trace" ]] || fail "$name: empty trace"
+  cmp -s "$work/$name.lin.trace" "$work/$name.win.trace" ||
+    fail "$name: the traces differ: $(diff "$work/$name.lin.trace" "$work/$name.win.trace" | head -c 600)"
+  local kind
+  for kind in media messages; do
+    # The same folders, as each system names them.
+    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" "$work/$name.win.$kind" \
+      >"$work/$name.win.$kind.mapped"
+    cmp -s "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" ||
+      fail "$name: the $kind logs differ: $(diff "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" | head -c 600)"
+  done
+  echo "ok: $name: trace ($(wc -l <"$work/$name.lin.trace") passes), media log and messages as on Linux"
+}
+
+sample="$source_dir/games/sample/sample.agm"
+compare_runs replay-clear "$sample" "$source_dir/tests/fixtures/replays/sample_clear.txt" 600
+compare_runs replay-miss "$sample" "$source_dir/tests/fixtures/replays/sample_miss.txt" 660
+for script in "$source_dir"/tests/wine/scenarios/*.txt; do
+  passes=$(sed -n 's/^# passes: *\([0-9]*\).*/\1/p' "$script")
+  game=$(sed -n 's/^# game: *//p' "$script")
+  compare_runs "scenario-$(basename "$script" .txt)" "$source_dir/${game:-games/sample/sample.agm}" \
+    "$script" "${passes:-300}"
+done
+
+# A replay file written on Linux (by the solver) plays in sync on Windows:
+# the game's SHA-256, the seed, the input and every state digest agree.
+linux_solve="$(dirname "$linux_sim")/hopscape-solve"
+"$linux_solve" --out "$work/clear.hopscape-replay" "$sample" >"$work/solve.log" 2>&1 ||
+  fail "the solver found no clear: $(cat "$work/solve.log")"
+rm -rf "$work/run-lin" "$work/run-win"
+make_program_dir "$work/run-lin"
+make_program_dir "$work/run-win" win
+"$linux_sim" --program-dir "$work/run-lin" --replay "$work/clear.hopscape-replay" \
+  --trace "$work/replay-file.lin.trace" >"$work/replay-file.lin.log" 2>&1 ||
+  fail "replay file: the Linux runner: $(cat "$work/replay-file.lin.log")"
+(cd "$work/run-win" && wine ./hopscape-sim.exe --replay "$(winpath "$work/clear.hopscape-replay")" \
+  --trace "$(winpath "$work/replay-file.win.trace")") >"$work/replay-file.win.log" 2>&1 ||
+  fail "replay file: the Windows runner: $(cat "$work/replay-file.win.log")"
+grep -q "replay in sync" "$work/replay-file.win.log" ||
+  fail "replay file: not in sync on Windows: $(cat "$work/replay-file.win.log")"
+cmp -s "$work/replay-file.lin.trace" "$work/replay-file.win.trace" ||
+  fail "replay file: the traces differ"
+echo "ok: a replay file recorded on Linux plays in sync on Windows, same trace"
+
+# A game in a folder with a Japanese name: the caption shows its title and
+# the runs match.
+jp="$work/ゲーム/サンプル"
+mkdir -p "$jp"
+cp "$source_dir"/games/sample/* "$jp/"
+printf '20 tap SPACE\n' >"$work/start.txt"
+compare_runs japanese-folder "$jp/sample.agm" "$work/start.txt" 200
+# A round runs only with a game loaded.
+grep -q '"GameMode":3,' "$work/japanese-folder.win.trace" ||
+  fail "japanese-folder: the game did not load (no round started)"
+echo "ok: a game in a folder with a Japanese name loads"
+
+# A broken game: the loader's message, recorded by the runner, as on Linux.
+compare_runs broken-game "$source_dir/tests/fixtures/games/broken_map_ends.agm" "$work/start.txt" 30
+[[ -s "$work/broken-game.win.messages" ]] || fail "broken-game: no message shown"
+echo "ok: a broken game shows the loader's message: $(head -c 200 "$work/broken-game.win.messages")"
+
+# ---- The desktop program --------------------------------------------------------------
+mkdir -p "$work/ref"
+make_program_dir "$work/ref-sim"
+cat >"$work/keys.txt" <<'KEYS'
+20 down SPACE
+22 up SPACE
+KEYS
+"$linux_sim" --program-dir "$work/ref-sim" --command-line "$sample" --input "$work/keys.txt" \
+  --frames 40 --screenshot "10=$work/ref/title.png" --screenshot "30=$work/ref/round.png" ||
+  fail "the headless runner failed"
+
+pixels() { convert "$1" ${2:+-crop "$2" +repage} -alpha off ppm:- | md5sum | cut -c1-32; }
+
+timidity_cfg=/etc/timidity/freepats.cfg
+[[ -f "$timidity_cfg" ]] || timidity_cfg="$work/no-timidity.cfg"
+
+# Starts the desktop program of a folder with a game; waits for its window.
+start_desktop() {  # folder, game (Windows path)
+  # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
+  # MIDI through Timidity (freepats when installed): wine has no MIDI
+  # synthesizer, and with none the native player holds the frame loop up.
+  (cd "$1" && exec env SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
+    TIMIDITY_CFG="$timidity_cfg" \
+    wine ./hopscape.exe "$2") \
+    >"$work/program.log" 2>&1 &
+  app_pid=$!
+  wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' | head -n1) ||
+    fail "no window captioned \"Hopscape Sample\" within 60 s"
+  [[ -n "$wid" ]] || fail "no window captioned \"Hopscape Sample\""
+  xdotool windowfocus --sync "$wid" 2>/dev/null || xdotool windowactivate "$wid" 2>/dev/null || true
+  sleep 1.5
+}
+
+press() {
+  xdotool keydown "$1"
+  sleep 0.15
+  xdotool keyup "$1"
+  sleep 0.25
+}
+
+# Ends the program through the title menu's "Exit" (no save file: Start,
+# Open, Option, Exit) and waits for it.
+exit_desktop() {
+  press Down
+  press Down
+  press Down
+  press space
+  for _ in $(seq 150); do
+    kill -0 "$app_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$app_pid" 2>/dev/null && fail "the program is still running 15 s after \"Exit\""
+  local status=0
+  wait "$app_pid" || status=$?
+  app_pid=""
+  ((status == 0)) || fail "the program ended with status $status"
+}
+
+# The game named with Windows separators, as Explorer passes it.
+make_program_dir "$work/app" win
+start_desktop "$work/app" "$(winpath "$sample" | tr / '\\')"
+import -window "$wid" "png:$work/title.png" || fail "cannot take a screenshot"
+[[ "$(identify -format '%wx%h' "$work/title.png")" == 224x224 ]] ||
+  fail "the window is $(identify -format '%wx%h' "$work/title.png"), not 224x224"
+[[ "$(pixels "$work/title.png")" == "$(pixels "$work/ref/title.png")" ]] ||
+  fail "title screen: the window differs from the runner's picture ($work/title.png)"
+echo "ok: title screen pixel-identical to the runner's"
+
+press space
+sleep 0.5
+import -window "$wid" "png:$work/round.png" || fail "cannot take a screenshot"
+[[ "$(pixels "$work/round.png")" != "$(pixels "$work/title.png")" ]] ||
+  fail "the jump key started no round"
+# The bottom rows show the level around the player's start, which holds
+# still for the first moments of a round.
+[[ "$(pixels "$work/round.png" 224x64+0+160)" == "$(pixels "$work/ref/round.png" 224x64+0+160)" ]] ||
+  fail "round: the window does not show the runner's round ($work/round.png)"
+echo "ok: a round starts on a key press"
+
+press q
+sleep 0.3
+press space
+sleep 0.5
+exit_desktop
+printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' >"$work/expected-config.dat"
+cmp -s "$work/app/system/config.dat" "$work/expected-config.dat" ||
+  fail "system/config.dat: $(od -c "$work/app/system/config.dat" 2>&1 | head -n3)"
+echo "ok: ended through \"Exit\", config.dat written"
+
+# Without a writable system folder beside it (here none at all, as under a
+# Program Files the player may not write to), the settings go to
+# %APPDATA%\Hopscape.
+mkdir -p "$work/no-system"
+cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$work/no-system/"
+cp -R "$stage/fonts" "$work/no-system/fonts"
+start_desktop "$work/no-system" "$(winpath "$sample" | tr / '\\')"
+exit_desktop
+appdata_config=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Hopscape/config.dat' | head -n1)
+[[ -n "$appdata_config" ]] || fail "no config.dat under %APPDATA%\\Hopscape"
+cmp -s "$appdata_config" "$work/expected-config.dat" ||
+  fail "%APPDATA%\\Hopscape\\config.dat: $(od -c "$appdata_config" 2>&1 | head -n3)"
+[[ ! -e "$work/no-system/system/config.dat" ]] || fail "config.dat written beside the program"
+rm -rf "$(dirname "$appdata_config")"
+echo "ok: without a writable system folder, config.dat goes to %APPDATA%\\Hopscape"
+
+# ---- The installer ---------------------------------------------------------------------
+if [[ -z "$setup" ]]; then
+  echo "SKIPPED: the installer (no setup program given)"
+else
+  wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer failed: $(cat "$work/setup.log")"
+  wineserver -w
+  installed="$WINEPREFIX/drive_c/Program Files/Hopscape"
+  for f in hopscape.exe hopscape-sim.exe uninstall.exe system/select.wav fonts/VL-PGothic-Regular.ttf \
+    games/sample/sample.agm; do
+    [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
+  done
+  menu="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Hopscape/Hopscape.lnk"
+  [[ -f "$menu" ]] || fail "no Start-menu entry"
+  wine reg query 'HKCR\.agm' >"$work/reg.txt" 2>&1 && grep -q Hopscape.Game "$work/reg.txt" ||
+    fail "no .agm file association: $(cat "$work/reg.txt")"
+  echo "ok: installed silently"
+
+  start_desktop "$installed" "C:\\Program Files\\Hopscape\\games\\sample\\sample.agm"
+  import -window "$wid" "png:$work/installed-title.png" || fail "cannot take a screenshot"
+  [[ "$(pixels "$work/installed-title.png")" == "$(pixels "$work/ref/title.png")" ]] ||
+    fail "the installed program's title screen differs ($work/installed-title.png)"
+  exit_desktop
+  echo "ok: the installed program starts and ends"
+
+  wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
+  wineserver -w
+  left=$(cd "$installed" 2>/dev/null && find . -type f | grep -v '^\./system/config\.dat$' || true)
+  [[ -z "$left" ]] || fail "the uninstaller left: $left"
+  [[ ! -e "$menu" ]] || fail "the uninstaller left the Start-menu entry"
+  if wine reg query 'HKCR\Hopscape.Game' >/dev/null 2>&1; then fail "the file association is left"; fi
+  echo "ok: uninstalled (the player's settings stay)"
+fi
+
+passed=1
+echo "PASS"
