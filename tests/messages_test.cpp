@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <map>
-#include <regex>
 #include <vector>
 
 #include "core/message_text.h"
@@ -122,6 +122,44 @@ TEST(Messages, PartsFollowTheTranslatedPattern) {
   }
 }
 
+// The first English word of a message, leaving out file names (*.agm,
+// *.png), values quoted from the file and capitalised field names.
+std::string EnglishWordIn(const std::string& text) {
+  auto wordChar = [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' ||
+           c == '-';
+  };
+  for (size_t i = 0; i < text.size();) {
+    if (text[i] == '"') {
+      size_t close = text.find('"', i + 1);
+      i = close == std::string::npos ? text.size() : close + 1;
+      continue;
+    }
+    if (!wordChar(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && wordChar(text[end])) ++end;
+    const std::string word = text.substr(i, end - i);
+    i = end;
+    auto endsWith = [&word](const char* tail) {
+      const std::string t(tail);
+      return word.size() >= t.size() && word.compare(word.size() - t.size(), t.size(), t) == 0;
+    };
+    if (endsWith(".agm") || endsWith(".png") || std::isupper(static_cast<unsigned char>(word[0]))) {
+      continue;
+    }
+    for (size_t k = 0; k + 1 < word.size(); ++k) {
+      if (std::islower(static_cast<unsigned char>(word[k])) &&
+          std::islower(static_cast<unsigned char>(word[k + 1]))) {
+        return word;
+      }
+    }
+  }
+  return "";
+}
+
 // A failed load reads wholly in one language: in Japanese nothing of the
 // English details is left but the file names and the names of the game
 // file's own fields; in English the same details are given in English.
@@ -158,10 +196,7 @@ TEST(Messages, LoadFailuresReadInOneLanguage) {
       if (std::string(language) != "ja") continue;
       // Without the file names, the values quoted from the file and the
       // names of the file's fields, no English word remains.
-      std::string left = std::regex_replace(text, std::regex("[A-Za-z0-9_./-]+[.](agm|png)"), "");
-      left = std::regex_replace(left, std::regex("\"[^\"]*\"|[A-Z][A-Za-z]+"), "");
-      std::regex english("[a-z]{2,}");
-      EXPECT_FALSE(std::regex_search(left, english)) << text;
+      EXPECT_EQ(EnglishWordIn(text), "") << text;
     }
   }
 }
