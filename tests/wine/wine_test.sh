@@ -195,7 +195,9 @@ start_desktop() {  # folder, game (Windows path)
   # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
   # MIDI through Timidity (freepats when installed): wine has no MIDI
   # synthesizer, and with none the native player holds the frame loop up.
-  (cd "$1" && exec env SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
+  # The test command runs with SDL_VIDEODRIVER=dummy for the unit tests: the
+  # window needs SDL's own choice.
+  (cd "$1" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
     TIMIDITY_CFG="$timidity_cfg" \
     wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
