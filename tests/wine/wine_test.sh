@@ -36,52 +36,19 @@ for tool in import convert compare; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool (imagemagick) is not installed"; exit 1; }
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/hopscape-wine.XXXXXX")
+source "$source_dir/tests/e2e/x_session.sh"
+e2e_begin hopscape-wine
+# wine's own server goes first: it holds the programs the test started.
+trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
 # No Mono or Gecko installers: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-xvfb_pid=""
-app_pid=""
-passed=0
-
-cleanup() {
-  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
-    kill "$app_pid" 2>/dev/null || true
-    wait "$app_pid" 2>/dev/null || true
-  fi
-  wineserver -k 2>/dev/null || true
-  if [[ -n "$xvfb_pid" ]] && kill -0 "$xvfb_pid" 2>/dev/null; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
-  if [[ $passed == 1 && "${HOPSCAPE_E2E_KEEP:-}" != 1 ]]; then
-    rm -rf "$work"
-  else
-    echo "work folder kept: $work"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-fail() {
-  echo "FAIL: $*"
-  [[ -f "$work/program.log" ]] && sed 's/^/  program: /' "$work/program.log"
-  exit 1
-}
 
 # wine sees the whole Linux tree as drive Z:.
 winpath() { echo "Z:$1"; }
 
 # ---- The virtual display and a fresh wine prefix ----------------------------------
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  sleep 0.1
-done
-[[ -s "$work/display" ]] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -n1 "$work/display")"
+start_xvfb
 wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$work/wineboot.log")"
 wineserver -w
 
