@@ -246,14 +246,11 @@ struct ComfortState {
 
 // ---- The program ----------------------------------------------------------------
 
-struct Program {
-  explicit Program(Platform& platform) : Sys(platform) {
-    Gfx.ScreenBuffer.Resize(ScreenSize, ScreenSize);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
+// Everything a frame step reads and writes but the machine: plain records,
+// so a whole state copies with one assignment (the playtester does).
+struct ProgramState {
+  ProgramState() { Gfx.ScreenBuffer.Resize(ScreenSize, ScreenSize); }
 
-  Platform& Sys;
   ShellState Shell;
   Settings Config;
   GameDef Game;
@@ -267,6 +264,15 @@ struct Program {
   // The user's language for message boxes and dialog titles: the program's
   // own (Japanese) texts mapped to their translations. Empty: Japanese.
   std::unordered_map<std::string, std::string> Translations;
+};
+
+// The state and the machine it runs on.
+struct Program : ProgramState {
+  explicit Program(Platform& platform) : Sys(platform) {}
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Platform& Sys;
 };
 
 }  // namespace hop
