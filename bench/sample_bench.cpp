@@ -11,8 +11,8 @@
 #include "core/program.h"
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"
+#include "services/script.h"
 #include "shell/main_loop.h"
-#include "sim/script.h"
 
 namespace hop {
 namespace {

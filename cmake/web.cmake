@@ -1,10 +1,7 @@
 # The program for the browser: hopscape.js, hopscape.wasm and hopscape.data
 # (the sample game, the built-in sounds and the font) in <build>/site/,
 # beside the page from web/.
-file(GLOB HOPSCAPE_SDL_SOURCES CONFIGURE_DEPENDS src/platform/sdl/*.cpp)
-list(FILTER HOPSCAPE_SDL_SOURCES EXCLUDE REGEX ".*/file_dialog\\.cpp$")
-file(GLOB HOPSCAPE_WEB_SOURCES CONFIGURE_DEPENDS src/platform/web/*.cpp)
-list(FILTER HOPSCAPE_WEB_SOURCES EXCLUDE REGEX ".*/font_file\\.cpp$")
+set(HOPSCAPE_WEB_SOURCES src/platform/web/web_platform.cpp src/programs/web_main.cpp)
 
 # The libraries' configure checks only compile (see web-libs.sh), so SDL's
 # package names an iconv library; emscripten's libc has iconv itself.

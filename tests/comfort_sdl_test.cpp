@@ -13,9 +13,10 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
+#include "services/script.h"
+#include "services/state_fields.h"
 #include "shell/comfort.h"
 #include "shell/main_loop.h"
-#include "sim/script.h"
 #include "sim/sim.h"
 #include "test_support.h"
 

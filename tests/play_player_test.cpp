@@ -9,6 +9,7 @@
 #include "play/player.h"
 #include "play_fixture.h"
 #include "services/key_gate.h"
+#include "services/state_fields.h"
 #include "sim/sim.h"
 
 namespace hop::test {

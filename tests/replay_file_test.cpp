@@ -2,6 +2,8 @@
 // one is caught at the right check, a replay of another game is refused,
 // and the solver's clears replay to the clear while a walled-in goal is
 // proven out of reach.
+#include "services/replay_file.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +14,9 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "replay/playback_folder.h"
 #include "replay/record.h"
-#include "replay/replay.h"
+#include "services/script.h"
 #include "shell/main_loop.h"
 #include "sim/sim.h"
 #include "solve/solver.h"

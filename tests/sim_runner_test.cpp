@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/script.h"
+#include "services/script.h"
 #include "sim/sim.h"
 #include "test_support.h"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "services/script.h"
 #include "shell/main_loop.h"
-#include "sim/script.h"
 #include "sim/sim.h"
 #include "test_support.h"
 

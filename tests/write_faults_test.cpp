@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/files.h"
 #include "play/save_file.h"
 #include "play_fixture.h"
-#include "services/atomic_file.h"
 #include "shell/settings.h"
 
 namespace hop::test {

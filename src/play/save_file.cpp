@@ -12,7 +12,7 @@
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "game/text_encoding.h"
-#include "services/atomic_file.h"
+#include "platform/files.h"
 #include "services/layout.h"
 #include "services/messages.h"
 

@@ -4,9 +4,28 @@
 
 #include "core/paths.h"
 #include "core/virtual_keys.h"
-#include "shell/settings.h"
+#include "services/script.h"
 
 namespace hop {
+
+namespace {
+
+// What a replay cannot hold is dropped before the game sees it.
+ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
+  r.SettingsScreen = false;
+  r.DroppedFiles.clear();
+  return r;
+}
+
+}  // namespace
+
+ComfortRequests ReplayRecorder::TakeComfortRequests() {
+  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
+}
+
+ComfortRequests ReplayViewer::TakeComfortRequests() {
+  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
+}
 
 ReplayRecorder::ReplayRecorder(Platform& inner, const std::string& file)
     : PlatformRelay(inner), file_(file) {}
@@ -70,7 +89,7 @@ void ReplayRecorder::AfterPass(Program& p, int64_t pass) {
 }
 
 int ReplayRecorder::PumpEvents() {
-  heldCloses_ += inner_.PumpEvents();
+  heldCloses_ += Inner().PumpEvents();
   if (!firstPump_) return 0;
   firstPump_ = false;
   int closes = heldCloses_;
@@ -80,7 +99,7 @@ int ReplayRecorder::PumpEvents() {
 }
 
 bool ReplayRecorder::IsActiveWindow() {
-  bool active = inner_.IsActiveWindow();
+  bool active = Inner().IsActiveWindow();
   if (active != active_) {
     Event(active ? "focus on" : "focus off");
     active_ = active;
@@ -89,7 +108,7 @@ bool ReplayRecorder::IsActiveWindow() {
 }
 
 bool ReplayRecorder::QueryKey(int vk) {
-  bool pressed = inner_.QueryKey(vk);
+  bool pressed = Inner().QueryKey(vk);
   if (vk < 0 || vk > 255) return pressed;
   const size_t k = static_cast<size_t>(vk);
   const bool modelled = down_[k] || latched_[k];
@@ -109,7 +128,7 @@ bool ReplayRecorder::QueryKey(int vk) {
 std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::string& filterName,
                                         const std::string& pattern, const std::string& initialDir,
                                         const std::string& unavailableText) {
-  std::string answer = inner_.AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
+  std::string answer = Inner().AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
   out_ << "dialog " << (answer.empty() ? "cancel" : answer) << '\n';
   return answer;
 }
@@ -129,13 +148,13 @@ void ReplayViewer::BeforePass(Program& p, int64_t pass) {
 void ReplayViewer::AfterPass(Program& p, int64_t pass) {
   checker_.AfterPass(p, pass, frameSeen_);
   // Only Escape of the real keys counts; the others are read and dropped.
-  if (inner_.QueryKey(vk::Escape)) stopped_ = true;
+  if (Inner().QueryKey(vk::Escape)) stopped_ = true;
 }
 
 bool ReplayViewer::StopRequested() { return stopped_ || checker_.Finished(pass_); }
 
 int ReplayViewer::PumpEvents() {
-  if (inner_.PumpEvents() > 0) stopped_ = true;
+  if (Inner().PumpEvents() > 0) stopped_ = true;
   return keys_.PumpEvents();
 }
 

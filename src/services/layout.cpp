@@ -1,24 +1,13 @@
 #include "services/layout.h"
 
-#ifdef _WIN32
-#include <windows.h>
-
-#include "platform/win/utf.h"
-#else
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "core/paths.h"
-#include "services/atomic_file.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace hop {
 
@@ -76,39 +65,15 @@ Folders WindowsInstalled(const LayoutInputs& in) {
 
 }  // namespace
 
-#ifdef _WIN32
 LayoutInputs MachineLayoutInputs(const std::string& programDir) {
   LayoutInputs in;
   in.ProgramDir = programDir;
-  in.Windows = true;
-  // Write access under Program Files is a matter of the folder's access
-  // list, which the file attributes do not show: try it.
-  const std::wstring probe = WideFromUtf8(programDir + "/system/.hopscape-write-test");
-  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  in.SystemWritable = h != INVALID_HANDLE_VALUE;
-  if (in.SystemWritable) CloseHandle(h);
-  in.Variable = [](const char* name) {
-    const wchar_t* v = _wgetenv(WideFromUtf8(name).c_str());
-    return v ? Utf8FromWide(v) : std::string();
-  };
+  in.SystemWritable = FolderWritable(programDir + "/system");
+  in.Variable = [](const char* name) { return EnvironmentVariable(name); };
+  in.AccountHome = AccountHome();
+  in.Windows = SystemUsesWindowsRules();
   return in;
 }
-#else
-LayoutInputs MachineLayoutInputs(const std::string& programDir) {
-  LayoutInputs in;
-  in.ProgramDir = programDir;
-  const std::string system = programDir + "/system";
-  std::error_code ec;
-  in.SystemWritable = fs::is_directory(system, ec) && ::access(system.c_str(), W_OK | X_OK) == 0;
-  in.Variable = [](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-  };
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) in.AccountHome = pw->pw_dir;
-  return in;
-}
-#endif
 
 Folders ChooseFolders(const LayoutInputs& in) {
   Folders f;
@@ -125,14 +90,10 @@ Folders ChooseFolders(const LayoutInputs& in) {
   return f;
 }
 
-std::string LocaleFolder(const std::string& programDir, [[maybe_unused]] const Folders& places) {
-#ifdef _WIN32
-  // Installed or not, the catalogues sit beside the program.
-  return programDir + "/locale";
-#else
-  if (!places.Installed) return programDir + "/locale";
+std::string LocaleFolder(const std::string& programDir, const Folders& places) {
+  // On Windows the catalogues sit beside the program, installed or not.
+  if (!places.Installed || SystemUsesWindowsRules()) return programDir + "/locale";
   return Clean(fs::path(programDir) / ".." / "share" / "locale");
-#endif
 }
 
 std::string LocaleFolder(const Program& p) {
@@ -161,31 +122,6 @@ std::string DialogFolder(const Program& p) {
   if (p.Shell.GameLoaded != 0 && !p.Game.GameDir.empty()) return p.Game.GameDir;
   return p.Shell.Places.Games;
 }
-
-#ifdef _WIN32
-// The application data folder is the user's own already.
-void MakePrivateFolders(const std::string& folder) {
-  std::error_code ec;
-  fs::create_directories(PathOf(folder), ec);
-  if (!fs::is_directory(PathOf(folder), ec)) {
-    throw std::system_error(ec ? ec : std::make_error_code(std::errc::not_a_directory),
-                            "create folder " + folder);
-  }
-}
-#else
-void MakePrivateFolders(const std::string& folder) {
-  std::error_code ec;
-  if (fs::is_directory(folder, ec)) return;
-  const fs::path parent = fs::path(folder).parent_path();
-  if (!parent.empty() && parent != fs::path(folder)) MakePrivateFolders(parent.string());
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    throw std::system_error(errno, std::generic_category(), "create folder " + folder);
-  }
-  if (!fs::is_directory(folder, ec)) {
-    throw std::system_error(std::make_error_code(std::errc::not_a_directory), folder);
-  }
-}
-#endif
 
 void PrepareFolder(const Program& p, const std::string& folder) {
   if (p.Shell.Places.Installed) {

@@ -43,7 +43,6 @@ std::string DialogFolder(const Program& p);       // where the open-file dialog 
 // missing folder on the way, created with mode 0700 (the user's files are
 // private). Throws std::system_error when it cannot.
 void PrepareFolder(const Program& p, const std::string& folder);
-void MakePrivateFolders(const std::string& folder);
 // The lock file's folder, made when missing; a failure is left to the lock.
 void PrepareLockFolder(const Program& p);
 

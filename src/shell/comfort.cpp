@@ -7,7 +7,7 @@
 
 #include "core/paths.h"
 #include "game/loader.h"
-#include "services/atomic_file.h"
+#include "platform/files.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "shell/settings_screen.h"

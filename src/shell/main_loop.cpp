@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "game/loader.h"
+#include "platform/files.h"
 #include "play/player.h"
 #include "screens/screens.h"
-#include "services/atomic_file.h"
 #include "services/draw.h"
 #include "services/layout.h"
 #include "services/messages.h"

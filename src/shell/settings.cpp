@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/paths.h"
-#include "services/atomic_file.h"
+#include "platform/files.h"
 #include "services/layout.h"
 
 namespace hop {

@@ -1,18 +1,18 @@
 #include "sim/sim.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/paths.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
-#include "replay/replay.h"
+#include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "services/messages.h"
+#include "services/replay_file.h"
+#include "services/script.h"
+#include "services/state_fields.h"
 #include "shell/main_loop.h"
-#include "sim/script.h"
 
 namespace hop {
 
@@ -26,25 +26,6 @@ bool ParseInt(const std::string& text, long long& out) {
   } catch (const std::exception&) {
     return false;
   }
-}
-
-const char* Bool(bool b) { return b ? "true" : "false"; }
-
-std::string JsonString(const std::string& s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 class SimObserver : public FrameObserver {
@@ -233,63 +214,6 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
   }
   return 0;
-}
-
-std::string SurfaceDigest(const Surface& s) {
-  // FNV-1a over the pixel values, 64 bits.
-  uint64_t h = 1469598103934665603ull;
-  for (Colour c : s.Px) {
-    for (int k = 0; k < 4; ++k) {
-      h ^= (c >> (8 * k)) & 0xFFu;
-      h *= 1099511628211ull;
-    }
-  }
-  char buf[20];
-  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
-  return buf;
-}
-
-std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen) {
-  std::ostringstream o;
-  const Player& h = p.Hero;
-  const Enemies& e = p.Foes;
-  o << "{\"pass\":" << pass << ",\"f\":" << frameSeen
-    << ",\"GameMode\":" << static_cast<int>(p.Shell.Mode)
-    << ",\"MenuCursor\":" << p.Shell.MenuCursor << ",\"GameLoaded\":" << p.Shell.GameLoaded
-    << ",\"SoundOn\":" << Bool(p.Config.SoundOn) << ",\"BgmOn\":" << Bool(p.Config.BgmOn)
-    << ",\"PlayerX\":" << h.PlayerX << ",\"PlayerY\":" << h.PlayerY
-    << ",\"PlayerVX\":" << h.PlayerVX << ",\"PlayerVY\":" << h.PlayerVY
-    << ",\"Airborne\":" << Bool(h.Airborne) << ",\"Walking\":" << Bool(h.Walking)
-    << ",\"Facing\":" << int{h.Facing} << ",\"Pose\":" << int{h.Pose}
-    << ",\"PlayerFrame\":" << int{h.PlayerFrame} << ",\"TimeLeft\":" << h.TimeLeft
-    << ",\"SaveNoticeUntil\":" << h.SaveNoticeUntil;
-  o << ",\"bouncers\":[";
-  for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
-    o << (i ? "," : "") << '[' << e.BouncerAlive[i] << ',' << e.BouncerX[i] << ',' << e.BouncerY[i]
-      << ',' << e.BouncerVX[i] << ',' << e.BouncerVY[i] << ']';
-  }
-  o << "],\"walkers\":[";
-  for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%.9g", static_cast<double>(e.WalkerSpeed[i]));
-    o << (i ? "," : "") << '[' << e.WalkerState[i] << ',' << e.WalkerX[i] << ',' << e.WalkerY[i]
-      << ',' << speed << ',' << int{e.WalkerDir[i]} << ']';
-  }
-  o << "],\"EndFrame\":" << p.End.EndFrame << ",\"CurtainOffset\":" << p.End.CurtainOffset
-    << ",\"FadeStep\":" << p.End.FadeStep << ",\"gates\":{";
-  bool first = true;
-  for (const int16_t* bound : BoundKeys(p.Config)) {
-    const int key = *bound;
-    if (key < 0 || key >= KeyGateSize) continue;
-    o << (first ? "" : ",") << JsonString(std::to_string(key)) << ':'
-      << p.KeyGate[static_cast<size_t>(key)];
-    first = false;
-  }
-  o << "},\"screen\":" << JsonString(SurfaceDigest(p.Gfx.ScreenBuffer));
-  // Only while the settings screen is open, so other traces keep their form.
-  if (p.Comfort.ScreenOpen) o << ",\"overlay\":true";
-  o << '}';
-  return o.str();
 }
 
 }  // namespace hop

@@ -25,8 +25,8 @@ struct SimOptions {
   std::string MediaLogFile;
   std::string MessagesFile;
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
-  std::string ReplayFile;  // play a replay file: its game, seed, settings and input
-  bool Force = false;      // play a replay even when its game file's digest differs
+  std::string ReplayFile;         // play a replay file: its game, seed, settings and input
+  bool Force = false;             // play a replay even when its game file's digest differs
 };
 
 // What a run ended with, for callers that check it (the solver).
@@ -46,11 +46,5 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
 // sync to its end), 2 with `error` when the script or replay cannot be read
 // or the replay's game differs, 3 with `error` when a replay diverged.
 int RunSim(const SimOptions& options, std::string& error, SimResult* result = nullptr);
-
-// One trace line (a JSON object) for the state after a pass.
-std::string TraceLine(const Program& p, int64_t pass, int32_t frameSeen);
-
-// Hex digest of a surface's pixels.
-std::string SurfaceDigest(const Surface& s);
 
 }  // namespace hop

@@ -15,7 +15,9 @@
 #include "platform/headless/headless_platform.h"
 #include "play/enemies.h"
 #include "play/player.h"
+#include "replay/playback_folder.h"
 #include "services/key_gate.h"
+#include "services/script.h"
 #include "shell/main_loop.h"
 #include "sim/sim.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/program.h"
-#include "replay/replay.h"
+#include "services/replay_file.h"
 
 namespace hop {
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/script_event.h"
 #include "platform/headless/headless_media.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -111,5 +112,8 @@ class HeadlessPlatform : public Platform {
   HeadlessMedia media_;
   TextRenderer text_;
 };
+
+// Applies the events of `pass` to the headless platform.
+void ApplyScript(const std::vector<ScriptEvent>& events, int64_t pass, HeadlessPlatform& platform);
 
 }  // namespace hop

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/relay.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
@@ -38,31 +39,24 @@ namespace hop {
 
 namespace {
 
-class WebPlatform : public Platform {
+class WebPlatform : public PlatformRelay {
  public:
-  explicit WebPlatform(std::unique_ptr<Platform> desktop) : desktop_(std::move(desktop)) {}
+  explicit WebPlatform(std::unique_ptr<Platform> desktop) : PlatformRelay(std::move(desktop)) {}
 
   // Every page is a copy of its own: there is no other process to meet.
   bool ClaimSingleInstance(const std::string&) override { return true; }
-  uint64_t TimeOfDaySeed() override { return desktop_->TimeOfDaySeed(); }
-  uint32_t Ticks() override { return desktop_->Ticks(); }
   // The browser's timers are coarse but never early; polling the clock for
   // the last stretch, as the desktop does, would only hold up the page.
   void Idle(uint32_t ms) override {
     if (ms > 0) emscripten_sleep(ms);
   }
-  int PumpEvents() override { return desktop_->PumpEvents(); }
-  void ShowWindow() override { desktop_->ShowWindow(); }
-  void CloseWindow() override { desktop_->CloseWindow(); }
-  void SetCaption(const std::string& utf8) override { desktop_->SetCaption(utf8); }
   void Present(const Surface& screen) override {
-    desktop_->Present(screen);
+    PlatformRelay::Present(screen);
     ++presents_;
     hop_page_presented(static_cast<double>(presents_), screen.Px.data(), screen.W, screen.H);
   }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
-  bool QueryKey(int vk) override { return desktop_->QueryKey(vk); }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
     hop_page_message(icon == MessageIcon::Warning ? 1 : 0, title.c_str(), text.c_str());
   }
@@ -73,24 +67,13 @@ class WebPlatform : public Platform {
     std::free(chosen);
     return path;
   }
-  bool Media(const MediaRequest& request, ChannelMode& mode) override {
-    return desktop_->Media(request, mode);
+  // A page has no pictures folder to save into.
+  bool SaveScreenshot(const Surface& screen, const std::string& title,
+                      std::string& error) override {
+    return Platform::SaveScreenshot(screen, title, error);
   }
-  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override {
-    return desktop_->LoadPicture(path, out, error);
-  }
-  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
-                const std::string& utf8) override {
-    desktop_->DrawText(target, x, y, pixelSize, colour, utf8);
-  }
-  void SetGameKeys(const std::array<int16_t, 8>& keys) override { desktop_->SetGameKeys(keys); }
-  ComfortRequests TakeComfortRequests() override { return desktop_->TakeComfortRequests(); }
-  ComfortChoices Comforts() override { return desktop_->Comforts(); }
-  void SetComforts(const ComfortChoices& choices) override { desktop_->SetComforts(choices); }
-  void ShowNotice(const std::string& utf8) override { desktop_->ShowNotice(utf8); }
 
  private:
-  std::unique_ptr<Platform> desktop_;
   int64_t presents_ = 0;  // one per pass: the test hook's pass count
 };
 

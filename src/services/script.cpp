@@ -1,4 +1,4 @@
-#include "sim/script.h"
+#include "services/script.h"
 
 #include <cctype>
 #include <sstream>
@@ -116,32 +116,6 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
     events.push_back(ev);
   }
   return true;
-}
-
-void ApplyScript(const std::vector<ScriptEvent>& events, int64_t pass, HeadlessPlatform& platform) {
-  for (const ScriptEvent& ev : events) {
-    if (ev.Pass != pass) continue;
-    switch (ev.What) {
-      case ScriptEvent::Kind::Down:
-        for (int k : ev.Keys) platform.PressKey(k);
-        break;
-      case ScriptEvent::Kind::Up:
-        for (int k : ev.Keys) platform.ReleaseKey(k);
-        break;
-      case ScriptEvent::Kind::Tap:
-        for (int k : ev.Keys) platform.TapKey(k);
-        break;
-      case ScriptEvent::Kind::FocusOff:
-        platform.SetFocus(false);
-        break;
-      case ScriptEvent::Kind::FocusOn:
-        platform.SetFocus(true);
-        break;
-      case ScriptEvent::Kind::Close:
-        platform.RequestClose();
-        break;
-    }
-  }
 }
 
 }  // namespace hop

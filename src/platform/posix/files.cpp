@@ -1,6 +1,7 @@
-#include "services/atomic_file.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace hop {
 
@@ -60,6 +62,30 @@ void EnsureFolder(const std::string& folder) {
   if (!std::filesystem::is_directory(folder, ec)) {
     throw std::system_error(std::make_error_code(std::errc::not_a_directory), folder);
   }
+}
+
+void MakePrivateFolders(const std::string& folder) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(folder, ec)) return;
+  const std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+  if (!parent.empty() && parent != std::filesystem::path(folder)) {
+    MakePrivateFolders(parent.string());
+  }
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    ThrowErrno("create folder " + folder);
+  }
+  if (!std::filesystem::is_directory(folder, ec)) {
+    throw std::system_error(std::make_error_code(std::errc::not_a_directory), folder);
+  }
+}
+
+std::string MakeTempFolder(const std::string& prefix) {
+  std::error_code ec;
+  const std::string pattern =
+      (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {

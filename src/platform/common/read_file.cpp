@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "core/paths.h"
-#include "services/atomic_file.h"
+#include "platform/files.h"
 
 namespace hop {
 

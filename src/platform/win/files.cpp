@@ -1,13 +1,16 @@
 // Crash-safe file replacement on Windows: the byte-exact contents (no text
 // mode), flushed, then moved over the old file in one step, which a plain
 // rename refuses to do when the target exists.
-#include "services/atomic_file.h"
+#include "platform/files.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <random>
 #include <system_error>
 
+#include "core/paths.h"
 #include "platform/win/utf.h"
 
 namespace hop {
@@ -34,6 +37,28 @@ void EnsureFolder(const std::string& folder) {
   if (!IsFolder(wide)) {
     throw std::system_error(std::make_error_code(std::errc::not_a_directory), folder);
   }
+}
+
+// The application data folder is the user's own already.
+void MakePrivateFolders(const std::string& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(PathOf(folder), ec);
+  if (!std::filesystem::is_directory(PathOf(folder), ec)) {
+    throw std::system_error(ec ? ec : std::make_error_code(std::errc::not_a_directory),
+                            "create folder " + folder);
+  }
+}
+
+std::string MakeTempFolder(const std::string& prefix) {
+  // No mkdtemp here: a random name, taken only if the folder is made anew.
+  std::error_code ec;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(ec);
+  std::random_device randomDevice;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = temp / PathOf(prefix + std::to_string(randomDevice()));
+    if (std::filesystem::create_directory(candidate, ec)) return GenericTextOf(candidate);
+  }
+  return {};
 }
 
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/instance.h"
-#include "replay/replay.h"
+#include "services/replay_file.h"
 #include "solve/solver.h"
 
 namespace {

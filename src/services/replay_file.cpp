@@ -1,21 +1,16 @@
-#include "replay/replay.h"
+#include "services/replay_file.h"
 
 #include <nettle/sha2.h>
 
 #include <array>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <random>
 #include <sstream>
 
 #include "core/paths.h"
-#include "services/atomic_file.h"
-#include "sim/sim.h"
+#include "services/script.h"
 
 namespace hop {
 
@@ -30,77 +25,6 @@ bool ParseCount(const std::string& text, int64_t& out) {
   }
   out = std::stoll(text);
   return true;
-}
-
-// The digest's groups: trace fields hashed together, in this order.
-struct DigestGroup {
-  const char* Name;
-  std::vector<std::string> Fields;
-};
-
-const std::vector<DigestGroup>& DigestGroups() {
-  static const std::vector<DigestGroup> groups = {
-      {"shell", {"f", "GameMode", "MenuCursor", "GameLoaded", "SoundOn", "BgmOn"}},
-      {"player",
-       {"PlayerX", "PlayerY", "PlayerVX", "PlayerVY", "Airborne", "Walking", "Facing", "Pose",
-        "PlayerFrame", "TimeLeft", "SaveNoticeUntil"}},
-      {"bouncers", {"bouncers"}},
-      {"walkers", {"walkers"}},
-      {"round end", {"EndFrame", "CurtainOffset", "FadeStep"}},
-      {"key gates", {"gates"}},
-      {"screen", {"screen"}},
-  };
-  return groups;
-}
-
-// The top-level members of a trace line (a flat JSON object whose values
-// hold no quotes but the screen digest's and the gates' key names).
-std::map<std::string, std::string> TraceMembers(const std::string& line) {
-  std::map<std::string, std::string> members;
-  size_t i = 1;  // past '{'
-  while (i < line.size() && line[i] == '"') {
-    size_t keyEnd = line.find('"', i + 1);
-    if (keyEnd == std::string::npos) break;
-    std::string key = line.substr(i + 1, keyEnd - i - 1);
-    size_t start = keyEnd + 2;  // past '":'
-    int depth = 0;
-    bool quoted = false;
-    size_t j = start;
-    for (; j < line.size(); ++j) {
-      char c = line[j];
-      if (quoted) {
-        if (c == '\\') ++j;
-        if (c == '"') quoted = false;
-        continue;
-      }
-      if (c == '"') quoted = true;
-      if (c == '[' || c == '{') depth++;
-      if (c == ']' || c == '}') {
-        if (depth == 0) break;
-        depth--;
-      }
-      if (c == ',' && depth == 0) break;
-    }
-    members[key] = line.substr(start, j - start);
-    i = j + 1;
-  }
-  return members;
-}
-
-uint32_t Fnv1a32(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
-
-std::vector<std::string> SplitDigest(const std::string& digest) {
-  std::vector<std::string> parts;
-  std::istringstream in(digest);
-  for (std::string part; std::getline(in, part, '-');) parts.push_back(part);
-  return parts;
 }
 
 }  // namespace
@@ -216,35 +140,6 @@ std::string ReplayText(const ReplayData& r) {
   return s;
 }
 
-std::string StateDigest(const Program& p, int32_t frameSeen) {
-  std::map<std::string, std::string> members = TraceMembers(TraceLine(p, 0, frameSeen));
-  std::string digest;
-  for (const DigestGroup& g : DigestGroups()) {
-    std::string text;
-    for (const std::string& field : g.Fields) text += field + ":" + members[field] + ";";
-    char buf[12];
-    std::snprintf(buf, sizeof buf, "%08" PRIx32, Fnv1a32(text));
-    if (!digest.empty()) digest += '-';
-    digest += buf;
-  }
-  return digest;
-}
-
-std::vector<std::string> DigestDifferences(const std::string& expected, const std::string& actual) {
-  std::vector<std::string> a = SplitDigest(expected), b = SplitDigest(actual);
-  std::vector<std::string> out;
-  const auto& groups = DigestGroups();
-  for (size_t i = 0; i < groups.size(); ++i) {
-    if (i < a.size() && i < b.size() && a[i] == b[i]) continue;
-    std::string name = std::string(groups[i].Name) + " (";
-    for (size_t k = 0; k < groups[i].Fields.size(); ++k) {
-      name += (k ? " " : "") + groups[i].Fields[k];
-    }
-    out.push_back(name + ")");
-  }
-  return out;
-}
-
 bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
   std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
@@ -278,52 +173,6 @@ bool GameMatches(const ReplayData& r, std::string& error) {
     error = "the game file " + r.GamePath + " is not the one recorded (sha256 " + hex +
             ", recorded " + r.GameSha256 + ")";
     return false;
-  }
-  return true;
-}
-
-ReplayFolder::~ReplayFolder() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  std::filesystem::remove_all(PathOf(path_), ec);
-}
-
-bool ReplayFolder::Prepare(const std::string& programDir, const ReplayData& r, std::string& error) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-#ifdef _WIN32
-  // No mkdtemp here: a random name, taken only if the folder is made anew.
-  const fs::path temp = fs::temp_directory_path(ec);
-  std::random_device randomDevice;
-  for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-    const fs::path candidate = temp / ("hopscape-replay." + std::to_string(randomDevice()));
-    if (fs::create_directory(candidate, ec)) path_ = GenericTextOf(candidate);
-  }
-  if (path_.empty()) return error = "cannot make a folder for the playback", false;
-#else
-  std::string pattern = (fs::temp_directory_path(ec) / "hopscape-replay.XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!::mkdtemp(name.data())) return error = "cannot make a folder for the playback", false;
-  path_ = name.data();
-#endif
-  const fs::path system = PathOf(path_) / "system";
-  fs::create_directories(system, ec);
-  if (ec) return error = "cannot make " + TextOf(system), false;
-  for (const auto& entry : fs::directory_iterator(PathOf(programDir) / "system", ec)) {
-    const std::string file = TextOf(entry.path().filename());
-    // The settings come from the replay; the lock belongs to the running copy.
-    if (file == "config.dat" || file == ".hopscape.lock") continue;
-    fs::create_symlink(fs::absolute(entry.path()), system / entry.path().filename(), ec);
-    // Windows allows symbolic links to administrators only: a copy then.
-    if (ec) fs::copy_file(entry.path(), system / entry.path().filename(), ec);
-  }
-  if (r.HasSettings) {
-    try {
-      ReplaceFileAtomically(TextOf(system / "config.dat"), r.SettingsRecord + "\r\n");
-    } catch (const std::exception& e) {
-      return error = std::string("cannot write the recorded settings: ") + e.what(), false;
-    }
   }
   return true;
 }

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "core/program.h"
-#include "sim/script.h"
+#include "core/script_event.h"
+#include "services/state_fields.h"
 
 namespace hop {
 
@@ -42,38 +43,12 @@ std::string ReplayText(const ReplayData& replay);
 // The header lines (format, game, digest, seed, settings), line ends included.
 std::string ReplayHeader(const ReplayData& replay);
 
-// Digest of the program state the trace shows after a pass (every field but
-// the pass number, and the screen digest), in groups so that a mismatch can
-// name what differs: one hex hash per group, joined by '-'.
-std::string StateDigest(const Program& p, int32_t frameSeen);
-// The groups whose hashes differ between two digests, named with their
-// fields, e.g. "player (PlayerX PlayerY ...)".
-std::vector<std::string> DigestDifferences(const std::string& expected, const std::string& actual);
-
 // Lowercase hex SHA-256 of a file's bytes; false with `error` when unreadable.
 bool FileSha256(const std::string& path, std::string& hex, std::string& error);
 
 // Compares the game file named by the replay with the recorded digest.
 // False with `error` when it differs or cannot be read.
 bool GameMatches(const ReplayData& replay, std::string& error);
-
-// A program folder of its own for a playback: its system folder links the
-// files of `programDir`'s system folder (built-in sounds, default games,
-// saves) and holds the recorded settings record, or none, so that the run
-// starts as the recorded one did and the player's own settings are left
-// alone. Removed with the object.
-class ReplayFolder {
- public:
-  ReplayFolder() = default;
-  ReplayFolder(const ReplayFolder&) = delete;
-  ReplayFolder& operator=(const ReplayFolder&) = delete;
-  ~ReplayFolder();
-  bool Prepare(const std::string& programDir, const ReplayData& replay, std::string& error);
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 // Compares a playback with the replay's check lines, pass by pass.
 class ReplayChecker {

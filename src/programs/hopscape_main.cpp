@@ -5,10 +5,11 @@
 #include "core/program.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "replay/playback_folder.h"
 #include "replay/record.h"
-#include "replay/replay.h"
 #include "services/layout.h"
 #include "services/messages.h"
+#include "services/replay_file.h"
 #include "shell/main_loop.h"
 
 namespace {

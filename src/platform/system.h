@@ -1,0 +1,23 @@
+// What the operating system tells the program beyond the window: the
+// environment, the user's folders, and whether a folder can be written.
+// The rules that turn these facts into the program's folders live in
+// services/layout; only the facts come from here.
+#pragma once
+
+#include <string>
+
+namespace hop {
+
+// True where Windows' rules for folders apply.
+bool SystemUsesWindowsRules();
+
+// An environment variable's value in UTF-8; empty when unset.
+std::string EnvironmentVariable(const char* name);
+
+// The home folder from the user database; empty where there is none.
+std::string AccountHome();
+
+// True when this process may create files in `folder`.
+bool FolderWritable(const std::string& folder);
+
+}  // namespace hop

@@ -1,0 +1,32 @@
+#include "platform/system.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "platform/win/utf.h"
+
+namespace hop {
+
+bool SystemUsesWindowsRules() { return true; }
+
+std::string EnvironmentVariable(const char* name) {
+  const wchar_t* v = _wgetenv(WideFromUtf8(name).c_str());
+  return v ? Utf8FromWide(v) : std::string();
+}
+
+// Windows keeps no home in a user database that the program would read.
+std::string AccountHome() { return {}; }
+
+bool FolderWritable(const std::string& folder) {
+  // Write access under Program Files is a matter of the folder's access
+  // list, which the file attributes do not show: try it.
+  const std::wstring probe = WideFromUtf8(folder + "/.hopscape-write-test");
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+}  // namespace hop

@@ -1,0 +1,42 @@
+#include "replay/playback_folder.h"
+
+#include <filesystem>
+
+#include "core/paths.h"
+#include "platform/files.h"
+
+namespace hop {
+
+ReplayFolder::~ReplayFolder() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(PathOf(path_), ec);
+}
+
+bool ReplayFolder::Prepare(const std::string& programDir, const ReplayData& r, std::string& error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  path_ = MakeTempFolder("hopscape-replay.");
+  if (path_.empty()) return error = "cannot make a folder for the playback", false;
+  const fs::path system = PathOf(path_) / "system";
+  fs::create_directories(system, ec);
+  if (ec) return error = "cannot make " + TextOf(system), false;
+  for (const auto& entry : fs::directory_iterator(PathOf(programDir) / "system", ec)) {
+    const std::string file = TextOf(entry.path().filename());
+    // The settings come from the replay; the lock belongs to the running copy.
+    if (file == "config.dat" || file == ".hopscape.lock") continue;
+    fs::create_symlink(fs::absolute(entry.path()), system / entry.path().filename(), ec);
+    // Windows allows symbolic links to administrators only: a copy then.
+    if (ec) fs::copy_file(entry.path(), system / entry.path().filename(), ec);
+  }
+  if (r.HasSettings) {
+    try {
+      ReplaceFileAtomically(TextOf(system / "config.dat"), r.SettingsRecord + "\r\n");
+    } catch (const std::exception& e) {
+      return error = std::string("cannot write the recorded settings: ") + e.what(), false;
+    }
+  }
+  return true;
+}
+
+}  // namespace hop

@@ -1,0 +1,201 @@
+#include "services/state_fields.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <iterator>
+#include <sstream>
+
+namespace hop {
+
+namespace {
+
+void Number(int64_t v, std::string& out) { out += std::to_string(v); }
+void Bool(bool b, std::string& out) { out += b ? "true" : "false"; }
+
+void JsonString(const std::string& s, std::string& out) {
+  out += '"';
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  out += '"';
+}
+
+void Bouncers(const ProgramState& p, int32_t, std::string& out) {
+  const Enemies& e = p.Foes;
+  out += '[';
+  for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
+    if (i) out += ',';
+    out += '[' + std::to_string(e.BouncerAlive[i]) + ',' + std::to_string(e.BouncerX[i]) + ',' +
+           std::to_string(e.BouncerY[i]) + ',' + std::to_string(e.BouncerVX[i]) + ',' +
+           std::to_string(e.BouncerVY[i]) + ']';
+  }
+  out += ']';
+}
+
+void Walkers(const ProgramState& p, int32_t, std::string& out) {
+  const Enemies& e = p.Foes;
+  out += '[';
+  for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
+    if (i) out += ',';
+    // Nine digits give a float back exactly.
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.9g", static_cast<double>(e.WalkerSpeed[i]));
+    out += '[' + std::to_string(e.WalkerState[i]) + ',' + std::to_string(e.WalkerX[i]) + ',' +
+           std::to_string(e.WalkerY[i]) + ',' + speed + ',' + std::to_string(int{e.WalkerDir[i]}) +
+           ']';
+  }
+  out += ']';
+}
+
+// The gates of the bound keys, by key code.
+void Gates(const ProgramState& p, int32_t, std::string& out) {
+  out += '{';
+  bool first = true;
+  for (const int16_t* bound : BoundKeys(p.Config)) {
+    const int key = *bound;
+    if (key < 0 || key >= KeyGateSize) continue;
+    if (!first) out += ',';
+    JsonString(std::to_string(key), out);
+    out += ':';
+    Number(p.KeyGate[static_cast<size_t>(key)], out);
+    first = false;
+  }
+  out += '}';
+}
+
+#define HOP_NUMBER(name, group, expr)                                                          \
+  {                                                                                            \
+    name, group, [](const ProgramState& p, int32_t, std::string& out) { Number((expr), out); } \
+  }
+#define HOP_BOOL(name, group, expr)                                                          \
+  {                                                                                          \
+    name, group, [](const ProgramState& p, int32_t, std::string& out) { Bool((expr), out); } \
+  }
+
+const StateField Fields[] = {
+    {"f", "shell",
+     [](const ProgramState&, int32_t frameSeen, std::string& out) { Number(frameSeen, out); }},
+    HOP_NUMBER("GameMode", "shell", static_cast<int>(p.Shell.Mode)),
+    HOP_NUMBER("MenuCursor", "shell", p.Shell.MenuCursor),
+    HOP_NUMBER("GameLoaded", "shell", p.Shell.GameLoaded),
+    HOP_BOOL("SoundOn", "shell", p.Config.SoundOn),
+    HOP_BOOL("BgmOn", "shell", p.Config.BgmOn),
+    HOP_NUMBER("PlayerX", "player", p.Hero.PlayerX),
+    HOP_NUMBER("PlayerY", "player", p.Hero.PlayerY),
+    HOP_NUMBER("PlayerVX", "player", p.Hero.PlayerVX),
+    HOP_NUMBER("PlayerVY", "player", p.Hero.PlayerVY),
+    HOP_BOOL("Airborne", "player", p.Hero.Airborne),
+    HOP_BOOL("Walking", "player", p.Hero.Walking),
+    HOP_NUMBER("Facing", "player", p.Hero.Facing),
+    HOP_NUMBER("Pose", "player", p.Hero.Pose),
+    HOP_NUMBER("PlayerFrame", "player", p.Hero.PlayerFrame),
+    HOP_NUMBER("TimeLeft", "player", p.Hero.TimeLeft),
+    HOP_NUMBER("SaveNoticeUntil", "player", p.Hero.SaveNoticeUntil),
+    {"bouncers", "bouncers", Bouncers},
+    {"walkers", "walkers", Walkers},
+    HOP_NUMBER("EndFrame", "round end", p.End.EndFrame),
+    HOP_NUMBER("CurtainOffset", "round end", p.End.CurtainOffset),
+    HOP_NUMBER("FadeStep", "round end", p.End.FadeStep),
+    {"gates", "key gates", Gates},
+    {"screen", "screen",
+     [](const ProgramState& p, int32_t, std::string& out) {
+       JsonString(SurfaceDigest(p.Gfx.ScreenBuffer), out);
+     }},
+};
+
+#undef HOP_NUMBER
+#undef HOP_BOOL
+
+uint32_t Fnv1a32(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 16777619u;
+  }
+  return h;
+}
+
+std::vector<std::string> SplitDigest(const std::string& digest) {
+  std::vector<std::string> parts;
+  std::istringstream in(digest);
+  for (std::string part; std::getline(in, part, '-');) parts.push_back(part);
+  return parts;
+}
+
+}  // namespace
+
+std::span<const StateField> StateFields() { return Fields; }
+
+std::string TraceLine(const ProgramState& p, int64_t pass, int32_t frameSeen) {
+  std::string line = "{\"pass\":" + std::to_string(pass);
+  for (const StateField& field : Fields) {
+    line += ",\"";
+    line += field.Name;
+    line += "\":";
+    field.Write(p, frameSeen, line);
+  }
+  // Only while the settings screen is open, so other traces keep their form.
+  if (p.Comfort.ScreenOpen) line += ",\"overlay\":true";
+  return line + '}';
+}
+
+std::string StateDigest(const ProgramState& p, int32_t frameSeen) {
+  std::string digest, text;
+  for (size_t i = 0; i < std::size(Fields); ++i) {
+    text += Fields[i].Name;
+    text += ':';
+    Fields[i].Write(p, frameSeen, text);
+    text += ';';
+    if (i + 1 < std::size(Fields) && std::string_view(Fields[i + 1].Group) == Fields[i].Group) {
+      continue;
+    }
+    char buf[12];
+    std::snprintf(buf, sizeof buf, "%08" PRIx32, Fnv1a32(text));
+    if (!digest.empty()) digest += '-';
+    digest += buf;
+    text.clear();
+  }
+  return digest;
+}
+
+std::vector<std::string> DigestDifferences(const std::string& expected, const std::string& actual) {
+  std::vector<std::string> a = SplitDigest(expected), b = SplitDigest(actual);
+  std::vector<std::string> out;
+  size_t group = 0;
+  for (size_t i = 0; i < std::size(Fields); ++group) {
+    size_t end = i;
+    while (end < std::size(Fields) && std::string_view(Fields[end].Group) == Fields[i].Group) ++end;
+    if (!(group < a.size() && group < b.size() && a[group] == b[group])) {
+      std::string name = std::string(Fields[i].Group) + " (";
+      for (size_t k = i; k < end; ++k) name += (k > i ? " " : "") + std::string(Fields[k].Name);
+      out.push_back(name + ")");
+    }
+    i = end;
+  }
+  return out;
+}
+
+std::string SurfaceDigest(const Surface& s) {
+  // FNV-1a over the pixel values, 64 bits.
+  uint64_t h = 1469598103934665603ull;
+  for (Colour c : s.Px) {
+    for (int k = 0; k < 4; ++k) {
+      h ^= (c >> (8 * k)) & 0xFFu;
+      h *= 1099511628211ull;
+    }
+  }
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
+  return buf;
+}
+
+}  // namespace hop
