@@ -6,33 +6,11 @@
 # Cache root: $HOPSCAPE_WEB_CACHE, else /var/cache/hopscape-web as root,
 # else ${XDG_CACHE_HOME:-~/.cache}/hopscape-web.
 set -euo pipefail
-
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-apt_install() {
-  local missing=()
-  for p in "$@"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}" >&2
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${missing[@]}" >&2
-}
-apt_install emscripten cmake ninja-build dpkg-dev
-
+# shellcheck source=scripts/lib/packages.sh
+source "$(dirname "${BASH_SOURCE[0]}")/lib/packages.sh"
+install_packages web-libs
 # The source packages come from the archive the machine already uses.
-src_list=/etc/apt/sources.list.d/hopscape-web-src.sources
-if [ ! -f "$src_list" ]; then
-  uri="$(grep -hm1 '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | head -1 | awk '{print $2}')"
-  [ -n "$uri" ] || uri="$(grep -hm1 '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}')"
-  [ -n "$uri" ] || uri=http://deb.debian.org/debian
-  keyring=/usr/share/keyrings/debian-archive-keyring.gpg
-  printf 'Types: deb-src\nURIs: %s\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: %s\n' \
-    "$uri" "$keyring" | $sudo tee "$src_list" >/dev/null
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >&2
-fi
+ensure_deb_src
 
 sources=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer)
 version_of() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -1; }

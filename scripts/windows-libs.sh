@@ -11,31 +11,11 @@ root="${1:-${HOPSCAPE_WIN64_CACHE:-/var/cache/hopscape-win64}}"
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 
-apt_install() {
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "$@"
-}
-need=()
-for p in g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 \
-  dpkg-dev cmake ninja-build make; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-  apt_install "${need[@]}"
-fi
-
+# shellcheck source=scripts/lib/packages.sh
+source "$here/scripts/lib/packages.sh"
+install_packages windows-libs
 # Source packages need a deb-src entry for the archive the machine already uses.
-if ! grep -rqs '^Types:.*deb-src\|^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/; then
-  $sudo tee /etc/apt/sources.list.d/hopscape-deb-src.sources > /dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-fi
+ensure_deb_src
 
 packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer nettle)
 key=""

@@ -9,18 +9,10 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 linux_build="${1:-build}"
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-need=()
-for p in wine wine64 xvfb xdotool imagemagick; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq || true
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${need[@]}" ||
-    echo "wine could not be installed: the tests under wine will be skipped"
-fi
+# shellcheck source=scripts/lib/packages.sh
+source "$here/scripts/lib/packages.sh"
+install_packages wine ||
+  echo "wine could not be installed: the tests under wine will be skipped"
 
 bash scripts/windows.sh
 version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"

@@ -9,17 +9,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 build="${1:-build-win64}"
 
-sudo=""
-[ "$(id -u)" -ne 0 ] && sudo="sudo"
-need=()
-for p in nsis zip fonts-vlgothic; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  $sudo apt-get -o DPkg::Lock::Timeout=900 update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
-    --no-install-recommends "${need[@]}"
-fi
+# shellcheck source=scripts/lib/packages.sh
+source "$here/scripts/lib/packages.sh"
+install_packages windows
 
 prefix="$(bash scripts/windows-libs.sh | tail -n1)"
 mkdir -p "$build"
