@@ -23,8 +23,6 @@
 namespace hop::test {
 namespace {
 
-const std::array<int16_t, 8> DefaultKeys = {32, 88, 37, 39, 40, 38, 81, 82};
-
 class SdlComfort : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,7 +34,7 @@ class SdlComfort : public ::testing::Test {
     std::string error;
     Sys = MakeSdlPlatform(error);
     ASSERT_NE(Sys, nullptr) << error;
-    Sys->SetGameKeys(DefaultKeys);
+    Sys->SetGameKeys(DefaultGameKeys);
   }
   static void Key(const char* name, bool down, int modifiers = NoModifier) {
     ASSERT_TRUE(PushSyntheticKey(ScancodeNamed(name), down, modifiers));
@@ -45,7 +43,7 @@ class SdlComfort : public ::testing::Test {
 };
 
 TEST(ComfortKeys, TakenUnlessTheGameBindsThem) {
-  std::array<int16_t, 8> enterJumps = DefaultKeys;
+  std::array<int16_t, 8> enterJumps = DefaultGameKeys;
   enterJumps[0] = 13;
   std::array<int16_t, 8> bindsF = {112, 122, 123, 39, 40, 38, 81, 82};
   std::array<int16_t, 8> bindsModifiers = {18, 17, 37, 39, 40, 38, 81, 82};
@@ -55,23 +53,23 @@ TEST(ComfortKeys, TakenUnlessTheGameBindsThem) {
     const std::array<int16_t, 8>& Bound;
     ComfortKey Want;
   } cases[] = {
-      {112, false, false, DefaultKeys, ComfortKey::SettingsScreen},
-      {122, false, false, DefaultKeys, ComfortKey::Fullscreen},
-      {123, false, false, DefaultKeys, ComfortKey::Screenshot},
-      {13, true, false, DefaultKeys, ComfortKey::Fullscreen},
+      {112, false, false, DefaultGameKeys, ComfortKey::SettingsScreen},
+      {122, false, false, DefaultGameKeys, ComfortKey::Fullscreen},
+      {123, false, false, DefaultGameKeys, ComfortKey::Screenshot},
+      {13, true, false, DefaultGameKeys, ComfortKey::Fullscreen},
       {13, true, false, enterJumps, ComfortKey::Fullscreen},  // Enter alone stays the game's
       {13, false, false, enterJumps, ComfortKey::None},
-      {187, false, true, DefaultKeys, ComfortKey::Larger},
-      {107, false, true, DefaultKeys, ComfortKey::Larger},
-      {189, false, true, DefaultKeys, ComfortKey::Smaller},
-      {109, false, true, DefaultKeys, ComfortKey::Smaller},
-      {187, false, false, DefaultKeys, ComfortKey::None},
+      {187, false, true, DefaultGameKeys, ComfortKey::Larger},
+      {107, false, true, DefaultGameKeys, ComfortKey::Larger},
+      {189, false, true, DefaultGameKeys, ComfortKey::Smaller},
+      {109, false, true, DefaultGameKeys, ComfortKey::Smaller},
+      {187, false, false, DefaultGameKeys, ComfortKey::None},
       {112, false, false, bindsF, ComfortKey::None},
       {122, false, false, bindsF, ComfortKey::None},
       {123, false, false, bindsF, ComfortKey::None},
       {13, true, false, bindsModifiers, ComfortKey::None},
       {187, false, true, bindsModifiers, ComfortKey::None},
-      {32, true, true, DefaultKeys, ComfortKey::None},
+      {32, true, true, DefaultGameKeys, ComfortKey::None},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ComfortKeyOf(c.Vk, c.Alt, c.Ctrl, c.Bound), c.Want)
@@ -80,7 +78,7 @@ TEST(ComfortKeys, TakenUnlessTheGameBindsThem) {
 }
 
 TEST_F(SdlComfort, ComfortKeysNeverReadDownToTheGame) {
-  std::array<int16_t, 8> keys = DefaultKeys;
+  std::array<int16_t, 8> keys = DefaultGameKeys;
   keys[0] = 13;  // Enter jumps
   Sys->SetGameKeys(keys);
   Key("F1", true);

@@ -67,14 +67,14 @@ struct ShellState {
 struct Settings {
   bool SoundOn = true;
   bool BgmOn = true;
-  int16_t KeyJump = vk::Space;
-  int16_t KeySpare = 'X';
-  int16_t KeyLeft = vk::Left;
-  int16_t KeyRight = vk::Right;
-  int16_t KeyDown = vk::Down;
-  int16_t KeyUp = vk::Up;
-  int16_t KeyPause = 'Q';
-  int16_t KeySave = 'R';
+  int16_t KeyJump = DefaultGameKeys[0];
+  int16_t KeySpare = DefaultGameKeys[1];
+  int16_t KeyLeft = DefaultGameKeys[2];
+  int16_t KeyRight = DefaultGameKeys[3];
+  int16_t KeyDown = DefaultGameKeys[4];
+  int16_t KeyUp = DefaultGameKeys[5];
+  int16_t KeyPause = DefaultGameKeys[6];
+  int16_t KeySave = DefaultGameKeys[7];
   std::string DefaultGame;
 };
 

@@ -2,6 +2,9 @@
 // key gates are indexed by. Letters and digits are their own ASCII codes.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace hop::vk {
 
 constexpr int Backspace = 8;
@@ -61,3 +64,12 @@ constexpr int Apostrophe = 222;
 constexpr int Oem102 = 226;  // the extra key beside the left Shift (ISO), ro (Japanese)
 
 }  // namespace hop::vk
+
+namespace hop {
+
+// The eight bound keys a new settings file holds, in its order: jump
+// (Space), spare (X), left, right, down, up, pause (Q), save (R).
+constexpr std::array<int16_t, 8> DefaultGameKeys = {vk::Space, 'X',    vk::Left, vk::Right,
+                                                    vk::Down,  vk::Up, 'Q',      'R'};
+
+}  // namespace hop

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/script_event.h"
+#include "core/virtual_keys.h"
 #include "platform/headless/headless_media.h"
 #include "platform/platform.h"
 #include "platform/text.h"
@@ -105,7 +106,7 @@ class HeadlessPlatform : public Platform {
   std::array<bool, 256> down_{};
   std::array<bool, 256> latched_{};
   std::deque<std::string> dialogAnswers_;
-  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
+  std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
   ComfortRequests requests_;
   ComfortChoices comforts_;
   std::string picturesFolder_ = ".";
