@@ -1,38 +1,15 @@
 // The settings screen's words in both languages, over the dimmed frame.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "screens_rig.h"
+#include "services/messages.h"
 #include "shell/settings_screen.h"
 
 namespace hop::test {
 namespace {
-
-// The screen reads the user's language from LANGUAGE; the old value comes
-// back when the scope ends, so other tests see the ctest environment.
-class LanguageVariable {
- public:
-  explicit LanguageVariable(const std::string& language) {
-    if (const char* v = std::getenv("LANGUAGE")) old_ = v;
-    setenv("LANGUAGE", language.c_str(), 1);
-  }
-  ~LanguageVariable() {
-    if (old_) {
-      setenv("LANGUAGE", old_->c_str(), 1);
-    } else {
-      unsetenv("LANGUAGE");
-    }
-  }
-  LanguageVariable(const LanguageVariable&) = delete;
-  LanguageVariable& operator=(const LanguageVariable&) = delete;
-
- private:
-  std::optional<std::string> old_;
-};
 
 // Between them the states show every word: the heading, each row's label,
 // both fullscreen values and the three hints.
@@ -51,10 +28,10 @@ TEST(ScreensSettings, EveryWordInBothLanguages) {
        {vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Enter}},
   };
   for (const std::string language : {"ja", "en"}) {
-    LanguageVariable chosen(language);
     for (const Case& c : cases) {
       SCOPED_TRACE(language + " " + c.Name);
       ScreenRig r;
+      UseLanguage(r.p, language, std::string(HOPSCAPE_BINARY_DIR) + "/locale");
       // A frame of its own rather than the title's, which shows the version.
       Surface& frame = r.p.Gfx.ScreenBuffer;
       for (int y = 0; y < frame.H; ++y) {

@@ -9,7 +9,6 @@
 #include "game/loader.h"
 #include "services/atomic_file.h"
 #include "services/layout.h"
-#include "services/messages.h"
 #include "shell/settings_screen.h"
 
 namespace hop {
@@ -59,8 +58,6 @@ void OpenDroppedGame(Program& p, const std::string& path) {
 }  // namespace
 
 std::string ComfortPath(const Program& p) { return SettingsFolder(p) + "/comfort.ini"; }
-
-bool PreferJapanese() { return MachineLanguage() == "ja"; }
 
 std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
   std::array<int16_t, 8> codes{};
