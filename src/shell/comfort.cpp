@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "core/whole_number.h"
 #include "game/loader.h"
 #include "services/atomic_file.h"
 #include "services/layout.h"
@@ -84,12 +85,8 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "scale") {
-      if (value.empty() || value.size() > 2 ||
-          value.find_first_not_of("0123456789") != std::string::npos) {
-        continue;
-      }
-      int k = std::stoi(value);
-      if (k <= LargestScale) c.Scale = k;
+      // 0 lets the window pick.
+      if (auto k = ParseWholeNumber(value, 0, LargestScale)) c.Scale = static_cast<int>(*k);
     } else if (key == "fullscreen") {
       if (value == "on" || value == "off") c.Fullscreen = value == "on";
     } else {
