@@ -247,6 +247,9 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
       {"scale=3\r\nfullscreen=on\r\n", 3, true},
       {"scale=-1\nfullscreen=yes\n", 0, false},
       {"scale=99\n", 0, false},
+      {"scale=16\n", 16, false},
+      {"scale=17\n", 0, false},
+      {"scale=+2\nscale= 2\nscale=2 \n", 0, false},
       {"scale=\nscale=2x\n", 0, false},
       {"nonsense\n=\npad-jump=nowhere\n", 0, false},
   };

@@ -13,6 +13,7 @@
 #include "shell/main_loop.h"
 #include "sim/sim.h"
 #include "test_support.h"
+#include "text_map.h"
 
 namespace hop::test {
 namespace {
@@ -20,35 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- Games -------------------------------------------------------------------------
-
-// Map characters: '.' open, 'P' player start, '#' block, 'H' hazard,
-// 'W' walker start, 'G' goal.
-std::string MapRow(const std::string& cells) {
-  std::string row;
-  for (char c : cells) {
-    switch (c) {
-      case 'P':
-        row += "01";
-        break;
-      case '#':
-        row += "02";
-        break;
-      case 'H':
-        row += "03";
-        break;
-      case 'W':
-        row += "05";
-        break;
-      case 'G':
-        row += "06";
-        break;
-      default:
-        row += "00";
-        break;
-    }
-  }
-  return row;
-}
 
 // The player stands on the floor, nothing else happens.
 const std::vector<std::string> StandMap = {"#########", "#.......#", "#.......#",
@@ -77,7 +49,7 @@ std::string GameFileText(const GameText& g) {
   std::string t = "\"Tiny\",\"\",\"tiles.png\"\r\n" + std::to_string(g.TimeLimit) + ",6," +
                   std::to_string(g.Map.size()) + "," + std::to_string(g.Map[0].size()) + "\r\n" +
                   g.Effects + ",\"" + g.Music + "\"\r\n";
-  for (const std::string& row : g.Map) t += MapRow(row) + "\r\n";
+  for (const std::string& row : g.Map) t += MapRowText(row) + "\r\n";
   if (g.Extended) {
     t += "16\r\n1,0\r\n";
     for (int role = 0; role < 7; ++role) t += "200,200,200\r\n";

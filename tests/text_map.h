@@ -41,4 +41,15 @@ inline void PlaceTextMap(Program& p, const std::vector<std::string>& rows) {
   PlaceLevel(p, std::move(map), static_cast<int>(rows.at(0).size()));
 }
 
+// A map row as a game file writes it: two digits a cell.
+inline std::string MapRowText(const std::string& cells) {
+  std::string row;
+  for (char c : cells) {
+    const int code = CodeOf(c);
+    row += static_cast<char>('0' + code / 10);
+    row += static_cast<char>('0' + code % 10);
+  }
+  return row;
+}
+
 }  // namespace hop::test

@@ -1,10 +1,13 @@
 // hopscape-solve: searches a game's level for a clear and writes its replay.
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/whole_number.h"
 #include "platform/instance.h"
 #include "services/replay_file.h"
 #include "solve/solver.h"
@@ -18,16 +21,6 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-bool WholeNumber(const std::string& text, long long& out) {
-  try {
-    size_t used = 0;
-    out = std::stoll(text, &used);
-    return used == text.size() && out >= 0;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -37,7 +30,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    long long n = 0;
     auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
     if (a == "--report") {
       o.Report = true;
@@ -47,10 +39,11 @@ int main(int argc, char** argv) {
       outFile = *v;
     } else if (a == "--seed" || a == "--budget" || a == "--max-states") {
       const std::string* v = value();
-      if (!v || !WholeNumber(*v, n)) return Usage(a + " needs a whole number");
-      if (a == "--seed") o.Seed = static_cast<uint64_t>(n);
-      if (a == "--budget") o.BudgetSeconds = static_cast<double>(n);
-      if (a == "--max-states") o.MaxStates = n;
+      std::optional<int64_t> n = v ? hop::ParseWholeNumber(*v) : std::nullopt;
+      if (!n) return Usage(a + " needs a whole number");
+      if (a == "--seed") o.Seed = static_cast<uint64_t>(*n);
+      if (a == "--budget") o.BudgetSeconds = static_cast<double>(*n);
+      if (a == "--max-states") o.MaxStates = *n;
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option '" + a + "'");
     } else if (o.GamePath.empty()) {

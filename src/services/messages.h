@@ -1,7 +1,8 @@
-// The user's language for message boxes and dialog titles. The program's own
-// texts are Japanese; other languages come from compiled gettext catalogues
-// (<locale folder>/<language>/LC_MESSAGES/hopscape.mo), read here directly so
-// that the choice does not depend on which locales the machine has installed.
+// The user's language for message boxes, dialog titles and the settings
+// screen. The program's own texts are Japanese; other languages come from
+// compiled gettext catalogues (<locale folder>/<language>/LC_MESSAGES/
+// hopscape.mo), read here directly so that the choice does not depend on
+// which locales the machine has installed.
 #pragma once
 
 #include <functional>

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "core/whole_number.h"
 #include "game/loader.h"
 #include "platform/files.h"
 #include "services/layout.h"
-#include "services/messages.h"
 #include "shell/settings_screen.h"
 
 namespace hop {
@@ -60,8 +60,6 @@ void OpenDroppedGame(Program& p, const std::string& path) {
 
 std::string ComfortPath(const Program& p) { return SettingsFolder(p) + "/comfort.ini"; }
 
-bool PreferJapanese() { return MachineLanguage() == "ja"; }
-
 std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
   std::array<int16_t, 8> codes{};
   auto bound = BoundKeys(c);
@@ -87,12 +85,8 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
     if (eq == std::string::npos) continue;
     std::string key = line.substr(0, eq), value = line.substr(eq + 1);
     if (key == "scale") {
-      if (value.empty() || value.size() > 2 ||
-          value.find_first_not_of("0123456789") != std::string::npos) {
-        continue;
-      }
-      int k = std::stoi(value);
-      if (k <= LargestScale) c.Scale = k;
+      // 0 lets the window pick.
+      if (auto k = ParseWholeNumber(value, 0, LargestScale)) c.Scale = static_cast<int>(*k);
     } else if (key == "fullscreen") {
       if (value == "on" || value == "off") c.Fullscreen = value == "on";
     } else {

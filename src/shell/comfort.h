@@ -11,8 +11,6 @@ namespace hop {
 
 // Where the comfort file lives: beside the settings file.
 std::string ComfortPath(const Program& p);
-// True when the user's language is Japanese.
-bool PreferJapanese();
 
 // The comfort file's text for `c`, and the choices read from such a text
 // (unknown or bad lines leave their choice as it was).

@@ -1,11 +1,12 @@
 #include "shell/settings.h"
 
-#include <charconv>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 
 #include "core/paths.h"
+#include "core/whole_number.h"
 #include "platform/files.h"
 #include "services/layout.h"
 
@@ -60,12 +61,13 @@ void ReadBoolean(const std::string& field, bool& setting) {
   if (field == "#FALSE#") setting = false;
 }
 
+// Any 16-bit code is kept as read, negative ones too: the record holds
+// whatever the key fields held when it was written.
 void ReadKeyCode(const std::string& field, int16_t& setting) {
-  int16_t value = 0;
-  const char* first = field.data();
-  const char* last = field.data() + field.size();
-  auto [end, ec] = std::from_chars(first, last, value);
-  if (ec == std::errc() && end == last && first != last) setting = value;
+  if (auto code = ParseWholeNumber(field, std::numeric_limits<int16_t>::min(),
+                                   std::numeric_limits<int16_t>::max())) {
+    setting = static_cast<int16_t>(*code);
+  }
 }
 
 std::string BooleanText(bool b) { return b ? "#TRUE#" : "#FALSE#"; }

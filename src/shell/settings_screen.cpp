@@ -4,7 +4,7 @@
 
 #include "core/virtual_keys.h"
 #include "services/draw.h"
-#include "shell/comfort.h"
+#include "services/messages.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -18,43 +18,16 @@ constexpr int FullscreenRow = ScaleRow + 1;
 constexpr int RowCount = FullscreenRow + 1;
 constexpr int LargestScale = 16;
 
-struct Words {
-  const char* Heading;
-  std::array<const char*, KeyRows> Keys;
-  std::array<const char*, PadRows> Pad;
-  const char* Scale;
-  const char* Fullscreen;
-  const char* On;
-  const char* Off;
-  const char* Hint;
-  const char* WaitKey;
-  const char* WaitButton;
+// The rows' words in the program's own language, Japanese; the user's
+// language comes from the message catalogue.
+constexpr std::array<const char*, KeyRows> KeyLabels = {
+    "ジャンプ", "予備", "左", "右", "下", "上", "ポーズ", "セーブ",
 };
-
-constexpr Words English = {
-    "Settings",
-    {"Jump", "Spare", "Left", "Right", "Down", "Up", "Pause", "Save"},
-    {"Pad: jump", "Pad: spare", "Pad: pause", "Pad: save"},
-    "Window scale",
-    "Fullscreen",
-    "On",
-    "Off",
-    "Enter: change   Esc/F1: close",
-    "Press the new key (Esc: cancel)",
-    "Press a pad button (Esc: cancel)",
-};
-
-constexpr Words Japanese = {
-    "設定",
-    {"ジャンプ", "予備", "左", "右", "下", "上", "ポーズ", "セーブ"},
-    {"パッド: ジャンプ", "パッド: 予備", "パッド: ポーズ", "パッド: セーブ"},
-    "ウィンドウの倍率",
-    "全画面",
-    "オン",
-    "オフ",
-    "Enter: 変更   Esc/F1: 閉じる",
-    "新しいキーを押してください (Esc: 取消)",
-    "パッドのボタンを押してください (Esc: 取消)",
+constexpr std::array<const char*, PadRows> PadLabels = {
+    "パッド: ジャンプ",
+    "パッド: 予備",
+    "パッド: ポーズ",
+    "パッド: セーブ",
 };
 
 constexpr std::array<const char*, PadButtonCount> PadButtonLabels = {
@@ -97,7 +70,6 @@ void ChangeWindow(Program& p, int row, int step) {
 }
 
 void Draw(Program& p) {
-  const Words& w = PreferJapanese() ? Japanese : English;
   const ComfortState& s = p.Comfort;
   Surface& screen = p.Gfx.ScreenBuffer;
   for (size_t i = 0; i < screen.Px.size() && i < s.FrozenFrame.Px.size(); ++i) {
@@ -106,7 +78,7 @@ void Draw(Program& p) {
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
-  DrawText(p, 8, 3, 10, white, w.Heading);
+  DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
   constexpr int Top = 22, Pitch = 13, Size = 8;
   ComfortChoices c = p.Sys.Comforts();
   for (int row = 0; row < RowCount; ++row) {
@@ -114,23 +86,26 @@ void Draw(Program& p) {
     if (row == s.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
     std::string label, value;
     if (row < KeyRows) {
-      label = w.Keys[static_cast<size_t>(row)];
+      label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
       value = KeyName(*KeyField(p.Config, row));
     } else if (row < ScaleRow) {
-      label = w.Pad[static_cast<size_t>(row - KeyRows)];
+      label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
       value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else if (row == ScaleRow) {
-      label = w.Scale;
+      label = Translate(p, "ウィンドウの倍率");
       value = "< " + std::to_string(c.Scale) + " >";
     } else {
-      label = w.Fullscreen;
-      value = c.Fullscreen ? w.On : w.Off;
+      label = Translate(p, "全画面");
+      value = Translate(p, c.Fullscreen ? "オン" : "オフ");
     }
     if (row == s.Row && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
     DrawText(p, 124, y, Size, row == s.Row ? white : grey, value);
   }
-  const char* hint = !s.Waiting ? w.Hint : s.Row < KeyRows ? w.WaitKey : w.WaitButton;
+  const std::string hint =
+      Translate(p, !s.Waiting        ? "Enter: 変更   Esc/F1: 閉じる"
+                   : s.Row < KeyRows ? "新しいキーを押してください (Esc: 取消)"
+                                     : "パッドのボタンを押してください (Esc: 取消)");
   DrawText(p, 8, Top + RowCount * Pitch + 4, Size, grey, hint);
 }
 
