@@ -1,12 +1,12 @@
 // hopscape in a web page: the page passes the game to open, then
 // optionally a seed for the random generator (so a test can play the same
 // round as the headless runner).
-#include <charconv>
 #include <iostream>
+#include <optional>
 #include <string>
-#include <string_view>
 
 #include "core/program.h"
+#include "core/whole_number.h"
 #include "platform/web/web_platform.h"
 #include "shell/main_loop.h"
 
@@ -22,9 +22,9 @@ int main(int argc, char** argv) {
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {
-    std::string_view text = argv[2];
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), options.Seed);
-    options.SeedGiven = ec == std::errc() && end == text.data() + text.size();
+    std::optional<int64_t> seed = hop::ParseWholeNumber(argv[2]);
+    options.SeedGiven = seed.has_value();
+    options.Seed = static_cast<uint64_t>(seed.value_or(1));
   }
   hop::Main(program, options);
   return 0;

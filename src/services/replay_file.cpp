@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "core/whole_number.h"
 #include "services/script.h"
 
 namespace hop {
@@ -19,12 +20,9 @@ namespace {
 constexpr const char* FormatLine = "hopscape-replay 1";
 
 bool ParseCount(const std::string& text, int64_t& out) {
-  if (text.empty() || text.size() > 18) return false;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-  }
-  out = std::stoll(text);
-  return true;
+  std::optional<int64_t> n = ParseWholeNumber(text);
+  if (n) out = *n;
+  return n.has_value();
 }
 
 }  // namespace
@@ -125,7 +123,9 @@ std::string ReplayText(const ReplayData& r) {
   for (const std::string& answer : r.DialogAnswers) s += "dialog " + answer + "\n";
   // Events and checks in pass order; a check comes after its pass's events.
   size_t c = 0;
-  auto passOf = [](const std::string& line) { return std::stoll(line.substr(0, line.find(' '))); };
+  auto passOf = [](const std::string& line) {
+    return ParseWholeNumber(std::string_view(line).substr(0, line.find(' '))).value_or(0);
+  };
   for (const std::string& line : r.EventLines) {
     int64_t pass = passOf(line);
     for (; c < r.Checks.size() && r.Checks[c].Pass < pass; ++c) {

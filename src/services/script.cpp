@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/virtual_keys.h"
+#include "core/whole_number.h"
 
 namespace hop {
 
@@ -14,8 +15,7 @@ int KeyCodeOf(const std::string& rawName) {
   bool digits = true;
   for (char c : name) digits = digits && std::isdigit(static_cast<unsigned char>(c));
   if (digits && name.size() > 1) {
-    int v = std::stoi(name.size() > 4 ? "9999" : name);
-    return v <= 255 ? v : -1;
+    return static_cast<int>(ParseWholeNumber(name, 0, 255).value_or(-1));
   }
   if (name.size() == 1 && (std::isalpha(static_cast<unsigned char>(name[0])) ||
                            std::isdigit(static_cast<unsigned char>(name[0])))) {
@@ -29,12 +29,8 @@ int KeyCodeOf(const std::string& rawName) {
   if (name == "RIGHT") return vk::Right;
   if (name == "DOWN") return vk::Down;
   if (name.size() >= 2 && name[0] == 'F') {
-    std::string n = name.substr(1);
-    bool ok = n.size() <= 2;
-    for (char c : n) ok = ok && std::isdigit(static_cast<unsigned char>(c));
-    if (ok) {
-      int f = std::stoi(n);
-      if (f >= 1 && f <= 12) return vk::F1 + f - 1;
+    if (std::optional<int64_t> f = ParseWholeNumber(std::string_view(name).substr(1), 1, 12)) {
+      return vk::F1 + static_cast<int>(*f) - 1;
     }
   }
   return -1;
@@ -82,13 +78,9 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
       return false;
     };
     ScriptEvent ev;
-    try {
-      size_t used = 0;
-      ev.Pass = std::stoll(passText, &used);
-      if (used != passText.size() || ev.Pass < 1) return bad("bad pass number '" + passText + "'");
-    } catch (const std::exception&) {
-      return bad("bad pass number '" + passText + "'");
-    }
+    std::optional<int64_t> pass = ParseWholeNumber(passText, 1);
+    if (!pass) return bad("bad pass number '" + passText + "'");
+    ev.Pass = *pass;
     if (!(words >> verb)) return bad("missing event");
     std::string arg;
     if (verb == "down" || verb == "up" || verb == "tap") {

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "core/whole_number.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/playback_folder.h"
@@ -17,16 +18,6 @@
 namespace hop {
 
 namespace {
-
-bool ParseInt(const std::string& text, long long& out) {
-  try {
-    size_t used = 0;
-    out = std::stoll(text, &used);
-    return used == text.size();
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 class SimObserver : public FrameObserver {
  public:
@@ -91,7 +82,6 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       return true;
     };
     std::string v;
-    long long n = 0;
     if (a == "--program-dir") {
       if (!value(o.ProgramDir)) return false;
       o.ProgramDirGiven = true;
@@ -99,12 +89,14 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       if (!value(o.CommandLine)) return false;
     } else if (a == "--seed") {
       if (!value(v)) return false;
-      if (!ParseInt(v, n) || n < 0) return error = "--seed needs a whole number", false;
-      o.Seed = static_cast<uint64_t>(n);
+      std::optional<int64_t> n = ParseWholeNumber(v);
+      if (!n) return error = "--seed needs a whole number", false;
+      o.Seed = static_cast<uint64_t>(*n);
     } else if (a == "--frames") {
       if (!value(v)) return false;
-      if (!ParseInt(v, n) || n < 0) return error = "--frames needs a whole number", false;
-      o.Frames = n;
+      std::optional<int64_t> n = ParseWholeNumber(v);
+      if (!n) return error = "--frames needs a whole number", false;
+      o.Frames = *n;
     } else if (a == "--input") {
       if (!value(o.InputFile)) return false;
     } else if (a == "--dialog") {
@@ -115,10 +107,10 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
     } else if (a == "--screenshot") {
       if (!value(v)) return false;
       auto eq = v.find('=');
-      if (eq == std::string::npos || !ParseInt(v.substr(0, eq), n) || n < 1 || eq + 1 == v.size()) {
-        return error = "--screenshot needs PASS=FILE.png", false;
-      }
-      o.Screenshots[n].push_back(v.substr(eq + 1));
+      std::optional<int64_t> n =
+          eq == std::string::npos ? std::nullopt : ParseWholeNumber(v.substr(0, eq), 1);
+      if (!n || eq + 1 == v.size()) return error = "--screenshot needs PASS=FILE.png", false;
+      o.Screenshots[*n].push_back(v.substr(eq + 1));
     } else if (a == "--media-log") {
       if (!value(o.MediaLogFile)) return false;
     } else if (a == "--messages") {
