@@ -90,15 +90,18 @@ class RoundSearch {
     bool operator>(const Queued& o) const { return H != o.H ? H > o.H : G > o.G; }
   };
 
-  void Pack(uint8_t* at) const;
-  void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame);
-  int CellOfPlayer() const;
-  int32_t Heuristic() const;
+  // Each state stepped goes through these: inline, defined in search.cpp
+  // beside the search that calls them.
+  inline void Pack(uint8_t* at) const;
+  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame);
+  inline int CellOfPlayer() const;
+  inline int32_t Heuristic() const;
+  inline uint64_t HashOf(const uint8_t* at) const;
+  const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
+  inline size_t Find(const uint8_t* state, uint64_t hash) const;
+
   void MapDistances();
   void Reset();
-  uint64_t HashOf(const uint8_t* at) const;
-  const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
-  size_t Find(const uint8_t* state, uint64_t hash) const;
   void Insert(uint32_t n);
   void Grow();
 
