@@ -66,19 +66,10 @@ int16_t Get16(const uint8_t*& at) {
 }  // namespace
 
 void RoundSearch::Begin(const Program& from) {
-  P.Shell.Mode = from.Shell.Mode;
-  P.Shell.FrameCount = from.Shell.FrameCount;
-  P.Shell.Random = from.Shell.Random;
-  P.Shell.ProgramDir = from.Shell.ProgramDir;
-  P.Shell.GameLoaded = from.Shell.GameLoaded;
-  P.Config = from.Config;
-  P.Game = from.Game;
-  P.Hero = from.Hero;
-  P.Foes = from.Foes;
-  P.Save = from.Save;
-  P.End = from.End;
-  P.KeyGate = from.KeyGate;
-  P.Gfx.Level = from.Gfx.Level;  // the enemies' borders are the canvas's
+  // The whole state, the level view with it (the enemies' borders are the
+  // level's). Once a search, so the pictures it carries along cost nothing
+  // that counts.
+  static_cast<ProgramState&>(P) = from;
   Keys.Left = P.Config.KeyLeft;
   Keys.Right = P.Config.KeyRight;
   Keys.Jump = P.Config.KeyJump;
