@@ -39,7 +39,8 @@ std::string ProgramDir(const TempDir& dir) {
   return (dir.Path() / "prog").string();
 }
 
-// A game of one level: '#' block, 'P' start, 'G' goal, 'W' walker, '.' empty.
+// A game of one level: '#' block, 'P' start, 'G' goal, 'W' walker, 'B'
+// bouncer, '9' a tile code with no rule, '.' empty.
 std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
                        const std::vector<std::string>& rows) {
   std::filesystem::create_directories(dir.Path() / "art");
@@ -52,7 +53,13 @@ std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimi
   text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
   for (const std::string& row : rows) {
     for (char c : row) {
-      text += c == '#' ? "02" : c == 'P' ? "01" : c == 'G' ? "06" : c == 'W' ? "05" : "00";
+      text += c == '#'   ? "02"
+              : c == 'P' ? "01"
+              : c == 'G' ? "06"
+              : c == 'W' ? "05"
+              : c == 'B' ? "04"
+              : c == '9' ? "09"
+                         : "00";
     }
     text += "\r\n";
   }
@@ -265,6 +272,71 @@ TEST(Solver, AWalkerShutInIsReportedAndABudgetSpentIsNoAnswer) {
   EXPECT_NE(std::find(r.Findings.begin(), r.Findings.end(),
                       "walker 0 (starts at row 5 col 11) never reaches the player's space"),
             r.Findings.end());
+}
+
+TEST(Solver, TheReportListsEachKindOfFindingInItsOrder) {
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Rows;
+    int64_t MaxStates;
+    std::vector<std::string> InOrder;  // each in the line of the one before or a later one
+    std::vector<std::string> Absent;
+  } cases[] = {
+      {"NoStart",
+       [] {
+         auto rows = WalledLevel('.');
+         rows[5][4] = '9';
+         return rows;
+       }(),
+       20000,
+       {"load warning: no start cell; the player starts at the top left",
+        "load warning: tile code 9 has no rule, it is only drawn (1 cell, first at row 5 col 4)",
+        "load warning: sound jump.wav does not open", "load warning: sound song.mid does not open"},
+       {"fastest clear found"}},
+      // Both enemies shut in a box beside the reachable goal.
+      {"Boxed",
+       {"################", "#..............#", "#..............#", "#.........####.#",
+        "#.........#BW#.#", "#...P....G####.#", "################", "################",
+        "################", "################"},
+       200000,
+       {"fastest clear found: ", "load warning: sound jump.wav does not open",
+        "reached by the player",
+        "walker 0 (starts at row 4 col 12) never reaches the player's space",
+        "bouncer 0 (starts at row 4 col 11) never reaches the player's space"},
+       {"start cell", "has no rule"}},
+      // No enemies and the goal close by: the search runs out and the clear is the fastest.
+      {"Open",
+       {"################", "#..............#", "#..............#", "#..............#",
+        "#..............#", "#...P..G.......#", "################", "################",
+        "################", "################"},
+       4000000,
+       {"fastest clear found: ", "(the fastest there is)", "load warning: sound jump.wav"},
+       {"walker", "bouncer"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    SolveOptions o = SolveFor(WriteLevel(dir, c.Name, 400, c.Rows), ProgramDir(dir));
+    o.Report = true;
+    o.MaxStates = c.MaxStates;
+    SolveResult r = Solve(o);
+    std::string all;
+    for (const std::string& line : r.Findings) all += line + "\n";
+    size_t at = 0;
+    for (const std::string& text : c.InOrder) {
+      while (at < r.Findings.size() && r.Findings[at].find(text) == std::string::npos) ++at;
+      EXPECT_LT(at, r.Findings.size()) << "'" << text << "' missing or out of order in\n" << all;
+    }
+    for (const std::string& text : c.Absent) {
+      EXPECT_EQ(all.find(text), std::string::npos) << all;
+    }
+    if (r.Outcome == SolveOutcome::Cleared) {
+      ASSERT_FALSE(r.Findings.empty());
+      EXPECT_EQ(r.Findings[0], "fastest clear found: " + std::to_string(r.Frames) + " frames, " +
+                                   std::to_string(r.TimeLeftAtGoal) + " of 400 left" +
+                                   (r.Exhausted ? " (the fastest there is)" : ""));
+    }
+  }
 }
 
 TEST(Solver, AGameThatDoesNotLoadSaysWhy) {

@@ -1,0 +1,75 @@
+#include "solve/confirm.h"
+
+#include <fstream>
+#include <utility>
+
+#include "replay/playback_folder.h"
+#include "services/script.h"
+#include "sim/sim.h"
+#include "solve/search.h"
+
+namespace hop {
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+}  // namespace
+
+void RouteEvents(const std::vector<uint8_t>& route, int64_t startPass, const Settings& keys,
+                 std::vector<std::string>& lines) {
+  const std::pair<uint8_t, int> held[] = {
+      {HoldLeft, keys.KeyLeft}, {HoldRight, keys.KeyRight}, {HoldJump, keys.KeyJump}};
+  uint8_t before = 0;
+  for (size_t i = 0; i < route.size(); ++i) {
+    const int64_t pass = startPass + 1 + static_cast<int64_t>(i);
+    for (const auto& [bit, key] : held) {
+      if ((route[i] & bit) && !(before & bit)) {
+        lines.push_back(std::to_string(pass) + " down " + ScriptKeyName(key));
+      }
+      if (!(route[i] & bit) && (before & bit)) {
+        lines.push_back(std::to_string(pass) + " up " + ScriptKeyName(key));
+      }
+    }
+    before = route[i];
+  }
+}
+
+bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error) {
+  std::string script;
+  for (const std::string& line : replay.EventLines) script += line + "\n";
+  replay.Events.clear();
+  if (!ParseScript(script, replay.Events, error)) return false;
+  ReplayFolder folder;
+  if (!folder.Prepare(programDir, replay, error)) return false;
+  std::string file = folder.Path() + "/route.hopscape-replay";
+  // First run: the digests along the way.
+  {
+    ReplayData unchecked = replay;
+    unchecked.Checks.clear();
+    WriteText(file, ReplayText(unchecked));
+    SimOptions o;
+    o.ProgramDir = programDir;
+    o.ReplayFile = file;
+    SimResult result;
+    if (RunSim(o, error, &result) != 0) return false;
+    for (const auto& [pass, digest] : result.Digests) replay.Checks.push_back({pass, digest});
+  }
+  // Second run: the replay as written, checks and all, must end on the clear.
+  WriteText(file, ReplayText(replay));
+  SimOptions o;
+  o.ProgramDir = programDir;
+  o.ReplayFile = file;
+  SimResult result;
+  if (RunSim(o, error, &result) != 0) return false;
+  if (result.Mode != static_cast<int>(GameMode::ClearTriggered)) {
+    error = "the replay of the route does not end on the clear";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace hop

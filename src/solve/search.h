@@ -1,0 +1,117 @@
+// The solver's search over a round: the play rules stepped from packed
+// states, best first toward the goal. Shared by the solver's own files.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "core/virtual_keys.h"
+#include "platform/platform.h"
+#include "solve/solver.h"
+
+namespace hop {
+
+// Actions: keys held through one frame.
+constexpr uint8_t HoldLeft = 1, HoldRight = 2, HoldJump = 4;
+
+// The machine as the play rules meet it during a search: the held keys, an
+// active window, a music channel that is always playing. Nothing is drawn.
+class SearchPlatform : public Platform {
+ public:
+  int Left = vk::Left, Right = vk::Right, Jump = vk::Space;
+  uint8_t Held = 0;
+
+  bool ClaimSingleInstance(const std::string&) override { return true; }
+  uint64_t TimeOfDaySeed() override { return 1; }
+  uint32_t Ticks() override { return 0; }
+  void Idle(uint32_t) override {}
+  int PumpEvents() override { return 0; }
+  void ShowWindow() override {}
+  void CloseWindow() override {}
+  void SetCaption(const std::string&) override {}
+  void Present(const Surface&) override {}
+  bool IsActiveWindow() override { return true; }
+  bool QueryKey(int vk) override {
+    return (vk == Left && (Held & HoldLeft)) || (vk == Right && (Held & HoldRight)) ||
+           (vk == Jump && (Held & HoldJump));
+  }
+  void MessageBox(MessageIcon, const std::string&, const std::string&) override {}
+  std::string AskOpenFile(const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&) override {
+    return {};
+  }
+  bool Media(const MediaRequest&, ChannelMode& mode) override {
+    mode = ChannelMode::Playing;
+    return true;
+  }
+  PictureLoad LoadPicture(const std::string&, Surface&, std::string& error) override {
+    error = "no pictures in a search";
+    return PictureLoad::NotAPicture;
+  }
+  void DrawText(Surface&, int, int, int, Colour, const std::string&) override {}
+};
+
+// The search: nodes of packed states in one arena, a hash table over them,
+// and a queue ordered by the distance to the goal, then by frames.
+class RoundSearch {
+ public:
+  SearchPlatform Keys;
+  Program P{Keys};
+  int32_t StartFrame = 0;
+  int16_t StartTime = 0;
+  std::array<int, 8> Keys8{};  // the bound keys, whose gates the state holds
+  int Bouncers = 0, Walkers = 0;
+  size_t StateSize = 0;
+  std::vector<int32_t> GoalDistance;  // per map cell, in cells
+  std::vector<uint8_t> Visited;       // per map cell: the player's centre was there
+  int Reachable = 0;
+
+  // Takes the program over at the round's first playing pass.
+  void Begin(const Program& from);
+  SearchRun Run(double budgetSeconds, int64_t maxStates, bool fastest);
+  // Puts the program back at the round's start.
+  void Restart();
+
+ private:
+  struct Node {
+    uint32_t Parent;
+    int32_t Frames;
+    int16_t TimeLeft;
+    uint8_t Action;
+    uint8_t PlayerFrame;
+  };
+  struct Queued {
+    int32_t H, G;
+    uint32_t Node;
+    bool operator>(const Queued& o) const { return H != o.H ? H > o.H : G > o.G; }
+  };
+
+  // Each state stepped goes through these: inline, defined in search.cpp
+  // beside the search that calls them.
+  inline void Pack(uint8_t* at) const;
+  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame);
+  inline int CellOfPlayer() const;
+  inline int32_t Heuristic() const;
+  inline uint64_t HashOf(const uint8_t* at) const;
+  const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
+  inline size_t Find(const uint8_t* state, uint64_t hash) const;
+
+  void MapDistances();
+  void Reset();
+  void Insert(uint32_t n);
+  void Grow();
+
+  static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  std::vector<Node> nodes_;
+  std::vector<uint8_t> arena_;
+  std::vector<uint8_t> root_;
+  uint8_t rootFrame_ = 0;
+  std::vector<uint32_t> table_;
+  size_t used_ = 0;
+};
+
+}  // namespace hop
