@@ -1,28 +1,27 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "platform/instance.h"
 #include "platform/pictures.h"
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/file_dialog.h"
+#include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
-#include "platform/sdl/system_timer.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/text.h"
 
@@ -104,7 +103,7 @@ class SdlPlatform : public Platform {
 
   bool ClaimSingleInstance(const std::string& lockPath) override;
   uint64_t TimeOfDaySeed() override;
-  uint32_t Ticks() override;
+  uint32_t Ticks() override { return pacing_.Ticks(); }
   void Idle(uint32_t ms) override;
   int PumpEvents() override;
   void ShowWindow() override;
@@ -137,13 +136,12 @@ class SdlPlatform : public Platform {
   void ClosePad(SDL_JoystickID id);
   void UpdatePadKeys();
   void UpdateCaptionAndPointer();
-  uint64_t CounterToMillis(uint64_t counter) const;
   void ReportFrameStats();
 
   SdlVideo video_;  // first member: stopped after everything below
   SdlMedia media_;
   TextRenderer text_;
-  SystemTimer timer_;
+  FramePacing pacing_;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
@@ -158,10 +156,6 @@ class SdlPlatform : public Platform {
   bool active_ = false;
   KeyState keys_;
   int lockFd_ = -1;
-  // The millisecond clock counts from the backend's start on the
-  // high-resolution counter, so the pacing wait can aim at its exact edges.
-  uint64_t counterHz_ = 1;
-  uint64_t counterOrigin_ = 0;
   // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;
@@ -198,8 +192,7 @@ bool SdlPlatform::Open(std::string& error) {
     error = "no window system: no display to open the window on";
     return false;
   }
-  counterHz_ = SDL_GetPerformanceFrequency();
-  counterOrigin_ = SDL_GetPerformanceCounter();
+  pacing_.Start();
   if (const char* s = std::getenv("HOPSCAPE_FRAME_STATS"); s && *s) statsTarget_ = s;
 
   scale_ = ChooseScale();
@@ -259,51 +252,14 @@ uint64_t SdlPlatform::TimeOfDaySeed() {
                                std::chrono::microseconds(1));
 }
 
-uint64_t SdlPlatform::CounterToMillis(uint64_t counter) const {
-  uint64_t d = counter - counterOrigin_;
-  return d / counterHz_ * 1000 + d % counterHz_ * 1000 / counterHz_;
-}
-
-uint32_t SdlPlatform::Ticks() {
-  return static_cast<uint32_t>(CounterToMillis(SDL_GetPerformanceCounter()));
-}
-
 void SdlPlatform::Idle(uint32_t ms) {
   if (ms == 0) return;
-  // Aim at the moment the clock reaches its current reading plus ms. Sleep
-  // through most of it (a sleep can overrun on a busy machine), then poll
-  // the counter for the last fraction of a millisecond.
-  uint64_t now = SDL_GetPerformanceCounter();
-  uint64_t edgeMs = CounterToMillis(now) + ms;
-  uint64_t deadline =
-      counterOrigin_ + edgeMs / 1000 * counterHz_ + (edgeMs % 1000 * counterHz_ + 999) / 1000;
-  if (deadline <= now) return;
+  // Aim at the moment the clock reaches its current reading plus ms; the
+  // music wanted next is loaded while waiting for it.
+  std::optional<uint64_t> deadline = pacing_.DeadlineAfter(ms);
+  if (!deadline) return;
   media_.LoadSpares();
-  now = SDL_GetPerformanceCounter();
-  if (deadline <= now) return;
-  uint64_t left = deadline - now;
-  uint64_t leftNs =
-      left / counterHz_ * 1'000'000'000 + left % counterHz_ * 1'000'000'000 / counterHz_;
-#ifdef __linux__
-  // An absolute deadline on the monotonic clock: a sleep cut short by a
-  // signal resumes towards the same moment instead of starting over. It
-  // wakes this much before the deadline: the scheduler's usual delay.
-  constexpr uint64_t PollNanos = 300'000;
-  if (leftNs > PollNanos) {
-    timespec wake{};
-    clock_gettime(CLOCK_MONOTONIC, &wake);
-    uint64_t at = static_cast<uint64_t>(wake.tv_sec) * 1'000'000'000 +
-                  static_cast<uint64_t>(wake.tv_nsec) + leftNs - PollNanos;
-    wake.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-    wake.tv_nsec = static_cast<long>(at % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-  }
-#else
-  if (leftNs > 2'000'000) timer_.Sleep(static_cast<uint32_t>((leftNs - 2'000'000) / 1000));
-#endif
-  while (SDL_GetPerformanceCounter() < deadline) {
-  }
+  pacing_.WaitUntil(*deadline);
 }
 
 int SdlPlatform::PumpEvents() {
@@ -586,7 +542,7 @@ void SdlPlatform::Present(const Surface& screen) {
     uint64_t now = SDL_GetPerformanceCounter();
     if (lastPresent_ != 0) {
       periodsMs_.push_back(static_cast<double>(now - lastPresent_) * 1000.0 /
-                           static_cast<double>(counterHz_));
+                           static_cast<double>(pacing_.CounterHz()));
     }
     lastPresent_ = now;
   }
