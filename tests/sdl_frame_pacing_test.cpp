@@ -1,12 +1,15 @@
 // The frame loop's clock on the high-resolution counter: the counter maths
-// behind its millisecond edges, and the wait for an edge.
+// behind its millisecond edges, the wait for an edge, and the system sleep
+// the wait spends most of its time in.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "platform/sdl/frame_pacing.h"
+#include "platform/sdl/system_timer.h"
 
 namespace hop {
 namespace {
@@ -64,6 +67,15 @@ TEST(FramePacing, WaitReturnsOnceTheClockHasReachedItsEdge) {
     pacing.WaitUntil(*deadline);
     EXPECT_GE(SDL_GetPerformanceCounter(), *deadline) << ms;
     EXPECT_GE(pacing.Ticks() - before, ms) << ms;
+  }
+}
+
+TEST(SystemTimer, SleepNeverEndsBeforeItsTime) {
+  SystemTimer timer;
+  for (uint64_t ns : {1'000u, 250'000u, 1'500'000u, 3'000'000u}) {
+    auto start = std::chrono::steady_clock::now();
+    timer.Sleep(ns);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::nanoseconds(ns)) << ns;
   }
 }
 

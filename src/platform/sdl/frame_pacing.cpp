@@ -1,9 +1,6 @@
 #include "platform/sdl/frame_pacing.h"
 
 #include <SDL.h>
-#include <time.h>
-
-#include <cerrno>
 
 namespace hop {
 
@@ -44,24 +41,8 @@ void FramePacing::WaitUntil(uint64_t deadline) {
   uint64_t now = SDL_GetPerformanceCounter();
   if (deadline <= now) return;
   uint64_t leftNs = CountsToNanos(deadline - now, counterHz_);
-#ifdef __linux__
-  // An absolute deadline on the monotonic clock: a sleep cut short by a
-  // signal resumes towards the same moment instead of starting over. It
-  // wakes this much before the deadline: the scheduler's usual delay.
-  constexpr uint64_t PollNanos = 300'000;
-  if (leftNs > PollNanos) {
-    timespec wake{};
-    clock_gettime(CLOCK_MONOTONIC, &wake);
-    uint64_t at = static_cast<uint64_t>(wake.tv_sec) * 1'000'000'000 +
-                  static_cast<uint64_t>(wake.tv_nsec) + leftNs - PollNanos;
-    wake.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-    wake.tv_nsec = static_cast<long>(at % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-  }
-#else
-  if (leftNs > 2'000'000) timer_.Sleep(static_cast<uint32_t>((leftNs - 2'000'000) / 1000));
-#endif
+  uint64_t margin = SystemTimer::WakeMarginNanos();
+  if (leftNs > margin) timer_.Sleep(leftNs - margin);
   while (SDL_GetPerformanceCounter() < deadline) {
   }
 }
