@@ -19,6 +19,7 @@
 #include "platform/sdl/file_dialog.h"
 #include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/frame_stats.h"
+#include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
@@ -132,9 +133,6 @@ class SdlPlatform : public Platform {
   bool TakeComfortKey(const SDL_KeyboardEvent& key);
   void SetScale(int scale);
   void SetFullscreen(bool on);
-  void OpenPad(int deviceIndex);
-  void ClosePad(SDL_JoystickID id);
-  void UpdatePadKeys();
   void UpdateCaptionAndPointer();
   void ReportFrameStats();
 
@@ -170,8 +168,7 @@ class SdlPlatform : public Platform {
   int scale_ = 1;
   bool fullscreen_ = false;
   SDL_Rect windowed_{};  // the window's place before fullscreen
-  std::array<PadButton, 4> padKeys_ = ComfortChoices{}.PadKeys;
-  std::vector<SDL_GameController*> pads_;
+  Gamepads pads_;
   std::string caption_ = "Hopscape";
   uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
   uint64_t lastPointerMove_ = 0;
@@ -224,7 +221,6 @@ bool SdlPlatform::Open(std::string& error) {
 SdlPlatform::~SdlPlatform() {
   ReportFrameStats();
   CloseWindow();
-  for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -317,21 +313,12 @@ int SdlPlatform::PumpEvents() {
           SDL_free(e.drop.file);
         }
         break;
-      case SDL_CONTROLLERDEVICEADDED:
-        OpenPad(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        ClosePad(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-        // For the settings screen; the d-pad is not one of its choices.
-        if (e.cbutton.button < PadButtonCount) requests_.PadButton = e.cbutton.button;
-        break;
       default:
+        pads_.HandleEvent(e, requests_);
         break;
     }
   }
-  UpdatePadKeys();
+  pads_.UpdatePadKeys(gameKeys_, keys_);
   UpdateCaptionAndPointer();
   return closeRequests;
 }
@@ -377,12 +364,12 @@ ComfortChoices SdlPlatform::Comforts() {
   ComfortChoices c;
   c.Scale = scale_;
   c.Fullscreen = fullscreen_;
-  c.PadKeys = padKeys_;
+  c.PadKeys = pads_.PadKeys();
   return c;
 }
 
 void SdlPlatform::SetComforts(const ComfortChoices& c) {
-  padKeys_ = c.PadKeys;
+  pads_.SetPadKeys(c.PadKeys);
   // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
   if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);
   if (c.Fullscreen != fullscreen_) SetFullscreen(c.Fullscreen);
@@ -426,60 +413,6 @@ void SdlPlatform::SetFullscreen(bool on) {
       pointerShown_ = true;
     }
   }
-}
-
-void SdlPlatform::OpenPad(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  for (SDL_GameController* pad : pads_) {
-    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) return;
-  }
-  if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) pads_.push_back(pad);
-}
-
-void SdlPlatform::ClosePad(SDL_JoystickID id) {
-  for (auto it = pads_.begin(); it != pads_.end(); ++it) {
-    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
-      SDL_GameControllerClose(*it);
-      pads_.erase(it);
-      return;
-    }
-  }
-}
-
-void SdlPlatform::UpdatePadKeys() {
-  // A stick must lean about a third of the way before it counts.
-  constexpr int DeadZone = 11000;
-  bool left = false, right = false, up = false, down = false;
-  std::array<bool, 4> buttons{};
-  for (SDL_GameController* pad : pads_) {
-    auto held = [&](SDL_GameControllerButton b) {
-      return SDL_GameControllerGetButton(pad, b) != 0;
-    };
-    int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-    int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-    left = left || held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -DeadZone;
-    right = right || held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > DeadZone;
-    up = up || held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -DeadZone;
-    down = down || held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > DeadZone;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      buttons[i] = buttons[i] || held(static_cast<SDL_GameControllerButton>(padKeys_[i]));
-    }
-  }
-  std::array<bool, 256> keys{};
-  auto hold = [&](int16_t vk, bool on) {
-    if (on && vk >= 0 && vk < 256) keys[static_cast<size_t>(vk)] = true;
-  };
-  // Bound keys in order: jump, spare, left, right, down, up, pause, save.
-  hold(gameKeys_[0], buttons[0]);
-  hold(gameKeys_[1], buttons[1]);
-  hold(gameKeys_[2], left);
-  hold(gameKeys_[3], right);
-  hold(gameKeys_[4], down);
-  hold(gameKeys_[5], up);
-  hold(gameKeys_[6], buttons[2]);
-  hold(gameKeys_[7], buttons[3]);
-  keys_.SetPadKeys(keys);
 }
 
 void SdlPlatform::UpdateCaptionAndPointer() {
