@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -17,14 +16,9 @@
 #include "platform/pictures.h"
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/file_dialog.h"
-#include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/frame_stats.h"
-#include "platform/sdl/gamepad.h"
-#include "platform/sdl/key_map.h"
-#include "platform/sdl/key_state.h"
-#include "platform/sdl/sdl_media.h"
+#include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
-#include "platform/text.h"
 
 namespace hop {
 
@@ -32,32 +26,6 @@ namespace {
 
 constexpr int ScreenSize = 224;
 constexpr int LargestScale = 16;
-
-// The part of SDL this backend uses, started first and stopped last.
-struct SdlVideo {
-  bool Up = false;
-  bool Pads = false;
-  SdlVideo() {
-    // A close box press is a request the program may refuse, not the end.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-#ifdef _WIN32
-    // MIDI through Windows' own synthesizer, the one the games were made
-    // for; with TIMIDITY_CFG set, through Timidity and that configuration.
-    if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
-#endif
-    Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // Gamepads are a comfort: without them the program runs on.
-    Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  }
-  ~SdlVideo() {
-    if (Pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    if (Up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-  }
-  SdlVideo(const SdlVideo&) = delete;
-  SdlVideo& operator=(const SdlVideo&) = delete;
-};
 
 // The whole factor HOPSCAPE_SCALE names, or 0.
 int ScaleFromEnvironment() {
@@ -93,87 +61,27 @@ int ChooseScale() {
   return std::clamp(room / ScreenSize, 1, LargestScale);
 }
 
-class SdlPlatform : public Platform {
- public:
-  SdlPlatform() = default;
-  ~SdlPlatform() override;
-  SdlPlatform(const SdlPlatform&) = delete;
-  SdlPlatform& operator=(const SdlPlatform&) = delete;
+}  // namespace
 
-  bool Open(std::string& error);
+SdlVideo::SdlVideo() {
+  // A close box press is a request the program may refuse, not the end.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef _WIN32
+  // MIDI through Windows' own synthesizer, the one the games were made
+  // for; with TIMIDITY_CFG set, through Timidity and that configuration.
+  if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
+#endif
+  Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Gamepads are a comfort: without them the program runs on.
+  Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
-  bool ClaimSingleInstance(const std::string& lockPath) override;
-  uint64_t TimeOfDaySeed() override;
-  uint32_t Ticks() override { return pacing_.Ticks(); }
-  void Idle(uint32_t ms) override;
-  int PumpEvents() override;
-  void ShowWindow() override;
-  void CloseWindow() override;
-  void SetCaption(const std::string& utf8) override;
-  void Present(const Surface& screen) override;
-  bool IsActiveWindow() override { return active_; }
-  bool QueryKey(int vk) override { return keys_.Query(vk); }
-  void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
-  std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir,
-                          const std::string& unavailableText) override;
-  bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
-  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
-                const std::string& utf8) override;
-  void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
-  ComfortRequests TakeComfortRequests() override;
-  ComfortChoices Comforts() override;
-  void SetComforts(const ComfortChoices& choices) override;
-  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
-  void ShowNotice(const std::string& utf8) override;
-
- private:
-  // True when the key went to the window rather than the game.
-  bool TakeComfortKey(const SDL_KeyboardEvent& key);
-  void SetScale(int scale);
-  void SetFullscreen(bool on);
-  void UpdateCaptionAndPointer();
-  void ReportFrameStats();
-
-  SdlVideo video_;  // first member: stopped after everything below
-  SdlMedia media_;
-  TextRenderer text_;
-  FramePacing pacing_;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0;
-  int textureH_ = 0;
-  // The picture the window shows. An unchanged screen is not drawn again
-  // (the title and pause screens often stand still), unless the window
-  // system lost the window's contents.
-  std::vector<Colour> shownPx_;
-  bool redrawNeeded_ = true;
-  bool shown_ = false;
-  bool active_ = false;
-  KeyState keys_;
-  int lockFd_ = -1;
-  // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
-  std::string statsTarget_;
-  uint64_t lastPresent_ = 0;
-  std::vector<double> periodsMs_;
-  // When the first frame reached the shown window (microseconds since the
-  // epoch), so that a benchmark can time the start from outside.
-  int64_t firstFrameUnixUs_ = 0;
-  // Comforts.
-  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
-  std::array<bool, 512> swallowed_{};  // comfort keys down, kept from the game
-  ComfortRequests requests_;
-  int scale_ = 1;
-  bool fullscreen_ = false;
-  SDL_Rect windowed_{};  // the window's place before fullscreen
-  Gamepads pads_;
-  std::string caption_ = "Hopscape";
-  uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
-  uint64_t lastPointerMove_ = 0;
-  bool pointerShown_ = true;
-};
+SdlVideo::~SdlVideo() {
+  if (Pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (Up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
 
 bool SdlPlatform::Open(std::string& error) {
   if (!video_.Up) {
@@ -256,108 +164,6 @@ void SdlPlatform::Idle(uint32_t ms) {
   if (!deadline) return;
   media_.LoadSpares();
   pacing_.WaitUntil(*deadline);
-}
-
-int SdlPlatform::PumpEvents() {
-  int closeRequests = 0;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        closeRequests++;
-        break;
-      case SDL_WINDOWEVENT:
-        // The program has one window; message boxes are not SDL windows.
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            closeRequests++;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            redrawNeeded_ = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            active_ = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            active_ = false;
-            keys_.ReleaseAll();
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (!TakeComfortKey(e.key)) keys_.Press(e.key.keysym.scancode);
-        break;
-      case SDL_KEYUP:
-        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < 512 &&
-            swallowed_[e.key.keysym.scancode]) {
-          swallowed_[e.key.keysym.scancode] = false;
-        } else {
-          keys_.Release(e.key.keysym.scancode);
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        lastPointerMove_ = Ticks();
-        if (!pointerShown_) {
-          SDL_ShowCursor(SDL_ENABLE);
-          pointerShown_ = true;
-        }
-        break;
-      case SDL_DROPFILE:
-        if (e.drop.file) {
-          requests_.DroppedFiles.emplace_back(e.drop.file);
-          SDL_free(e.drop.file);
-        }
-        break;
-      default:
-        pads_.HandleEvent(e, requests_);
-        break;
-    }
-  }
-  pads_.UpdatePadKeys(gameKeys_, keys_);
-  UpdateCaptionAndPointer();
-  return closeRequests;
-}
-
-bool SdlPlatform::TakeComfortKey(const SDL_KeyboardEvent& key) {
-  int scancode = key.keysym.scancode;
-  if (scancode < 0 || scancode >= 512) return false;
-  if (swallowed_[scancode]) return true;  // a repeat of a comfort key
-  bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-  bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
-  ComfortKey comfort = ComfortKeyOf(VirtualKeyOfScancode(scancode), alt, ctrl, gameKeys_);
-  if (comfort == ComfortKey::None) return false;
-  swallowed_[scancode] = true;
-  switch (comfort) {
-    case ComfortKey::SettingsScreen:
-      requests_.SettingsScreen = true;
-      break;
-    case ComfortKey::Screenshot:
-      requests_.Screenshot = true;
-      break;
-    case ComfortKey::Fullscreen:
-      SetFullscreen(!fullscreen_);
-      break;
-    case ComfortKey::Larger:
-      SetScale(scale_ + 1);
-      break;
-    case ComfortKey::Smaller:
-      SetScale(scale_ - 1);
-      break;
-    case ComfortKey::None:
-      break;
-  }
-  return true;
-}
-
-ComfortRequests SdlPlatform::TakeComfortRequests() {
-  ComfortRequests r = std::move(requests_);
-  requests_ = ComfortRequests{};
-  return r;
 }
 
 ComfortChoices SdlPlatform::Comforts() {
@@ -540,8 +346,6 @@ void SdlPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour 
                            const std::string& utf8) {
   text_.Draw(target, x, y, pixelSize, colour, utf8);
 }
-
-}  // namespace
 
 std::unique_ptr<Platform> MakeSdlPlatform(std::string& error) {
   auto platform = std::make_unique<SdlPlatform>();
