@@ -183,6 +183,26 @@ TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {
   EXPECT_FALSE(Sys->QueryKey(32));
 }
 
+// The settings screen lets a player pick the jump, spare, pause and save
+// buttons by pressing them; the d-pad is kept for moving.
+TEST_F(SdlComfort, PadButtonPressesOfferedToTheSettingsScreenLeaveOutTheDpad) {
+  ASSERT_TRUE(AttachVirtualPad()) << "virtual joystick";
+  Sys->PumpEvents();
+  ASSERT_TRUE(SetVirtualPad(VirtualPadControl::Up, true));
+  Sys->PumpEvents();
+  EXPECT_EQ(Sys->TakeComfortRequests().PadButton, -1);
+  SetVirtualPad(VirtualPadControl::Up, false);
+  // The last choosable press between two frames counts.
+  SetVirtualPad(VirtualPadControl::Back, true);
+  SetVirtualPad(VirtualPadControl::Down, true);
+  Sys->PumpEvents();
+  EXPECT_EQ(Sys->TakeComfortRequests().PadButton, static_cast<int>(PadButton::Back));
+  SetVirtualPad(VirtualPadControl::Back, false);
+  SetVirtualPad(VirtualPadControl::Down, false);
+  DetachVirtualPad();
+  Sys->PumpEvents();
+}
+
 // The recorded clear of the sample game, played with the pad's d-pad and
 // south button instead of the keyboard: the same trace as the runner's.
 TEST_F(SdlComfort, VirtualPadPlaysTheSampleGameToAClear) {

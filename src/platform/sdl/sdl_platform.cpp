@@ -1,17 +1,15 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <vector>
 
 #include "platform/instance.h"
@@ -19,12 +17,8 @@
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/file_dialog.h"
 #include "platform/sdl/frame_stats.h"
-#include "platform/sdl/key_map.h"
-#include "platform/sdl/key_state.h"
-#include "platform/sdl/sdl_media.h"
-#include "platform/sdl/system_timer.h"
+#include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
-#include "platform/text.h"
 
 namespace hop {
 
@@ -32,32 +26,6 @@ namespace {
 
 constexpr int ScreenSize = 224;
 constexpr int LargestScale = 16;
-
-// The part of SDL this backend uses, started first and stopped last.
-struct SdlVideo {
-  bool Up = false;
-  bool Pads = false;
-  SdlVideo() {
-    // A close box press is a request the program may refuse, not the end.
-    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-#ifdef _WIN32
-    // MIDI through Windows' own synthesizer, the one the games were made
-    // for; with TIMIDITY_CFG set, through Timidity and that configuration.
-    if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
-#endif
-    Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-    // Gamepads are a comfort: without them the program runs on.
-    Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
-  }
-  ~SdlVideo() {
-    if (Pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
-    if (Up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_Quit();
-  }
-  SdlVideo(const SdlVideo&) = delete;
-  SdlVideo& operator=(const SdlVideo&) = delete;
-};
 
 // The whole factor HOPSCAPE_SCALE names, or 0.
 int ScaleFromEnvironment() {
@@ -93,96 +61,27 @@ int ChooseScale() {
   return std::clamp(room / ScreenSize, 1, LargestScale);
 }
 
-class SdlPlatform : public Platform {
- public:
-  SdlPlatform() = default;
-  ~SdlPlatform() override;
-  SdlPlatform(const SdlPlatform&) = delete;
-  SdlPlatform& operator=(const SdlPlatform&) = delete;
+}  // namespace
 
-  bool Open(std::string& error);
+SdlVideo::SdlVideo() {
+  // A close box press is a request the program may refuse, not the end.
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+#ifdef _WIN32
+  // MIDI through Windows' own synthesizer, the one the games were made
+  // for; with TIMIDITY_CFG set, through Timidity and that configuration.
+  if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
+#endif
+  Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  // Gamepads are a comfort: without them the program runs on.
+  Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+}
 
-  bool ClaimSingleInstance(const std::string& lockPath) override;
-  uint64_t TimeOfDaySeed() override;
-  uint32_t Ticks() override;
-  void Idle(uint32_t ms) override;
-  int PumpEvents() override;
-  void ShowWindow() override;
-  void CloseWindow() override;
-  void SetCaption(const std::string& utf8) override;
-  void Present(const Surface& screen) override;
-  bool IsActiveWindow() override { return active_; }
-  bool QueryKey(int vk) override { return keys_.Query(vk); }
-  void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
-  std::string AskOpenFile(const std::string& title, const std::string& filterName,
-                          const std::string& pattern, const std::string& initialDir,
-                          const std::string& unavailableText) override;
-  bool Media(const MediaRequest& request, ChannelMode& mode) override;
-  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
-  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
-                const std::string& utf8) override;
-  void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
-  ComfortRequests TakeComfortRequests() override;
-  ComfortChoices Comforts() override;
-  void SetComforts(const ComfortChoices& choices) override;
-  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
-  void ShowNotice(const std::string& utf8) override;
-
- private:
-  // True when the key went to the window rather than the game.
-  bool TakeComfortKey(const SDL_KeyboardEvent& key);
-  void SetScale(int scale);
-  void SetFullscreen(bool on);
-  void OpenPad(int deviceIndex);
-  void ClosePad(SDL_JoystickID id);
-  void UpdatePadKeys();
-  void UpdateCaptionAndPointer();
-  uint64_t CounterToMillis(uint64_t counter) const;
-  void ReportFrameStats();
-
-  SdlVideo video_;  // first member: stopped after everything below
-  SdlMedia media_;
-  TextRenderer text_;
-  SystemTimer timer_;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0;
-  int textureH_ = 0;
-  // The picture the window shows. An unchanged screen is not drawn again
-  // (the title and pause screens often stand still), unless the window
-  // system lost the window's contents.
-  std::vector<Colour> shownPx_;
-  bool redrawNeeded_ = true;
-  bool shown_ = false;
-  bool active_ = false;
-  KeyState keys_;
-  int lockFd_ = -1;
-  // The millisecond clock counts from the backend's start on the
-  // high-resolution counter, so the pacing wait can aim at its exact edges.
-  uint64_t counterHz_ = 1;
-  uint64_t counterOrigin_ = 0;
-  // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
-  std::string statsTarget_;
-  uint64_t lastPresent_ = 0;
-  std::vector<double> periodsMs_;
-  // When the first frame reached the shown window (microseconds since the
-  // epoch), so that a benchmark can time the start from outside.
-  int64_t firstFrameUnixUs_ = 0;
-  // Comforts.
-  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
-  std::array<bool, 512> swallowed_{};  // comfort keys down, kept from the game
-  ComfortRequests requests_;
-  int scale_ = 1;
-  bool fullscreen_ = false;
-  SDL_Rect windowed_{};  // the window's place before fullscreen
-  std::array<PadButton, 4> padKeys_ = ComfortChoices{}.PadKeys;
-  std::vector<SDL_GameController*> pads_;
-  std::string caption_ = "Hopscape";
-  uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
-  uint64_t lastPointerMove_ = 0;
-  bool pointerShown_ = true;
-};
+SdlVideo::~SdlVideo() {
+  if (Pads) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+  if (Up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  SDL_Quit();
+}
 
 bool SdlPlatform::Open(std::string& error) {
   if (!video_.Up) {
@@ -198,8 +97,7 @@ bool SdlPlatform::Open(std::string& error) {
     error = "no window system: no display to open the window on";
     return false;
   }
-  counterHz_ = SDL_GetPerformanceFrequency();
-  counterOrigin_ = SDL_GetPerformanceCounter();
+  pacing_.Start();
   if (const char* s = std::getenv("HOPSCAPE_FRAME_STATS"); s && *s) statsTarget_ = s;
 
   scale_ = ChooseScale();
@@ -231,7 +129,6 @@ bool SdlPlatform::Open(std::string& error) {
 SdlPlatform::~SdlPlatform() {
   ReportFrameStats();
   CloseWindow();
-  for (SDL_GameController* pad : pads_) SDL_GameControllerClose(pad);
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -259,174 +156,26 @@ uint64_t SdlPlatform::TimeOfDaySeed() {
                                std::chrono::microseconds(1));
 }
 
-uint64_t SdlPlatform::CounterToMillis(uint64_t counter) const {
-  uint64_t d = counter - counterOrigin_;
-  return d / counterHz_ * 1000 + d % counterHz_ * 1000 / counterHz_;
-}
-
-uint32_t SdlPlatform::Ticks() {
-  return static_cast<uint32_t>(CounterToMillis(SDL_GetPerformanceCounter()));
-}
-
 void SdlPlatform::Idle(uint32_t ms) {
   if (ms == 0) return;
-  // Aim at the moment the clock reaches its current reading plus ms. Sleep
-  // through most of it (a sleep can overrun on a busy machine), then poll
-  // the counter for the last fraction of a millisecond.
-  uint64_t now = SDL_GetPerformanceCounter();
-  uint64_t edgeMs = CounterToMillis(now) + ms;
-  uint64_t deadline =
-      counterOrigin_ + edgeMs / 1000 * counterHz_ + (edgeMs % 1000 * counterHz_ + 999) / 1000;
-  if (deadline <= now) return;
+  // Aim at the moment the clock reaches its current reading plus ms; the
+  // music wanted next is loaded while waiting for it.
+  std::optional<uint64_t> deadline = pacing_.DeadlineAfter(ms);
+  if (!deadline) return;
   media_.LoadSpares();
-  now = SDL_GetPerformanceCounter();
-  if (deadline <= now) return;
-  uint64_t left = deadline - now;
-  uint64_t leftNs =
-      left / counterHz_ * 1'000'000'000 + left % counterHz_ * 1'000'000'000 / counterHz_;
-#ifdef __linux__
-  // An absolute deadline on the monotonic clock: a sleep cut short by a
-  // signal resumes towards the same moment instead of starting over. It
-  // wakes this much before the deadline: the scheduler's usual delay.
-  constexpr uint64_t PollNanos = 300'000;
-  if (leftNs > PollNanos) {
-    timespec wake{};
-    clock_gettime(CLOCK_MONOTONIC, &wake);
-    uint64_t at = static_cast<uint64_t>(wake.tv_sec) * 1'000'000'000 +
-                  static_cast<uint64_t>(wake.tv_nsec) + leftNs - PollNanos;
-    wake.tv_sec = static_cast<time_t>(at / 1'000'000'000);
-    wake.tv_nsec = static_cast<long>(at % 1'000'000'000);
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &wake, nullptr) == EINTR) {
-    }
-  }
-#else
-  if (leftNs > 2'000'000) timer_.Sleep(static_cast<uint32_t>((leftNs - 2'000'000) / 1000));
-#endif
-  while (SDL_GetPerformanceCounter() < deadline) {
-  }
-}
-
-int SdlPlatform::PumpEvents() {
-  int closeRequests = 0;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-        closeRequests++;
-        break;
-      case SDL_WINDOWEVENT:
-        // The program has one window; message boxes are not SDL windows.
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_CLOSE:
-            closeRequests++;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-          case SDL_WINDOWEVENT_SHOWN:
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            redrawNeeded_ = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            active_ = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            active_ = false;
-            keys_.ReleaseAll();
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (!TakeComfortKey(e.key)) keys_.Press(e.key.keysym.scancode);
-        break;
-      case SDL_KEYUP:
-        if (e.key.keysym.scancode >= 0 && e.key.keysym.scancode < 512 &&
-            swallowed_[e.key.keysym.scancode]) {
-          swallowed_[e.key.keysym.scancode] = false;
-        } else {
-          keys_.Release(e.key.keysym.scancode);
-        }
-        break;
-      case SDL_MOUSEMOTION:
-        lastPointerMove_ = Ticks();
-        if (!pointerShown_) {
-          SDL_ShowCursor(SDL_ENABLE);
-          pointerShown_ = true;
-        }
-        break;
-      case SDL_DROPFILE:
-        if (e.drop.file) {
-          requests_.DroppedFiles.emplace_back(e.drop.file);
-          SDL_free(e.drop.file);
-        }
-        break;
-      case SDL_CONTROLLERDEVICEADDED:
-        OpenPad(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        ClosePad(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-        // For the settings screen; the d-pad is not one of its choices.
-        if (e.cbutton.button < PadButtonCount) requests_.PadButton = e.cbutton.button;
-        break;
-      default:
-        break;
-    }
-  }
-  UpdatePadKeys();
-  UpdateCaptionAndPointer();
-  return closeRequests;
-}
-
-bool SdlPlatform::TakeComfortKey(const SDL_KeyboardEvent& key) {
-  int scancode = key.keysym.scancode;
-  if (scancode < 0 || scancode >= 512) return false;
-  if (swallowed_[scancode]) return true;  // a repeat of a comfort key
-  bool alt = (key.keysym.mod & KMOD_ALT) != 0;
-  bool ctrl = (key.keysym.mod & KMOD_CTRL) != 0;
-  ComfortKey comfort = ComfortKeyOf(VirtualKeyOfScancode(scancode), alt, ctrl, gameKeys_);
-  if (comfort == ComfortKey::None) return false;
-  swallowed_[scancode] = true;
-  switch (comfort) {
-    case ComfortKey::SettingsScreen:
-      requests_.SettingsScreen = true;
-      break;
-    case ComfortKey::Screenshot:
-      requests_.Screenshot = true;
-      break;
-    case ComfortKey::Fullscreen:
-      SetFullscreen(!fullscreen_);
-      break;
-    case ComfortKey::Larger:
-      SetScale(scale_ + 1);
-      break;
-    case ComfortKey::Smaller:
-      SetScale(scale_ - 1);
-      break;
-    case ComfortKey::None:
-      break;
-  }
-  return true;
-}
-
-ComfortRequests SdlPlatform::TakeComfortRequests() {
-  ComfortRequests r = std::move(requests_);
-  requests_ = ComfortRequests{};
-  return r;
+  pacing_.WaitUntil(*deadline);
 }
 
 ComfortChoices SdlPlatform::Comforts() {
   ComfortChoices c;
   c.Scale = scale_;
   c.Fullscreen = fullscreen_;
-  c.PadKeys = padKeys_;
+  c.PadKeys = pads_.PadKeys();
   return c;
 }
 
 void SdlPlatform::SetComforts(const ComfortChoices& c) {
-  padKeys_ = c.PadKeys;
+  pads_.SetPadKeys(c.PadKeys);
   // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
   if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);
   if (c.Fullscreen != fullscreen_) SetFullscreen(c.Fullscreen);
@@ -470,60 +219,6 @@ void SdlPlatform::SetFullscreen(bool on) {
       pointerShown_ = true;
     }
   }
-}
-
-void SdlPlatform::OpenPad(int deviceIndex) {
-  if (!SDL_IsGameController(deviceIndex)) return;
-  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
-  for (SDL_GameController* pad : pads_) {
-    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad)) == id) return;
-  }
-  if (SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex)) pads_.push_back(pad);
-}
-
-void SdlPlatform::ClosePad(SDL_JoystickID id) {
-  for (auto it = pads_.begin(); it != pads_.end(); ++it) {
-    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == id) {
-      SDL_GameControllerClose(*it);
-      pads_.erase(it);
-      return;
-    }
-  }
-}
-
-void SdlPlatform::UpdatePadKeys() {
-  // A stick must lean about a third of the way before it counts.
-  constexpr int DeadZone = 11000;
-  bool left = false, right = false, up = false, down = false;
-  std::array<bool, 4> buttons{};
-  for (SDL_GameController* pad : pads_) {
-    auto held = [&](SDL_GameControllerButton b) {
-      return SDL_GameControllerGetButton(pad, b) != 0;
-    };
-    int x = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTX);
-    int y = SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_LEFTY);
-    left = left || held(SDL_CONTROLLER_BUTTON_DPAD_LEFT) || x < -DeadZone;
-    right = right || held(SDL_CONTROLLER_BUTTON_DPAD_RIGHT) || x > DeadZone;
-    up = up || held(SDL_CONTROLLER_BUTTON_DPAD_UP) || y < -DeadZone;
-    down = down || held(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || y > DeadZone;
-    for (size_t i = 0; i < buttons.size(); ++i) {
-      buttons[i] = buttons[i] || held(static_cast<SDL_GameControllerButton>(padKeys_[i]));
-    }
-  }
-  std::array<bool, 256> keys{};
-  auto hold = [&](int16_t vk, bool on) {
-    if (on && vk >= 0 && vk < 256) keys[static_cast<size_t>(vk)] = true;
-  };
-  // Bound keys in order: jump, spare, left, right, down, up, pause, save.
-  hold(gameKeys_[0], buttons[0]);
-  hold(gameKeys_[1], buttons[1]);
-  hold(gameKeys_[2], left);
-  hold(gameKeys_[3], right);
-  hold(gameKeys_[4], down);
-  hold(gameKeys_[5], up);
-  hold(gameKeys_[6], buttons[2]);
-  hold(gameKeys_[7], buttons[3]);
-  keys_.SetPadKeys(keys);
 }
 
 void SdlPlatform::UpdateCaptionAndPointer() {
@@ -586,7 +281,7 @@ void SdlPlatform::Present(const Surface& screen) {
     uint64_t now = SDL_GetPerformanceCounter();
     if (lastPresent_ != 0) {
       periodsMs_.push_back(static_cast<double>(now - lastPresent_) * 1000.0 /
-                           static_cast<double>(counterHz_));
+                           static_cast<double>(pacing_.CounterHz()));
     }
     lastPresent_ = now;
   }
@@ -651,8 +346,6 @@ void SdlPlatform::DrawText(Surface& target, int x, int y, int pixelSize, Colour 
                            const std::string& utf8) {
   text_.Draw(target, x, y, pixelSize, colour, utf8);
 }
-
-}  // namespace
 
 std::unique_ptr<Platform> MakeSdlPlatform(std::string& error) {
   auto platform = std::make_unique<SdlPlatform>();

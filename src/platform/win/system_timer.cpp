@@ -27,14 +27,18 @@ SystemTimer::~SystemTimer() {
   timeEndPeriod(1);
 }
 
-void SystemTimer::Sleep(uint32_t microseconds) {
+// A wait ends on a 1 ms timer tick and may run a tick over.
+uint64_t SystemTimer::WakeMarginNanos() { return 2'000'000; }
+
+void SystemTimer::Sleep(uint64_t nanoseconds) {
+  uint64_t microseconds = nanoseconds / 1000;
   if (microseconds == 0) return;
   LARGE_INTEGER due;
   due.QuadPart = -static_cast<LONGLONG>(microseconds) * 10;  // relative, in 100 ns steps
   if (handle_ && SetWaitableTimer(handle_, &due, 0, nullptr, nullptr, FALSE)) {
     WaitForSingleObject(handle_, INFINITE);
   } else {
-    ::Sleep(microseconds / 1000);
+    ::Sleep(static_cast<DWORD>(microseconds / 1000));
   }
 }
 
