@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/whole_number.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
 #include "platform/sdl/comfort_keys.h"
@@ -29,13 +29,8 @@ constexpr int LargestScale = 16;
 
 // The whole factor HOPSCAPE_SCALE names, or 0.
 int ScaleFromEnvironment() {
-  if (const char* env = std::getenv("HOPSCAPE_SCALE")) {
-    int k = 0;
-    const char* end = env + std::char_traits<char>::length(env);
-    auto [ptr, ec] = std::from_chars(env, end, k);
-    if (ec == std::errc() && ptr == end && k >= 1 && k <= LargestScale) return k;
-  }
-  return 0;
+  const char* env = std::getenv("HOPSCAPE_SCALE");
+  return env ? static_cast<int>(ParseWholeNumber(env, 1, LargestScale).value_or(0)) : 0;
 }
 
 // The largest whole factor whose window fits the display's usable area.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/virtual_keys.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/gamepad.h"
@@ -99,7 +100,7 @@ class SdlPlatform : public Platform {
   // epoch), so that a benchmark can time the start from outside.
   int64_t firstFrameUnixUs_ = 0;
   // Comforts.
-  std::array<int16_t, 8> gameKeys_{32, 88, 37, 39, 40, 38, 81, 82};
+  std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
   std::array<bool, 512> swallowed_{};  // comfort keys down, kept from the game
   ComfortRequests requests_;
   int scale_ = 1;
