@@ -1,4 +1,5 @@
-// One running copy per program folder.
+// One running copy per user (per program folder in the portable layout),
+// and what the process was started with.
 #pragma once
 
 #include <string>

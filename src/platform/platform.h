@@ -1,6 +1,8 @@
-// The one interface through which the program meets the machine. Two
-// backends implement it: sdl/ for the desktop, headless/ for tests, replays
-// and benchmarks. Nothing else in the program touches the system.
+// The one interface through which the program meets the window, the keys,
+// the sound and the pictures. Backends implement it: sdl/ for the desktop,
+// web/ (built on sdl/) for the browser, headless/ for tests, replays and the
+// playtester. Files, folders and the environment are met through files.h and
+// system.h beside it; nothing outside src/platform/ touches the system.
 #pragma once
 
 #include <array>

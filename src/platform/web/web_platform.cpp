@@ -9,7 +9,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
 
-// The page's side of the backend (web/hopscape.js). A browser cannot block,
+// The page's side of the backend (web/page.js). A browser cannot block,
 // so the dialogs and the frame wait hand control back to the page until it
 // answers; the build unwinds and rewinds the program's stack for this.
 // clang-format off
