@@ -16,8 +16,10 @@
 #include "platform/headless/headless_platform.h"
 #include "replay/playback_folder.h"
 #include "replay/record.h"
+#include "services/layout.h"
 #include "services/script.h"
 #include "shell/main_loop.h"
+#include "shell/settings.h"
 #include "sim/sim.h"
 #include "solve/solver.h"
 #include "test_support.h"
@@ -208,7 +210,7 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
   {
     Program p(recorder);
     p.Shell.ProgramDir = programDir;
-    ASSERT_TRUE(recorder.Begin(SampleGame(), programDir, 7, error)) << error;
+    ASSERT_TRUE(recorder.Begin(SampleGame(), programDir + "/system/config.dat", 7, error)) << error;
     RunOptions run;
     run.CommandLine = SampleGame();
     run.MaxPasses = 620;
@@ -228,6 +230,92 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
   SimResult played;
   ASSERT_EQ(PlayBack(programDir, file, played, error), 0) << error;
   EXPECT_EQ(played.Passes, 620);
+}
+
+TEST(ReplayRecorder, InTheInstalledLayoutTheRunKeepsItsOwnSettingsAndFolders) {
+  // Jump rebound to Z in the user's settings folder; the built-in sounds in
+  // the read-only data folder, the saves in the user's data folder.
+  TempDir dir;
+  Folders places;
+  places.Installed = true;
+  places.Data = (dir.Path() / "share" / "system").string();
+  places.Games = (dir.Path() / "share" / "games").string();
+  places.Config = (dir.Path() / "config").string();
+  places.Saves = places.Lock = (dir.Path() / "data").string();
+  for (const std::string& folder : {places.Data, places.Config, places.Saves}) {
+    std::filesystem::create_directories(folder);
+  }
+  for (const char* f : {"ok.wav", "select.wav"}) {
+    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
+                               std::filesystem::path(places.Data) / f);
+  }
+  WriteFile(places.Saves + "/Other.sav", "kept");
+  const std::string settings = "#TRUE#,#TRUE#,90,88,37,39,40,38,81,82,\"\"";
+  WriteFile(places.Config + "/config.dat", settings + "\r\n");
+  std::string script = ReadFile(SourcePath("tests/fixtures/replays/sample_clear.txt"));
+  for (size_t at; (at = script.find(" SPACE")) != std::string::npos;) script.replace(at, 6, " Z");
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript(script, events, error)) << error;
+
+  HeadlessPlatform keyboard;
+  keyboard.SetSingleInstanceLock(false);
+  const std::string file = (dir.Path() / "run.replay").string();
+  ReplayRecorder recorder(keyboard, file);
+  struct Driver : FrameObserver {
+    HeadlessPlatform& Keyboard;
+    ReplayRecorder& Recorder;
+    const std::vector<ScriptEvent>& Events;
+    Driver(HeadlessPlatform& k, ReplayRecorder& r, const std::vector<ScriptEvent>& e)
+        : Keyboard(k), Recorder(r), Events(e) {}
+    void BeforePass(Program& p, int64_t pass) override {
+      Keyboard.SetPass(pass);
+      ApplyScript(Events, pass, Keyboard);
+      Recorder.BeforePass(p, pass);
+    }
+    void AfterPass(Program& p, int64_t pass) override { Recorder.AfterPass(p, pass); }
+  } driver(keyboard, recorder, events);
+  int recordedMode = 0;
+  {
+    Program p(recorder);
+    p.Shell.ProgramDir = (dir.Path() / "bin").string();
+    p.Shell.Places = places;
+    ASSERT_TRUE(recorder.Begin(SampleGame(), SettingsPath(p), 3, error)) << error;
+    RunOptions run;
+    run.CommandLine = SampleGame();
+    run.MaxPasses = 620;
+    run.SeedGiven = true;
+    run.Seed = 3;
+    run.Observer = &driver;
+    Main(p, run);
+    recorder.Finish();
+    recordedMode = static_cast<int>(p.Shell.Mode);
+  }
+  ReplayData replay;
+  ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
+  ASSERT_TRUE(replay.HasSettings);
+  EXPECT_EQ(replay.SettingsRecord, settings);
+  EXPECT_NE(recordedMode, static_cast<int>(GameMode::Title)) << "Z started no round";
+
+  // The player's settings change afterwards; the playback keeps the recorded ones.
+  WriteFile(places.Config + "/config.dat", "#FALSE#,#FALSE#,32,88,37,39,40,38,81,82,\"\"\r\n");
+  const std::vector<std::string> sources = PlaybackSources((dir.Path() / "bin").string(), places);
+  EXPECT_EQ(sources, (std::vector<std::string>{places.Data, places.Saves}));
+  ReplayFolder folder;
+  ASSERT_TRUE(folder.Prepare(sources, replay, error)) << error;
+  for (const char* f : {"ok.wav", "select.wav", "Other.sav"}) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(folder.Path()) / "system" / f)) << f;
+  }
+  EXPECT_EQ(ReadFile(folder.Path() + "/system/config.dat"), settings + "\r\n");
+
+  SimOptions o;
+  o.ProgramDir = (dir.Path() / "bin").string();
+  o.Places = places;
+  o.ReplayFile = file;
+  SimResult played;
+  ASSERT_EQ(RunSim(o, error, &played), 0) << error;
+  EXPECT_EQ(played.Passes, 620);
+  EXPECT_EQ(played.Mode, recordedMode);
 }
 
 std::vector<std::string> WalledLevel(char inside) {

@@ -11,6 +11,7 @@
 #include "services/messages.h"
 #include "services/replay_file.h"
 #include "shell/main_loop.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -24,7 +25,9 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
     return 2;
   }
   hop::ReplayFolder folder;
-  if (!folder.Prepare(hop::ProgramFolder(), replay, error)) {
+  const std::string programDir = hop::ProgramFolder();
+  const hop::Folders places = hop::ChooseFolders(hop::MachineLayoutInputs(programDir));
+  if (!folder.Prepare(hop::PlaybackSources(programDir, places), replay, error)) {
     std::cerr << "hopscape: " << error << '\n';
     return 2;
   }
@@ -57,7 +60,7 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   options.Seed = platform.TimeOfDaySeed();
   options.Observer = &recorder;
   std::string error;
-  if (!recorder.Begin(commandLine, program.Shell.ProgramDir, options.Seed, error)) {
+  if (!recorder.Begin(commandLine, hop::SettingsPath(program), options.Seed, error)) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }

@@ -30,7 +30,7 @@ ComfortRequests ReplayViewer::TakeComfortRequests() {
 ReplayRecorder::ReplayRecorder(Platform& inner, const std::string& file)
     : PlatformRelay(inner), file_(file) {}
 
-bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& programDir,
+bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& settingsFile,
                            uint64_t seed, std::string& error) {
   ReplayData header;
   header.GamePath = gamePath;
@@ -41,7 +41,7 @@ bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& progr
     if (!FileSha256(gamePath, header.GameSha256, why)) header.GameSha256 = "unreadable";
   }
   header.Seed = seed;
-  std::ifstream settings(PathOf(programDir + "/system/config.dat"), std::ios::binary);
+  std::ifstream settings(PathOf(settingsFile), std::ios::binary);
   if (settings) {
     std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

@@ -31,9 +31,10 @@ namespace hop {
 class ReplayRecorder : public PlatformRelay, public FrameObserver {
  public:
   ReplayRecorder(Platform& inner, const std::string& file);
-  // Writes the header; false with `error` when the file cannot be written.
-  // `programDir` is where the settings file is read from.
-  bool Begin(const std::string& gamePath, const std::string& programDir, uint64_t seed,
+  // Writes the header with the settings record read from `settingsFile`
+  // (where the running layout keeps it); false with `error` when the file
+  // cannot be written.
+  bool Begin(const std::string& gamePath, const std::string& settingsFile, uint64_t seed,
              std::string& error);
   // The last check and the end line, after the run.
   void Finish();

@@ -123,6 +123,11 @@ std::string DialogFolder(const Program& p) {
   return p.Shell.Places.Games;
 }
 
+std::vector<std::string> PlaybackSources(const std::string& programDir, const Folders& places) {
+  if (!places.Installed) return {programDir + "/system"};
+  return {places.Data, places.Saves};
+}
+
 void PrepareFolder(const Program& p, const std::string& folder) {
   if (p.Shell.Places.Installed) {
     MakePrivateFolders(folder);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 
@@ -37,6 +38,10 @@ std::string SettingsFolder(const Program& p);     // config.dat; the default gam
 std::string SaveFolder(const Program& p);         // <title>.sav
 std::string LockFile(const Program& p);           // the single-copy lock
 std::string DialogFolder(const Program& p);       // where the open-file dialog starts
+
+// The folders whose files a playback's own program folder links: the
+// built-in sounds and the saves, wherever the layout keeps them.
+std::vector<std::string> PlaybackSources(const std::string& programDir, const Folders& places);
 
 // Makes sure a folder that is about to be written exists: the `system`
 // folder as before in the portable layout; in the installed layout every

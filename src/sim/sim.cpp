@@ -144,7 +144,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
       error += " (--force plays it all the same)";
       return 2;
     }
-    if (!folder.Prepare(o.ProgramDir, replay, error)) return 2;
+    if (!folder.Prepare(PlaybackSources(o.ProgramDir, o.Places), replay, error)) return 2;
     o.ProgramDir = folder.Path();
     o.Places = Folders{};  // the replay's own folder, portable
     o.CommandLine = replay.GamePath;

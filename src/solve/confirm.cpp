@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "replay/playback_folder.h"
+#include "services/layout.h"
 #include "services/script.h"
 #include "sim/sim.h"
 #include "solve/search.h"
@@ -44,7 +45,7 @@ bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::strin
   replay.Events.clear();
   if (!ParseScript(script, replay.Events, error)) return false;
   ReplayFolder folder;
-  if (!folder.Prepare(programDir, replay, error)) return false;
+  if (!folder.Prepare(PlaybackSources(programDir, Folders{}), replay, error)) return false;
   std::string file = folder.Path() + "/route.hopscape-replay";
   // First run: the digests along the way.
   {

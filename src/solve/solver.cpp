@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "replay/playback_folder.h"
+#include "services/layout.h"
 #include "solve/confirm.h"
 #include "solve/report.h"
 #include "solve/search.h"
@@ -20,7 +21,7 @@ SolveResult Solve(const SolveOptions& o) {
     return r;
   }
   ReplayFolder folder;
-  if (!folder.Prepare(o.ProgramDir, replay, r.Message)) {
+  if (!folder.Prepare(PlaybackSources(o.ProgramDir, Folders{}), replay, r.Message)) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
