@@ -378,8 +378,8 @@ TEST(Solver, TheReportListsEachKindOfFindingInItsOrder) {
        }(),
        20000,
        {"load warning: no start cell; the player starts at the top left",
-        "load warning: tile code 9 has no rule, it is only drawn (1 cell, first at row 5 col 4)",
-        "load warning: sound jump.wav does not open", "load warning: sound song.mid does not open"},
+        "load warning: sound jump.wav does not open", "load warning: sound song.mid does not open",
+        "decoration: tile code 9 is only drawn (1 cell, first at row 5 col 4)"},
        {"fastest clear found"}},
       // Both enemies shut in a box beside the reachable goal.
       {"Boxed",
@@ -391,7 +391,7 @@ TEST(Solver, TheReportListsEachKindOfFindingInItsOrder) {
         "reached by the player",
         "walker 0 (starts at row 4 col 12) never reaches the player's space",
         "bouncer 0 (starts at row 4 col 11) never reaches the player's space"},
-       {"start cell", "has no rule"}},
+       {"start cell", "decoration"}},
       // No enemies and the goal close by: the search runs out and the clear is the fastest.
       {"Open",
        {"################", "#..............#", "#..............#", "#..............#",

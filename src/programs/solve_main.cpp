@@ -1,7 +1,7 @@
-// hopscape-solve: searches a game's level for a clear and writes its replay.
+// hopscape-solve: searches a game's level for a clear and writes its replay;
+// several games, or folders of them, at once.
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -9,34 +9,40 @@
 
 #include "core/whole_number.h"
 #include "platform/instance.h"
-#include "services/replay_file.h"
-#include "solve/solver.h"
+#include "solve/command.h"
 
 namespace {
 
 int Usage(const std::string& why) {
   std::cerr << "hopscape-solve: " << why << "\n"
-            << "usage: hopscape-solve [--report] [--out FILE] [--seed N] [--budget SECONDS]"
-               " [--max-states N] GAME.agm\n";
+            << "usage: hopscape-solve [--report] [--json] [--out FILE] [--map FILE.png] [--seed N]"
+               " [--budget SECONDS] [--max-states N] GAME.agm|FOLDER...\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  hop::SolveOptions o;
+  hop::SolveCommand command;
+  hop::SolveOptions& o = command.Base;
   o.ProgramDir = hop::ProgramFolder();
-  std::string outFile;
+  std::string& outFile = command.Out;
   std::vector<std::string> args(argv + 1, argv + argc);
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
     if (a == "--report") {
       o.Report = true;
+    } else if (a == "--json") {
+      command.Json = true;
     } else if (a == "--out") {
       const std::string* v = value();
       if (!v) return Usage("--out needs a file");
       outFile = *v;
+    } else if (a == "--map") {
+      const std::string* v = value();
+      if (!v) return Usage("--map needs a file");
+      command.Map = *v;
     } else if (a == "--seed" || a == "--budget" || a == "--max-states") {
       const std::string* v = value();
       std::optional<int64_t> n = v ? hop::ParseWholeNumber(*v) : std::nullopt;
@@ -46,50 +52,10 @@ int main(int argc, char** argv) {
       if (a == "--max-states") o.MaxStates = *n;
     } else if (!a.empty() && a[0] == '-') {
       return Usage("unknown option '" + a + "'");
-    } else if (o.GamePath.empty()) {
-      o.GamePath = a;
     } else {
-      return Usage("one game at a time");
+      command.Paths.push_back(a);
     }
   }
-  if (o.GamePath.empty()) return Usage("no game named");
-
-  hop::SolveResult r = hop::Solve(o);
-  if (r.Outcome == hop::SolveOutcome::LoadFailed) {
-    std::cerr << "hopscape-solve: " << o.GamePath << ": " << r.Message << '\n';
-    return 2;
-  }
-  std::printf("states explored: %lld in %.1f s\n", static_cast<long long>(r.StatesExplored),
-              r.Seconds);
-  std::printf("reachable space explored: %d of %d open cells\n", r.CellsVisited, r.CellsReachable);
-  switch (r.Outcome) {
-    case hop::SolveOutcome::Cleared:
-      std::printf("clear found: %lld frames, time left at the goal %d of %d\n",
-                  static_cast<long long>(r.Frames), r.TimeLeftAtGoal, r.TimeLimit);
-      break;
-    case hop::SolveOutcome::Impossible:
-      std::printf("no clear: every reachable state explored\n");
-      break;
-    default:
-      std::printf("no answer: the search budget was spent\n");
-      if (!r.Message.empty()) std::printf("%s\n", r.Message.c_str());
-      break;
-  }
-  for (const std::string& line : r.Findings) std::printf("%s\n", line.c_str());
-  if (r.Outcome == hop::SolveOutcome::Cleared && !outFile.empty()) {
-    std::ofstream out(outFile, std::ios::binary | std::ios::trunc);
-    out << hop::ReplayText(r.Replay);
-    if (!out) {
-      std::cerr << "hopscape-solve: cannot write " << outFile << '\n';
-      return 2;
-    }
-  }
-  switch (r.Outcome) {
-    case hop::SolveOutcome::Cleared:
-      return 0;
-    case hop::SolveOutcome::Impossible:
-      return 1;
-    default:
-      return 3;
-  }
+  if (command.Paths.empty()) return Usage("no game named");
+  return hop::RunSolveCommand(command);
 }

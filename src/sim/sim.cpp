@@ -40,6 +40,7 @@ class SimObserver : public FrameObserver {
       for (const std::string& file : shots->second) SavePng(file, p.Gfx.ScreenBuffer);
     }
     if (checker_) checker_->AfterPass(p, pass, frameSeen_);
+    if (options_.AfterEachPass) options_.AfterEachPass(p, pass);
     if (result_) {
       result_->Mode = static_cast<int>(p.Shell.Mode);
       result_->Passes = pass;

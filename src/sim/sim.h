@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ struct SimOptions {
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   bool Force = false;             // play a replay even when its game file's digest differs
+  // Sees the program after every pass (the solver follows its route so).
+  std::function<void(const Program&, int64_t pass)> AfterEachPass;
 };
 
 // What a run ended with, for callers that check it (the solver).

@@ -1,5 +1,6 @@
 #include "solve/confirm.h"
 
+#include <array>
 #include <fstream>
 #include <utility>
 
@@ -39,7 +40,44 @@ void RouteEvents(const std::vector<uint8_t>& route, int64_t startPass, const Set
   }
 }
 
-bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error) {
+// Follows the player through the playing passes of a run.
+class RouteFollower {
+ public:
+  explicit RouteFollower(RouteTrack& track) : track_(track) {}
+  void See(const Program& p) {
+    const bool playing =
+        p.Shell.Mode == GameMode::Playing || p.Shell.Mode == GameMode::ClearTriggered;
+    if (playing && was_) {
+      const Player& h = p.Hero;
+      if (!airborne_ && h.Airborne && h.PlayerVY < 0) track_.Jumps.push_back(track_.Points.size());
+      const Enemies& e = p.Foes;
+      for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
+        if (walkers_[i] == 1 && e.WalkerState[i] == 2) {
+          track_.Stomps.push_back({e.WalkerX[i], e.WalkerY[i]});
+        }
+      }
+      for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
+        if (bouncers_[i] == 1 && e.BouncerAlive[i] != 1) {
+          track_.Stomps.push_back({e.BouncerX[i], e.BouncerY[i]});
+        }
+      }
+    }
+    if (playing) track_.Points.push_back({p.Hero.PlayerX, p.Hero.PlayerY});
+    was_ = playing;
+    airborne_ = p.Hero.Airborne;
+    walkers_ = p.Foes.WalkerState;
+    bouncers_ = p.Foes.BouncerAlive;
+  }
+
+ private:
+  RouteTrack& track_;
+  bool was_ = false, airborne_ = false;
+  std::array<int16_t, WalkerCapacity> walkers_{};
+  std::array<int16_t, BouncerCapacity> bouncers_{};
+};
+
+bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error,
+                   RouteTrack* track) {
   std::string script;
   for (const std::string& line : replay.EventLines) script += line + "\n";
   replay.Events.clear();
@@ -64,12 +102,16 @@ bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::strin
   SimOptions o;
   o.ProgramDir = programDir;
   o.ReplayFile = file;
+  RouteTrack seen;
+  RouteFollower follower(seen);
+  o.AfterEachPass = [&](const Program& p, int64_t) { follower.See(p); };
   SimResult result;
   if (RunSim(o, error, &result) != 0) return false;
   if (result.Mode != static_cast<int>(GameMode::ClearTriggered)) {
     error = "the replay of the route does not end on the clear";
     return false;
   }
+  if (track) *track = std::move(seen);
   return true;
 }
 

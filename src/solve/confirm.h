@@ -7,6 +7,7 @@
 
 #include "core/program.h"
 #include "services/replay_file.h"
+#include "solve/solver.h"
 
 namespace hop {
 
@@ -16,7 +17,9 @@ void RouteEvents(const std::vector<uint8_t>& route, int64_t startPass, const Set
                  std::vector<std::string>& lines);
 
 // Plays the replay in the runner: true when it reproduces the clear. The
-// replay gains its parsed events and the runner's digests as its checks.
-bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error);
+// replay gains its parsed events and the runner's digests as its checks;
+// `track`, when given, the player's positions, jumps and stomps of that run.
+bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error,
+                   RouteTrack* track = nullptr);
 
 }  // namespace hop

@@ -3,36 +3,18 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "game/loader.h"
 #include "play/enemies.h"
 #include "solve/search.h"
 
 namespace hop {
 
 namespace {
-
-// "row 3: cols 5-9, 12" for the marked cells of each row, one line a row.
-void CellLines(const GameDef& g, const std::vector<uint8_t>& marked, const std::string& lead,
-               std::vector<std::string>& out) {
-  for (int r = 0; r < g.Rows(); ++r) {
-    std::string cols;
-    for (int c = 0; c < g.Cols();) {
-      if (!marked[static_cast<size_t>(r * g.Cols() + c)]) {
-        ++c;
-        continue;
-      }
-      int last = c;
-      while (last + 1 < g.Cols() && marked[static_cast<size_t>(r * g.Cols() + last + 1)]) ++last;
-      cols += (cols.empty() ? "" : ", ") + std::to_string(c);
-      if (last > c) cols += "-" + std::to_string(last);
-      c = last + 1;
-    }
-    if (!cols.empty()) out.push_back(lead + "row " + std::to_string(r) + ": cols " + cols);
-  }
-}
 
 size_t CellCount(const GameDef& g) {
   return static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols());
@@ -44,26 +26,36 @@ int CellOf(const GameDef& g, int x, int y) {
   return r >= 0 && c >= 0 && r < g.Rows() && c < g.Cols() ? r * g.Cols() + c : -1;
 }
 
-// A map with no start cell, and tile codes the play rules do not know.
-void MapWarnings(const GameDef& g, std::vector<std::string>& out) {
+// The map's own facts: no start cell, tile codes drawn from outside the
+// sheet, codes the rules never read (decorations), goal cells.
+void MapFacts(const GameDef& g, const Surface& sheet, LevelFacts& f, bool& goals) {
   const size_t cells = CellCount(g);
   bool start = false;
-  std::map<int, std::pair<int, int>> ignored;  // code -> count, first cell
+  goals = false;
+  std::map<int, std::pair<int, int>> codes;  // code -> count, first cell
   for (size_t i = 0; i < cells && i < g.Map.size(); ++i) {
     const int16_t code = g.Map[i];
     start = start || code == PlayerStart;
-    if (code < Empty || code > Goal) {
-      auto& [count, first] = ignored[code];
-      if (count++ == 0) first = static_cast<int>(i);
-    }
+    goals = goals || code == Goal;
+    auto& [count, first] = codes[code];
+    if (count++ == 0) first = static_cast<int>(i);
   }
-  if (!start) out.push_back("load warning: no start cell; the player starts at the top left");
-  for (const auto& [code, seen] : ignored) {
-    out.push_back("load warning: tile code " + std::to_string(code) +
-                  " has no rule, it is only drawn (" + std::to_string(seen.first) +
-                  (seen.first == 1 ? " cell" : " cells") + ", first at row " +
-                  std::to_string(seen.second / g.Cols()) + " col " +
-                  std::to_string(seen.second % g.Cols()) + ")");
+  if (!start) f.Warnings.push_back("no start cell; the player starts at the top left");
+  if (!goals) f.Warnings.push_back("no goal cell");
+  for (const auto& [code, seen] : codes) {
+    const std::string where = " (" + std::to_string(seen.first) +
+                              (seen.first == 1 ? " cell" : " cells") + ", first at row " +
+                              std::to_string(seen.second / g.Cols()) + " col " +
+                              std::to_string(seen.second % g.Cols()) + ")";
+    const int sheetCell = SheetCellOf(static_cast<int16_t>(code));
+    if (sheetCell < 0 || (sheetCell + 1) * 32 > sheet.W || sheet.H < 32) {
+      f.Warnings.push_back("tile code " + std::to_string(code) + " is drawn from sheet cell " +
+                           std::to_string(sheetCell) + ", outside the " + std::to_string(sheet.W) +
+                           " x " + std::to_string(sheet.H) + " tile sheet" + where);
+    }
+    if (code < Empty || code > Goal) {
+      f.Decorations.push_back("tile code " + std::to_string(code) + " is only drawn" + where);
+    }
   }
 }
 
@@ -75,22 +67,31 @@ void SoundWarnings(const GameDef& g, std::vector<std::string>& out) {
     std::replace(path.begin(), path.end(), '\\', '/');
     std::error_code ec;
     if (!file->empty() && !std::filesystem::is_regular_file(path, ec)) {
-      out.push_back("load warning: sound " + *file + " does not open");
+      out.push_back("sound " + *file + " does not open");
     }
   }
 }
 
-// Open cells the player's centre was never in.
-void UnreachedCells(const GameDef& g, const std::vector<uint8_t>& visited, bool exhausted,
-                    std::vector<std::string>& out) {
-  const std::string reach =
-      exhausted ? "never reached by the player: " : "not reached by the player within the budget: ";
-  const size_t cells = CellCount(g);
-  std::vector<uint8_t> unreached(cells, 0);
-  for (size_t i = 0; i < cells; ++i) {
-    unreached[i] = g.Map[i] != Block && !visited[i];
+// Open cells the player never reached, as runs of one row.
+std::vector<CellRange> UnreachedRanges(const GameDef& g, const std::vector<uint8_t>& reached) {
+  std::vector<CellRange> out;
+  for (int r = 0; r < g.Rows(); ++r) {
+    for (int c = 0; c < g.Cols();) {
+      auto open = [&](int col) {
+        const size_t i = static_cast<size_t>(r * g.Cols() + col);
+        return g.Map[i] != Block && !reached[i];
+      };
+      if (!open(c)) {
+        ++c;
+        continue;
+      }
+      int last = c;
+      while (last + 1 < g.Cols() && open(last + 1)) ++last;
+      out.push_back({r, c, last});
+      c = last + 1;
+    }
   }
-  CellLines(g, unreached, reach, out);
+  return out;
 }
 
 // The player's space: every cell its box touched, taken as the cells its
@@ -112,29 +113,33 @@ std::vector<uint8_t> PlayerSpace(const GameDef& g, const std::vector<uint8_t>& v
   return space;
 }
 
-// Per enemy: it was once in the player's space.
-struct Meetings {
-  std::vector<uint8_t> Bouncers, Walkers;
-};
-
 // Enemies move on their own whatever the player does, so each is followed
 // alone from the round's start for the whole time limit.
-Meetings FollowEnemies(RoundSearch& search, const std::vector<uint8_t>& space) {
+std::vector<EnemyTrack> FollowEnemies(RoundSearch& search, const std::vector<uint8_t>& space) {
   Program& p = search.P;
-  auto inSpace = [&](int x, int y) {
-    const int cell = CellOf(p.Game, x, y);
-    return cell >= 0 && space[static_cast<size_t>(cell)];
-  };
-  Meetings meets{std::vector<uint8_t>(static_cast<size_t>(search.Bouncers), 0),
-                 std::vector<uint8_t>(static_cast<size_t>(search.Walkers), 0)};
   search.Restart();
+  std::vector<EnemyTrack> tracks;
+  for (int i = 0; i < search.Walkers; ++i) {
+    tracks.push_back(
+        {true, i, (p.Foes.WalkerY[i] + 16) / 32, (p.Foes.WalkerX[i] + 16) / 32, false, {}});
+  }
+  for (int i = 0; i < search.Bouncers; ++i) {
+    tracks.push_back(
+        {false, i, (p.Foes.BouncerY[i] + 16) / 32, (p.Foes.BouncerX[i] + 16) / 32, false, {}});
+  }
   for (int frame = 0; frame <= search.StartTime; ++frame) {
     const Enemies& e = p.Foes;
-    for (size_t i = 0; i < meets.Bouncers.size(); ++i) {
-      if (inSpace(e.BouncerX[i], e.BouncerY[i])) meets.Bouncers[i] = 1;
-    }
-    for (size_t i = 0; i < meets.Walkers.size(); ++i) {
-      if (inSpace(e.WalkerX[i], e.WalkerY[i])) meets.Walkers[i] = 1;
+    for (EnemyTrack& t : tracks) {
+      const size_t i = static_cast<size_t>(t.Index);
+      const bool active = t.Walker ? e.WalkerState[i] == 1 : e.BouncerAlive[i] == 1;
+      if (!active) continue;
+      const Position at{t.Walker ? e.WalkerX[i] : e.BouncerX[i],
+                        t.Walker ? e.WalkerY[i] : e.BouncerY[i]};
+      const int cell = CellOf(p.Game, at.X, at.Y);
+      if (cell >= 0 && space[static_cast<size_t>(cell)]) t.MeetsPlayer = true;
+      if (t.Points.empty() || t.Points.back().X != at.X || t.Points.back().Y != at.Y) {
+        t.Points.push_back(at);
+      }
     }
     try {
       RunEnemies(p, false);
@@ -143,34 +148,94 @@ Meetings FollowEnemies(RoundSearch& search, const std::vector<uint8_t>& space) {
     }
   }
   search.Restart();
-  return meets;
+  return tracks;
 }
 
-// The enemies that never met the player's space, named by where they start
-// (`foes` as at the round's start).
-void LoneEnemies(const Enemies& foes, const Meetings& meets, std::vector<std::string>& out) {
-  auto line = [&](const std::string& kind, size_t i, int x, int y) {
-    out.push_back(kind + " " + std::to_string(i) + " (starts at row " +
-                  std::to_string((y + 16) / 32) + " col " + std::to_string((x + 16) / 32) +
-                  ") never reaches the player's space");
-  };
-  for (size_t i = 0; i < meets.Walkers.size(); ++i) {
-    if (!meets.Walkers[i]) line("walker", i, foes.WalkerX[i], foes.WalkerY[i]);
-  }
-  for (size_t i = 0; i < meets.Bouncers.size(); ++i) {
-    if (!meets.Bouncers[i]) line("bouncer", i, foes.BouncerX[i], foes.BouncerY[i]);
-  }
+// Every player state reachable from the start with the enemies gone and
+// the clock held still, within the budget.
+struct Reach {
+  std::vector<uint8_t> Visited;
+  bool Exhausted = false, Cleared = false;
+  int64_t States = 0;
+};
+Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates) {
+  search.Restart();
+  ProgramState alone = search.P;
+  alone.Foes.BouncerLast = -1;
+  alone.Foes.WalkerLast = -1;
+  auto pass = std::make_unique<RoundSearch>();
+  pass->Reaching = true;
+  pass->Begin(alone);
+  const SearchRun run = pass->Run(budgetSeconds, maxStates, true);
+  return {pass->Visited, run.Exhausted, run.Found, run.States};
 }
 
 }  // namespace
 
-void LevelReport(RoundSearch& search, const SearchRun& run, std::vector<std::string>& out) {
+void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
+                  double budgetSeconds, int64_t maxStates, LevelFacts& f) {
   const GameDef& g = search.P.Game;
-  MapWarnings(g, out);
-  SoundWarnings(g, out);
-  UnreachedCells(g, search.Visited, run.Exhausted, out);
-  const Meetings meets = FollowEnemies(search, PlayerSpace(g, search.Visited));
-  LoneEnemies(search.P.Foes, meets, out);
+  f.Title = g.GameTitle;
+  f.Cols = g.Cols();
+  f.Rows = g.Rows();
+  f.Codes.assign(g.Map.begin(), g.Map.begin() + static_cast<std::ptrdiff_t>(CellCount(g)));
+  search.Restart();
+  f.StartCell = CellOf(g, search.P.Hero.PlayerX, search.P.Hero.PlayerY);
+  bool goals = false;
+  MapFacts(g, search.P.Gfx.TileSheet, f, goals);
+  SoundWarnings(g, f.Warnings);
+  const Reach reach = ReachFromStart(search, budgetSeconds, maxStates);
+  f.ReachCut = !reach.Exhausted;
+  f.ReachStates = reach.States;
+  // The route search and the route itself met the enemies, whose stomps may
+  // lift the player where it could not go alone.
+  f.Reached = reach.Visited;
+  for (size_t i = 0; i < f.Reached.size(); ++i) f.Reached[i] |= search.Visited[i];
+  for (const Position& at : route.Points) {
+    const int cell = CellOf(g, at.X, at.Y);
+    if (cell >= 0) f.Reached[static_cast<size_t>(cell)] = 1;
+  }
+  if (goals && !reach.Cleared && !run.Found) {
+    f.Warnings.push_back(f.ReachCut ? "no goal cell was reached within the budget"
+                                    : "no goal cell can be reached");
+  }
+  f.OpenCells = f.ReachedCells = 0;
+  for (size_t i = 0; i < f.Reached.size(); ++i) {
+    if (g.Map[i] == Block) continue;
+    f.OpenCells++;
+    f.ReachedCells += f.Reached[i] != 0;
+  }
+  f.Unreached = UnreachedRanges(g, f.Reached);
+  f.Enemies = FollowEnemies(search, PlayerSpace(g, f.Reached));
+}
+
+void FactLines(const LevelFacts& f, std::vector<std::string>& out) {
+  for (const std::string& w : f.Warnings) out.push_back("load warning: " + w);
+  for (const std::string& d : f.Decorations) out.push_back("decoration: " + d);
+  out.push_back("the player's reach: " + std::to_string(f.ReachedCells) + " of " +
+                std::to_string(f.OpenCells) + " open cells" +
+                (f.ReachCut ? " (cut short: the budget ran out after " +
+                                  std::to_string(f.ReachStates) + " states)"
+                            : " (every player state from the start, ignoring the clock and "
+                              "the enemies)"));
+  const std::string lead = f.ReachCut ? "not reached by the player within the budget: "
+                                      : "never reached by the player: ";
+  for (size_t i = 0; i < f.Unreached.size();) {
+    const int row = f.Unreached[i].Row;
+    std::string cols;
+    for (; i < f.Unreached.size() && f.Unreached[i].Row == row; ++i) {
+      const CellRange& c = f.Unreached[i];
+      cols += (cols.empty() ? "" : ", ") + std::to_string(c.First);
+      if (c.Last > c.First) cols += "-" + std::to_string(c.Last);
+    }
+    out.push_back(lead + "row " + std::to_string(row) + ": cols " + cols);
+  }
+  for (const EnemyTrack& t : f.Enemies) {
+    if (t.MeetsPlayer) continue;
+    out.push_back(std::string(t.Walker ? "walker " : "bouncer ") + std::to_string(t.Index) +
+                  " (starts at row " + std::to_string(t.StartRow) + " col " +
+                  std::to_string(t.StartCol) + ") never reaches the player's space");
+  }
 }
 
 }  // namespace hop

@@ -1,6 +1,7 @@
 // The level report: what a search learnt about a level besides a route.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,13 @@
 
 namespace hop {
 
-// Load warnings, cells never reached, enemies that never meet the player's
-// space, one line each. Leaves the search's program at the round's start.
-void LevelReport(RoundSearch& search, const SearchRun& run, std::vector<std::string>& out);
+// The level's facts: load warnings, decorations, where the player can go
+// (a pass of its own within the budget), the enemies' tracks. Leaves the
+// search's program at the round's start.
+void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
+                  double budgetSeconds, int64_t maxStates, LevelFacts& facts);
+
+// The facts one finding a line, in the report's order.
+void FactLines(const LevelFacts& facts, std::vector<std::string>& out);
 
 }  // namespace hop

@@ -65,7 +65,7 @@ int16_t Get16(const uint8_t*& at) {
 
 }  // namespace
 
-void RoundSearch::Begin(const Program& from) {
+void RoundSearch::Begin(const ProgramState& from) {
   // The whole state, the level view with it (the enemies' borders are the
   // level's). Once a search, so the pictures it carries along cost nothing
   // that counts.
@@ -139,7 +139,8 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
   h.Walking = *at++;
   h.Facing = *at++;
   h.Pose = *at++;
-  h.TimeLeft = timeLeft;
+  // Reaching: a clock that never runs out.
+  h.TimeLeft = Reaching ? int16_t{32767} : timeLeft;
   h.PlayerFrame = playerFrame;
   for (int key : Keys8) {
     int32_t rel;
@@ -172,6 +173,7 @@ int RoundSearch::CellOfPlayer() const {
 }
 
 int32_t RoundSearch::Heuristic() const {
+  if (Reaching) return 0;  // breadth first: each state is met first by its shortest way
   int cell = CellOfPlayer();
   return cell < 0 ? Unreachable : GoalDistance[static_cast<size_t>(cell)];
 }
@@ -302,6 +304,11 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
       if (failed) continue;
       const int cell = CellOfPlayer();
       if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
+      if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
+        run.Found = true;
+        MarkGoalCells();
+        continue;
+      }
       if (P.Shell.Mode == GameMode::ClearTriggered) {
         if (best == Empty || node.Frames + 1 < nodes_[best].Frames) {
           nodes_.push_back({q.Node, node.Frames + 1, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
@@ -337,6 +344,20 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     std::reverse(run.Route.begin(), run.Route.end());
   }
   return run;
+}
+
+// The goal cells under the points the goal test read: the player's centre
+// may stop in the cell beside.
+void RoundSearch::MarkGoalCells() {
+  const GameDef& g = P.Game;
+  for (int dx : {10, 21}) {
+    for (int dy : {15, 16}) {
+      const int c = (P.Hero.PlayerX + dx) / 32, r = (P.Hero.PlayerY + dy) / 32;
+      if (r >= 0 && c >= 0 && r < g.Rows() && c < g.Cols() && g.MapAt(r, c) == Goal) {
+        Visited[static_cast<size_t>(r * g.Cols() + c)] = 1;
+      }
+    }
+  }
 }
 
 SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {

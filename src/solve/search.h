@@ -69,9 +69,12 @@ class RoundSearch {
   std::vector<int32_t> GoalDistance;  // per map cell, in cells
   std::vector<uint8_t> Visited;       // per map cell: the player's centre was there
   int Reachable = 0;
+  // Where the player can go, not how fast: no heuristic, the clock held
+  // still, a clear only ends its branch. Set before Begin.
+  bool Reaching = false;
 
   // Takes the program over at the round's first playing pass.
-  void Begin(const Program& from);
+  void Begin(const ProgramState& from);
   SearchRun Run(double budgetSeconds, int64_t maxStates, bool fastest);
   // Puts the program back at the round's start.
   void Restart();
@@ -101,6 +104,7 @@ class RoundSearch {
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
 
   void MapDistances();
+  void MarkGoalCells();
   void Reset();
   void Insert(uint32_t n);
   void Grow();

@@ -1,10 +1,12 @@
 #include "solve/solver.h"
 
 #include <chrono>
+#include <limits>
 
 #include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "solve/confirm.h"
+#include "solve/map.h"
 #include "solve/report.h"
 #include "solve/search.h"
 
@@ -42,7 +44,7 @@ SolveResult Solve(const SolveOptions& o) {
     replay.EventLines = start.StartEvents;
     RouteEvents(run.Route, start.StartPass, search.P.Config, replay.EventLines);
     replay.End = start.StartPass + static_cast<int64_t>(run.Route.size());
-    if (ConfirmReplay(replay, o.ProgramDir, r.Message)) {
+    if (ConfirmReplay(replay, o.ProgramDir, r.Message, &r.Route)) {
       r.Outcome = SolveOutcome::Cleared;
       r.Frames = static_cast<int64_t>(run.Route.size());
       r.TimeLeftAtGoal = run.TimeLeftAtGoal;
@@ -60,9 +62,18 @@ SolveResult Solve(const SolveOptions& o) {
                            std::to_string(r.TimeLeftAtGoal) + " of " + std::to_string(r.TimeLimit) +
                            " left" + (run.Exhausted ? " (the fastest there is)" : ""));
     }
-    LevelReport(search, run, r.Findings);
+  }
+  if (o.Report || o.Measure || !o.MapFile.empty()) {
+    // The player's states alone are small and quick to step: their pass
+    // may take four times as many.
+    const int64_t reachStates =
+        o.MaxStates > std::numeric_limits<int64_t>::max() / 4 ? o.MaxStates : 4 * o.MaxStates;
+    MeasureLevel(search, run, r.Route, o.BudgetSeconds, reachStates, r.Level);
+    r.Measured = true;
+    if (o.Report) FactLines(r.Level, r.Findings);
   }
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!o.MapFile.empty()) r.MapWritten = DrawSolveMap(search.P, r, o.MapFile, r.MapNote);
   return r;
 }
 

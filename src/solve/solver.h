@@ -19,7 +19,52 @@ struct SolveOptions {
   uint64_t Seed = 1;
   double BudgetSeconds = 60;
   int64_t MaxStates = 4000000;
-  bool Report = false;  // search on past the first clear for the fastest
+  bool Report = false;   // search on past the first clear for the fastest
+  bool Measure = false;  // the level facts without the fastest clear (--map, --json)
+  std::string MapFile;   // a picture of the level, the route and the facts, when named
+};
+
+// A run of the same cells in one row: columns First to Last.
+struct CellRange {
+  int Row = 0, First = 0, Last = 0;
+};
+
+struct Position {
+  int16_t X = 0, Y = 0;
+};
+
+// The confirming replay's run: where the player was at each playing pass.
+struct RouteTrack {
+  std::vector<Position> Points;
+  std::vector<size_t> Jumps;     // indexes into Points where a jump leaves the ground
+  std::vector<Position> Stomps;  // where an enemy was stomped
+};
+
+// One enemy followed alone from the round's start for the whole time limit.
+struct EnemyTrack {
+  bool Walker = true;  // else a bouncer
+  int Index = 0;       // among its kind
+  int StartRow = 0, StartCol = 0;
+  bool MeetsPlayer = false;  // was once in the player's space
+  std::vector<Position> Points;
+};
+
+// What a level is besides its route, for an author.
+struct LevelFacts {
+  std::string Title;
+  int Cols = 0, Rows = 0;
+  std::vector<int16_t> Codes;  // the map, row-major
+  int StartCell = -1;          // where the player starts
+  // Where the player can go: every player state from the start, ignoring
+  // the clock and the enemies, together with the cells the route search met.
+  std::vector<uint8_t> Reached;  // per map cell
+  bool ReachCut = false;         // the pass ran out of budget before its end
+  int64_t ReachStates = 0;
+  int OpenCells = 0, ReachedCells = 0;
+  std::vector<CellRange> Unreached;      // open cells the player never reached
+  std::vector<std::string> Warnings;     // what an author would want to fix
+  std::vector<std::string> Decorations;  // tile codes the rules never read
+  std::vector<EnemyTrack> Enemies;       // walkers first, then bouncers
 };
 
 enum class SolveOutcome { Cleared, Impossible, BudgetSpent, LoadFailed };
@@ -37,6 +82,11 @@ struct SolveResult {
   double Seconds = 0;
   ReplayData Replay;                  // the confirmed replay when cleared
   std::vector<std::string> Findings;  // the level report, one line each
+  bool Measured = false;              // Level holds the facts (--report, --map, --json)
+  LevelFacts Level;
+  RouteTrack Route;     // when cleared
+  std::string MapNote;  // how the map was drawn, or why it was not
+  bool MapWritten = false;
 };
 
 SolveResult Solve(const SolveOptions& options);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,13 @@ struct Rendered {
   std::vector<Run> Runs;
 };
 
+// FreeType's library is shared by every renderer: opening and closing faces
+// must not overlap when programs run on several threads (the solver's).
+std::mutex& FaceLock() {
+  static std::mutex lock;
+  return lock;
+}
+
 }  // namespace
 
 struct TextRenderer::Impl {
@@ -33,6 +41,7 @@ struct TextRenderer::Impl {
   TTF_Font* FontFor(int pixelSize) {
     auto it = Fonts.find(pixelSize);
     if (it != Fonts.end()) return it->second;
+    std::lock_guard<std::mutex> lock(FaceLock());
     TTF_Font* f = TTF_OpenFont(File.c_str(), pixelSize);
     if (f) TTF_SetFontHinting(f, TTF_HINTING_MONO);
     Fonts[pixelSize] = f;
@@ -73,11 +82,13 @@ struct TextRenderer::Impl {
 };
 
 TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {
+  std::lock_guard<std::mutex> lock(FaceLock());
   impl_->File = FindJapaneseFont();
   if (!impl_->File.empty() && (TTF_WasInit() || TTF_Init() == 0)) impl_->TtfUp = true;
 }
 
 TextRenderer::~TextRenderer() {
+  std::lock_guard<std::mutex> lock(FaceLock());
   for (auto& [size, font] : impl_->Fonts) {
     if (font) TTF_CloseFont(font);
   }

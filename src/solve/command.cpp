@@ -1,0 +1,298 @@
+#include "solve/command.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "core/paths.h"
+#include "solve/json_report.h"
+
+namespace hop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One game of a run: where it came from, where its files go, what it gave.
+struct Job {
+  std::string Game;
+  std::string Name;  // the game's path under the folder named, for its files
+  std::string Replay, Map;
+  SolveResult Result;
+  int Status = 0;
+  std::string WriteError;
+};
+
+const char* VerdictText(SolveOutcome o) {
+  switch (o) {
+    case SolveOutcome::Cleared:
+      return "clear";
+    case SolveOutcome::Impossible:
+      return "no clear";
+    case SolveOutcome::BudgetSpent:
+      return "out of budget";
+    default:
+      return "unreadable";
+  }
+}
+
+void SolveJob(const SolveCommand& c, Job& job) {
+  SolveOptions o = c.Base;
+  o.GamePath = job.Game;
+  o.MapFile = job.Map;
+  if (c.Json) o.Measure = true;
+  std::error_code ec;
+  for (const std::string* file : {&job.Replay, &job.Map}) {
+    // The folders named for several games' files are made as needed.
+    if (!file->empty() && !job.Name.empty()) {
+      fs::create_directories(fs::path(PathOf(*file)).parent_path(), ec);
+    }
+  }
+  job.Result = Solve(o);
+  job.Status = ExitStatusOf(job.Result.Outcome);
+  if (!job.Result.MapWritten) job.Map.clear();
+  if (job.Result.Outcome == SolveOutcome::Cleared && !job.Replay.empty()) {
+    std::ofstream out(PathOf(job.Replay), std::ios::binary | std::ios::trunc);
+    out << ReplayText(job.Result.Replay);
+    if (!out) {
+      job.WriteError = "cannot write " + job.Replay;
+      job.Status = 2;
+    }
+  } else {
+    job.Replay.clear();
+  }
+}
+
+// The report of one game alone, as the solver has always printed it.
+void PrintOne(const Job& job) {
+  const SolveResult& r = job.Result;
+  std::printf("states explored: %lld in %.1f s\n", static_cast<long long>(r.StatesExplored),
+              r.Seconds);
+  std::printf("reachable space explored: %d of %d open cells\n", r.CellsVisited, r.CellsReachable);
+  switch (r.Outcome) {
+    case SolveOutcome::Cleared:
+      std::printf("clear found: %lld frames, time left at the goal %d of %d\n",
+                  static_cast<long long>(r.Frames), r.TimeLeftAtGoal, r.TimeLimit);
+      break;
+    case SolveOutcome::Impossible:
+      std::printf("no clear: every reachable state explored\n");
+      break;
+    default:
+      std::printf("no answer: the search budget was spent\n");
+      if (!r.Message.empty()) std::printf("%s\n", r.Message.c_str());
+      break;
+  }
+  for (const std::string& line : r.Findings) std::printf("%s\n", line.c_str());
+  if (!r.MapNote.empty()) std::printf("%s\n", r.MapNote.c_str());
+}
+
+// One game of several, on one line.
+void PrintLine(const Job& job) {
+  const SolveResult& r = job.Result;
+  std::string line = job.Game + ": " + VerdictText(r.Outcome);
+  if (r.Outcome == SolveOutcome::Cleared) {
+    line += " in " + std::to_string(r.Frames) + " frames, " + std::to_string(r.TimeLeftAtGoal) +
+            " of " + std::to_string(r.TimeLimit) + " left";
+  }
+  if (r.Outcome == SolveOutcome::LoadFailed) {
+    line += ": " + r.Message;
+  } else {
+    char tail[80];
+    std::snprintf(tail, sizeof tail, " (%lld states, %.1f s)",
+                  static_cast<long long>(r.StatesExplored), r.Seconds);
+    line += tail;
+  }
+  if (!job.WriteError.empty()) line += "; " + job.WriteError;
+  std::printf("%s\n", line.c_str());
+}
+
+void PrintTable(const std::vector<Job>& jobs, int status) {
+  size_t width = 4;
+  for (const Job& job : jobs) width = std::max(width, job.Game.size());
+  const int w = static_cast<int>(width);
+  std::printf("\n%-*s  %-13s  %7s  %9s  %10s  %7s\n", w, "game", "verdict", "frames", "time left",
+              "states", "seconds");
+  int counts[4] = {0, 0, 0, 0};  // clear, no clear, out of budget, unreadable
+  for (const Job& job : jobs) {
+    const SolveResult& r = job.Result;
+    const bool cleared = r.Outcome == SolveOutcome::Cleared;
+    const std::string frames = cleared ? std::to_string(r.Frames) : "-";
+    const std::string left = cleared ? std::to_string(r.TimeLeftAtGoal) : "-";
+    std::printf("%-*s  %-13s  %7s  %9s  %10lld  %7.1f\n", w, job.Game.c_str(),
+                VerdictText(r.Outcome), frames.c_str(), left.c_str(),
+                static_cast<long long>(r.StatesExplored), r.Seconds);
+    counts[static_cast<int>(r.Outcome)]++;
+  }
+  std::printf("%zu games: %d clear, %d no clear, %d out of budget, %d unreadable; exit status %d\n",
+              jobs.size(), counts[0], counts[1], counts[2], counts[3], status);
+}
+
+std::string SummaryJson(const std::vector<Job>& jobs, int status) {
+  int counts[4] = {0, 0, 0, 0};
+  for (const Job& job : jobs) counts[static_cast<int>(job.Result.Outcome)]++;
+  return "{\"summary\":{\"games\":" + std::to_string(jobs.size()) +
+         ",\"clear\":" + std::to_string(counts[0]) + ",\"no-clear\":" + std::to_string(counts[1]) +
+         ",\"budget-spent\":" + std::to_string(counts[2]) +
+         ",\"unreadable\":" + std::to_string(counts[3]) +
+         ",\"exit_status\":" + std::to_string(status) + "}}";
+}
+
+// Games named `from` (a folder or a file) and their names under it.
+void AddGames(const std::string& from, const SolveCommand& c, std::vector<Job>& jobs) {
+  std::vector<std::string> games;
+  std::string error;
+  if (!GamesUnder(from, games, error)) {
+    Job job;
+    job.Game = from;
+    job.Result.Outcome = SolveOutcome::LoadFailed;
+    job.Result.Message = error;
+    job.Status = 2;
+    jobs.push_back(std::move(job));
+    return;
+  }
+  std::error_code ec;
+  const bool folder = fs::is_directory(PathOf(from), ec);
+  if (folder && games.empty()) {
+    Job job;
+    job.Game = from;
+    job.Result.Outcome = SolveOutcome::LoadFailed;
+    job.Result.Message = "no *.agm game under it";
+    job.Status = 2;
+    jobs.push_back(std::move(job));
+    return;
+  }
+  for (const std::string& game : games) {
+    Job job;
+    job.Game = game;
+    fs::path name = folder ? fs::path(PathOf(game)).lexically_relative(PathOf(from))
+                           : fs::path(PathOf(game)).filename();
+    name.replace_extension();
+    job.Name = name.generic_string();
+    if (!c.Out.empty()) job.Replay = c.Out + "/" + job.Name + ".hopscape-replay";
+    if (!c.Map.empty()) job.Map = c.Map + "/" + job.Name + ".png";
+    jobs.push_back(std::move(job));
+  }
+}
+
+int RunMany(const SolveCommand& c) {
+  std::vector<Job> jobs;
+  for (const std::string& path : c.Paths) AddGames(path, c, jobs);
+  std::vector<uint8_t> done(jobs.size(), 0);
+  for (size_t i = 0; i < jobs.size(); ++i) done[i] = jobs[i].Status == 2;  // named nothing
+  std::mutex m;
+  std::condition_variable finished;
+  std::atomic<size_t> next{0};
+  // Two workers: the machines the games are checked on have two cores.
+  auto work = [&] {
+    for (size_t i; (i = next++) < jobs.size();) {
+      if (!done[i]) SolveJob(c, jobs[i]);
+      std::lock_guard<std::mutex> lock(m);
+      done[i] = 2;
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (size_t w = 0; w < std::min<size_t>(2, jobs.size()); ++w) workers.emplace_back(work);
+  int status = 0;
+  // Printed in the games' order as each is done.
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    {
+      std::unique_lock<std::mutex> lock(m);
+      finished.wait(lock, [&] { return done[i] == 2; });
+    }
+    const Job& job = jobs[i];
+    status = WorseStatus(status, job.Status);
+    if (c.Json) {
+      std::printf("%s\n", SolveJson(job.Game, job.Result, job.Status, job.Replay, job.Map).c_str());
+    } else {
+      PrintLine(job);
+    }
+    std::fflush(stdout);
+  }
+  for (std::thread& t : workers) t.join();
+  if (c.Json) {
+    std::printf("%s\n", SummaryJson(jobs, status).c_str());
+  } else {
+    PrintTable(jobs, status);
+  }
+  return status;
+}
+
+}  // namespace
+
+int ExitStatusOf(SolveOutcome outcome) {
+  switch (outcome) {
+    case SolveOutcome::Cleared:
+      return 0;
+    case SolveOutcome::Impossible:
+      return 1;
+    case SolveOutcome::BudgetSpent:
+      return 3;
+    default:
+      return 2;
+  }
+}
+
+int WorseStatus(int a, int b) {
+  auto rank = [](int s) { return s == 2 ? 3 : s == 3 ? 2 : s == 1 ? 1 : 0; };
+  return rank(a) >= rank(b) ? a : b;
+}
+
+bool GamesUnder(const std::string& path, std::vector<std::string>& games, std::string& error) {
+  std::error_code ec;
+  const fs::path root(PathOf(path));
+  if (!fs::is_directory(root, ec)) {
+    if (!fs::exists(root, ec)) {
+      error = "no such game or folder";
+      return false;
+    }
+    games.push_back(path);
+    return true;
+  }
+  std::vector<std::string> found;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->is_regular_file(ec) && it->path().extension() == ".agm") {
+      found.push_back(it->path().generic_string());
+    }
+  }
+  if (ec) {
+    error = "cannot read the folder: " + ec.message();
+    return false;
+  }
+  std::sort(found.begin(), found.end());
+  games.insert(games.end(), found.begin(), found.end());
+  return true;
+}
+
+int RunSolveCommand(const SolveCommand& c) {
+  std::error_code ec;
+  if (c.Paths.size() != 1 || fs::is_directory(PathOf(c.Paths[0]), ec)) return RunMany(c);
+  Job job;
+  job.Game = c.Paths[0];
+  job.Replay = c.Out;
+  job.Map = c.Map;
+  SolveJob(c, job);
+  const SolveResult& r = job.Result;
+  if (r.Outcome == SolveOutcome::LoadFailed) {
+    std::cerr << "hopscape-solve: " << job.Game << ": " << r.Message << '\n';
+  } else if (!c.Map.empty() && !r.MapWritten) {
+    std::cerr << "hopscape-solve: " << r.MapNote << '\n';
+  }
+  if (!job.WriteError.empty()) std::cerr << "hopscape-solve: " << job.WriteError << '\n';
+  if (c.Json) {
+    std::printf("%s\n", SolveJson(job.Game, r, job.Status, job.Replay, job.Map).c_str());
+  } else if (r.Outcome != SolveOutcome::LoadFailed) {
+    PrintOne(job);
+  }
+  return job.Status;
+}
+
+}  // namespace hop
