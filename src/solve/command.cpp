@@ -48,17 +48,17 @@ void SolveJob(const SolveCommand& c, Job& job) {
   o.GamePath = job.Game;
   o.MapFile = job.Map;
   if (c.Json) o.Measure = true;
+  // The folders named for several games' files are made as they are needed.
   std::error_code ec;
-  for (const std::string* file : {&job.Replay, &job.Map}) {
-    // The folders named for several games' files are made as needed.
-    if (!file->empty() && !job.Name.empty()) {
-      fs::create_directories(fs::path(PathOf(*file)).parent_path(), ec);
-    }
-  }
+  auto makeFolder = [&](const std::string& file) {
+    if (!job.Name.empty()) fs::create_directories(fs::path(PathOf(file)).parent_path(), ec);
+  };
+  if (!job.Map.empty()) makeFolder(job.Map);
   job.Result = Solve(o);
   job.Status = ExitStatusOf(job.Result.Outcome);
   if (!job.Result.MapWritten) job.Map.clear();
   if (job.Result.Outcome == SolveOutcome::Cleared && !job.Replay.empty()) {
+    makeFolder(job.Replay);
     std::ofstream out(PathOf(job.Replay), std::ios::binary | std::ios::trunc);
     out << ReplayText(job.Result.Replay);
     if (!out) {
