@@ -1,7 +1,7 @@
 // Handing a game over to the running copy: the one message the channel
 // takes, the socket beside the lock (owner only, never waiting, a short
 // stand-in for a path too long for a socket), another process on the
-// sending end.
+// sending end, and the path a second copy's command line hands over.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "platform/handoff.h"
+#include "shell/main_loop.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -203,6 +205,18 @@ TEST(HandoffSocket, AFolderTooLongForASocketUsesAPrivateOneInTmp) {
   EXPECT_EQ(st.st_uid, ::geteuid());
   ASSERT_TRUE(HandOver(lock, "/games/deep.agm"));
   EXPECT_EQ(TakeSoon(listener, 1), std::vector<std::string>{"/games/deep.agm"});
+}
+
+TEST(HandedOverGame, TheCommandLinesGameFromTheCurrentFolder) {
+  const std::string here = GenericTextOf(std::filesystem::current_path());
+  ASSERT_FALSE(here.empty());
+  EXPECT_EQ(HandedOverGame(""), "");
+  EXPECT_EQ(HandedOverGame("/develop"), "");
+  EXPECT_EQ(HandedOverGame("\""), "") << "a lone quote names no file";
+  EXPECT_EQ(HandedOverGame("/games/sample.agm"), "/games/sample.agm");
+  EXPECT_EQ(HandedOverGame("\"/my games/sample.agm\""), "/my games/sample.agm");
+  EXPECT_EQ(HandedOverGame("games/sample.agm"), here + "/games/sample.agm");
+  EXPECT_EQ(HandedOverGame("sample game.agm"), here + "/sample game.agm");
 }
 
 }  // namespace
