@@ -2,8 +2,8 @@
 // headless runner (a script's `handoff` line arrives as the desktop backend
 // reports one, a dropped file): on the title menu the game opens as a
 // dropped one does; in a round it is refused with the caption notice and the
-// round plays on as without it. And the line's syntax in scripts and
-// replays.
+// round plays on as without it; a recording or a playback refuses it with
+// the same notice. And the line's syntax in scripts and replays.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "replay/record.h"
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "shell/comfort.h"
@@ -81,6 +82,24 @@ TEST(HandoffRunner, InARoundTheNoticeShowsAndTheRoundPlaysOn) {
   EXPECT_EQ(handed.Notices, std::vector<std::string>{"60\t" + std::string(DropRefusedNotice)});
   EXPECT_EQ(handed.Trace, plain.Trace) << "the round goes on as if nothing came";
   EXPECT_TRUE(plain.Notices.empty());
+}
+
+TEST(HandoffRunner, ARecordingOrAPlaybackRefusesItWithTheNotice) {
+  TempDir dir;
+  HeadlessPlatform window;
+  ReplayRecorder recorder(window, (dir.Path() / "run.hopscape-replay").string());
+  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_TRUE(window.Notices.empty()) << "no notice without a game";
+  window.DropFile(Skin);
+  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_EQ(window.Notices, std::vector<std::string>{DropRefusedNotice});
+
+  ReplayData replay;
+  ReplayViewer viewer(window, replay);
+  window.DropFile(Skin);
+  window.DropFile(Sample);
+  EXPECT_TRUE(viewer.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_EQ(window.Notices.size(), 2u) << "one notice for the frame's games";
 }
 
 TEST(HandoffScript, TheRestOfTheLineIsThePathAndAReplayHoldsNone) {
