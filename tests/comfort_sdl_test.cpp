@@ -1,14 +1,18 @@
 // Comforts in the desktop backend on SDL's dummy video driver: comfort keys
-// taken before the game's key queries, the window scale, dropped files, and
-// a virtual gamepad that plays the sample game through to a clear.
+// taken before the game's key queries, the window scale, dropped files and
+// games handed over by another copy, and a virtual gamepad that plays the
+// sample game through to a clear.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/handoff.h"
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
@@ -141,6 +145,24 @@ TEST_F(SdlComfort, DroppedFilesAreHandedOn) {
   EXPECT_EQ(Sys->TakeComfortRequests().DroppedFiles,
             std::vector<std::string>{"/tmp/some game.agm"});
   EXPECT_TRUE(Sys->TakeComfortRequests().DroppedFiles.empty());
+}
+
+TEST_F(SdlComfort, GamesHandedOverComeAsDropsOnceTheLockIsHeld) {
+  TempDir dir;
+  const std::string lock = (dir.Path() / "hopscape.lock").string();
+  EXPECT_FALSE(HandOver(lock, "/games/early.agm")) << "nothing listens before the lock";
+  ASSERT_TRUE(Sys->ClaimSingleInstance(lock));
+  ASSERT_TRUE(HandOver(lock, "/games/some game.agm"));
+  std::vector<std::string> got;
+  for (int i = 0; i < 100 && got.empty(); ++i) {
+    got = Sys->TakeComfortRequests().DroppedFiles;
+    if (got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(got, std::vector<std::string>{"/games/some game.agm"});
+  EXPECT_TRUE(Sys->TakeComfortRequests().DroppedFiles.empty());
+  // The copy that ends closes the channel with the lock.
+  Sys.reset();
+  EXPECT_FALSE(HandOver(lock, "/games/late.agm"));
 }
 
 TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {

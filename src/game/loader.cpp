@@ -318,21 +318,27 @@ void CopyBackdropTile(Graphics& gfx) {
   BlockCopy(gfx.BackdropStrip, 32, 0, 32, 32, gfx.TileSheet, 11 * 32, 0);
 }
 
+}  // namespace
+
+std::string GameFilePath(const std::string& path) {
+  if (path.empty() || path[0] != '"') return Absolute(path);
+  // The first and the last character go, even when the last is no quote.
+  if (path.size() < 2) {
+    throw LoadFailure(LoadErrorNo::InvalidArgument,
+                      Say("the path {0} names no file", {Value(path)}));
+  }
+  return Absolute(path.substr(1, path.size() - 2));
+}
+
+namespace {
+
 void Load(Program& p, const std::string& path) {
   std::string gamePath = path;
   if (gamePath.empty()) {
     gamePath = AskGameFile(p);
     if (gamePath.empty()) return;
   }
-  if (gamePath[0] == '"') {
-    // The first and the last character go, even when the last is no quote.
-    if (gamePath.size() < 2) {
-      throw LoadFailure(LoadErrorNo::InvalidArgument,
-                        Say("the path {0} names no file", {Value(gamePath)}));
-    }
-    gamePath = gamePath.substr(1, gamePath.size() - 2);
-  }
-  gamePath = Absolute(gamePath);
+  gamePath = GameFilePath(gamePath);
   // The last separator, the final character never counting.
   size_t slash = std::string::npos;
   if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);

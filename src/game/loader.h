@@ -11,6 +11,10 @@ namespace hop {
 
 // Loads a game; an empty path asks the user. Reports its own failures.
 void LoadGame(Program& p, const std::string& path);
+// The file a non-empty path names as LoadGame opens it: quotes around it
+// taken off, a relative path taken from the current folder. Throws LoadError
+// for a lone quote.
+std::string GameFilePath(const std::string& path);
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 

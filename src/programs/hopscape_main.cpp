@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "platform/handoff.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
 #include "replay/playback_folder.h"
@@ -126,6 +127,10 @@ int main(int argc, char** argv) {
   hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
   hop::RunOptions options;
   options.CommandLine = commandLine;
-  hop::Main(program, options);
+  if (hop::Main(program, options) == hop::RunEnd::AnotherCopyRunning) {
+    // One copy runs at a time: the running one opens this one's game.
+    const std::string game = hop::HandedOverGame(commandLine);
+    if (!game.empty()) hop::HandOver(hop::LockFile(program), game);
+  }
   return 0;
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     std::cout << "Usage: hopscape-sim [--program-dir DIR] [--command-line STRING] [--seed N]\n"
                  "                    [--frames N] [--input FILE] [--dialog ANSWER]...\n"
                  "                    [--trace FILE] [--screenshot PASS=FILE.png]...\n"
-                 "                    [--media-log FILE] [--messages FILE]\n"
+                 "                    [--media-log FILE] [--messages FILE] [--notices FILE]\n"
                  "       hopscape-sim --help | --version\n"
                  "Runs Hopscape without a window or sound device on a virtual clock.\n";
     return 0;

@@ -5,14 +5,18 @@
 #include "core/paths.h"
 #include "core/virtual_keys.h"
 #include "services/script.h"
+#include "shell/comfort.h"
 
 namespace hop {
 
 namespace {
 
-// What a replay cannot hold is dropped before the game sees it.
-ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
+// What a replay cannot hold is dropped before the game sees it. A game
+// dropped on the window or handed over by another copy is refused with the
+// notice the window shows where no game can open.
+ComfortRequests WithoutSettingsOrDrops(Platform& window, ComfortRequests r) {
   r.SettingsScreen = false;
+  if (!r.DroppedFiles.empty()) window.ShowNotice(DropRefusedNotice);
   r.DroppedFiles.clear();
   return r;
 }
@@ -20,11 +24,11 @@ ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
 }  // namespace
 
 ComfortRequests ReplayRecorder::TakeComfortRequests() {
-  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
+  return WithoutSettingsOrDrops(Inner(), Inner().TakeComfortRequests());
 }
 
 ComfortRequests ReplayViewer::TakeComfortRequests() {
-  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
+  return WithoutSettingsOrDrops(Inner(), Inner().TakeComfortRequests());
 }
 
 ReplayRecorder::ReplayRecorder(Platform& inner, const std::string& file)

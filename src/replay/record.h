@@ -6,8 +6,8 @@
 //
 // The window's comforts (scale, fullscreen, screenshots, pad) work while
 // recording or watching, as they do in play. The settings screen and dropped
-// games do not: a replay holds neither, so either would put the run out of
-// step with its file.
+// or handed-over games do not: a replay holds neither, so either would put
+// the run out of step with its file.
 #pragma once
 
 #include <array>

@@ -82,6 +82,10 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
       std::vector<ScriptEvent> events;
       std::string why;
       if (!ParseScript(line, events, why)) return bad(why.substr(why.find(": ") + 2));
+      // The window refuses handed-over games while it records or plays.
+      if (events.front().What == ScriptEvent::Kind::Handoff) {
+        return bad("a replay holds no handed-over games");
+      }
       r.EventLines.push_back(line);
       r.Events.insert(r.Events.end(), events.begin(), events.end());
     } else {

@@ -98,6 +98,15 @@ bool ParseScript(const std::string& text, std::vector<ScriptEvent>& events, std:
       ev.What = arg == "off" ? ScriptEvent::Kind::FocusOff : ScriptEvent::Kind::FocusOn;
     } else if (verb == "close") {
       ev.What = ScriptEvent::Kind::Close;
+    } else if (verb == "handoff") {
+      // The rest of the line, blanks inside kept: paths may hold them.
+      ev.What = ScriptEvent::Kind::Handoff;
+      std::getline(words, ev.Path);
+      const size_t first = ev.Path.find_first_not_of(" \t\r");
+      ev.Path = first == std::string::npos
+                    ? std::string()
+                    : ev.Path.substr(first, ev.Path.find_last_not_of(" \t\r") + 1 - first);
+      if (ev.Path.empty()) return bad("handoff needs a path");
     } else {
       return bad("unknown event '" + verb + "'");
     }

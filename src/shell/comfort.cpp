@@ -44,7 +44,7 @@ void TakeScreenshot(Program& p) {
 
 void OpenDroppedGame(Program& p, const std::string& path) {
   if (p.Shell.Mode != GameMode::Title || p.Comfort.ScreenOpen) {
-    p.Sys.ShowNotice("A game opens by dropping it on the title menu");
+    p.Sys.ShowNotice(DropRefusedNotice);
     return;
   }
   // As the title menu's "Open" does once the file is chosen.

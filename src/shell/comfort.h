@@ -9,6 +9,9 @@
 
 namespace hop {
 
+// Shown in the caption when a dropped or handed-over game cannot open now.
+inline constexpr const char* DropRefusedNotice = "A game opens by dropping it on the title menu";
+
 // Where the comfort file lives: beside the settings file.
 std::string ComfortPath(const Program& p);
 

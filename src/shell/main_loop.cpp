@@ -78,6 +78,15 @@ bool StartUp(Program& p, const RunOptions& options) {
   return true;
 }
 
+std::string HandedOverGame(const std::string& commandLine) {
+  if (commandLine.empty() || commandLine == "/develop") return {};
+  try {
+    return GameFilePath(commandLine);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 void RunFrameStep(Program& p) {
   // A step that fails is cut short for this frame; the loop goes on.
   try {

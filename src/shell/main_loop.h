@@ -34,6 +34,11 @@ enum class RunEnd { AnotherCopyRunning, ShutDown, PassLimit, Stopped };
 
 RunEnd Main(Program& p, const RunOptions& options);
 
+// What a copy that found another running hands over to it: the game its
+// command line names, as an absolute path (the running copy works in another
+// folder). Empty for no game, "/develop" or a line that names no file.
+std::string HandedOverGame(const std::string& commandLine);
+
 // Pieces of Main, also driven directly by tests.
 bool StartUp(Program& p, const RunOptions& options);  // false: another copy runs
 void RunFrameStep(Program& p);                        // dispatch on GameMode, guarded

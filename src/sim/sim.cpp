@@ -116,6 +116,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
       if (!value(o.MediaLogFile)) return false;
     } else if (a == "--messages") {
       if (!value(o.MessagesFile)) return false;
+    } else if (a == "--notices") {
+      if (!value(o.NoticesFile)) return false;
     } else if (a == "--replay") {
       if (!value(o.ReplayFile)) return false;
     } else if (a == "--force") {
@@ -194,6 +196,12 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     std::ofstream out(PathOf(o.MessagesFile), std::ios::binary | std::ios::trunc);
     for (const LoggedMessage& m : platform.Messages) {
       out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
+    }
+  }
+  if (!o.NoticesFile.empty()) {
+    std::ofstream out(PathOf(o.NoticesFile), std::ios::binary | std::ios::trunc);
+    for (size_t i = 0; i < platform.Notices.size(); ++i) {
+      out << platform.NoticePasses[i] << '\t' << platform.Notices[i] << '\n';
     }
   }
   if (!o.ReplayFile.empty()) {

@@ -25,6 +25,7 @@ struct SimOptions {
   std::map<int64_t, std::vector<std::string>> Screenshots;  // pass -> files
   std::string MediaLogFile;
   std::string MessagesFile;
+  std::string NoticesFile;
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   bool Force = false;             // play a replay even when its game file's digest differs

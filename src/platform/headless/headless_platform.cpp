@@ -132,6 +132,10 @@ void ApplyScript(const std::vector<ScriptEvent>& events, int64_t pass, HeadlessP
       case ScriptEvent::Kind::Close:
         platform.RequestClose();
         break;
+      case ScriptEvent::Kind::Handoff:
+        // As the desktop backend reports a game another copy handed over.
+        platform.DropFile(ev.Path);
+        break;
     }
   }
 }

@@ -52,6 +52,7 @@ class HeadlessPlatform : public Platform {
   void SetSingleInstanceLock(bool useLock) { useLock_ = useLock; }
   // Where screenshots taken with F12 go.
   void SetPicturesFolder(const std::string& folder) { picturesFolder_ = folder; }
+  // A file dropped on the window, or a game handed over by another copy.
   void DropFile(const std::string& path) { requests_.DroppedFiles.push_back(path); }
 
   // --- What was asked --------------------------------------------------------
@@ -64,6 +65,7 @@ class HeadlessPlatform : public Platform {
   bool WindowClosed = false;
   int64_t Presents = 0;
   std::vector<std::string> Notices;
+  std::vector<int64_t> NoticePasses;  // the pass of each notice, in step with Notices
 
   // --- Platform --------------------------------------------------------------
   bool ClaimSingleInstance(const std::string& lockPath) override;
@@ -90,7 +92,10 @@ class HeadlessPlatform : public Platform {
   ComfortChoices Comforts() override { return comforts_; }
   void SetComforts(const ComfortChoices& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
-  void ShowNotice(const std::string& utf8) override { Notices.push_back(utf8); }
+  void ShowNotice(const std::string& utf8) override {
+    Notices.push_back(utf8);
+    NoticePasses.push_back(pass_);
+  }
 
  private:
   // F1 and F12 are the window's, unless the game binds them.

@@ -1,6 +1,6 @@
 // The event queue, emptied once a frame: window changes, the keyboard (its
 // comfort keys taken before the game sees them), the pointer, dropped files
-// and gamepads.
+// and gamepads; and the games other copies hand over.
 #include <utility>
 
 #include "platform/sdl/comfort_keys.h"
@@ -106,6 +106,14 @@ bool SdlPlatform::TakeComfortKey(const SDL_KeyboardEvent& key) {
 }
 
 ComfortRequests SdlPlatform::TakeComfortRequests() {
+  // Looked at once a frame. A handed-over game comes as a dropped one does,
+  // and the window comes forward to show what became of it.
+  if (handoff_) {
+    for (std::string& path : handoff_->Take()) {
+      requests_.DroppedFiles.push_back(std::move(path));
+      BringWindowForward();
+    }
+  }
   ComfortRequests r = std::move(requests_);
   requests_ = ComfortRequests{};
   return r;

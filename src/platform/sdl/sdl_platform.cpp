@@ -124,6 +124,8 @@ bool SdlPlatform::Open(std::string& error) {
 SdlPlatform::~SdlPlatform() {
   ReportFrameStats();
   CloseWindow();
+  // The channel goes before the lock: a copy that takes the lock next opens its own.
+  handoff_.reset();
   if (lockFd_ >= 0) ::close(lockFd_);
 }
 
@@ -143,6 +145,7 @@ void SdlPlatform::ReportFrameStats() {
 bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
   lockFd_ = ClaimLockFile(lockPath, another);
+  if (lockFd_ >= 0) handoff_ = std::make_unique<HandoffListener>(lockPath);
   return !another;
 }
 
@@ -251,6 +254,12 @@ void SdlPlatform::ShowWindow() {
   SDL_RaiseWindow(window_);
   shown_ = true;
   redrawNeeded_ = true;
+}
+
+void SdlPlatform::BringWindowForward() {
+  if (!window_ || !shown_) return;
+  if (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) SDL_RestoreWindow(window_);
+  SDL_RaiseWindow(window_);
 }
 
 void SdlPlatform::CloseWindow() {

@@ -8,10 +8,12 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/virtual_keys.h"
+#include "platform/handoff.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/gamepad.h"
@@ -72,6 +74,7 @@ class SdlPlatform : public Platform {
   void SetScale(int scale);
   void SetFullscreen(bool on);
   void UpdateCaptionAndPointer();
+  void BringWindowForward();
   void ReportFrameStats();
 
   SdlVideo video_;  // first member: stopped after everything below
@@ -92,6 +95,8 @@ class SdlPlatform : public Platform {
   bool active_ = false;
   KeyState keys_;
   int lockFd_ = -1;
+  // Games handed over by copies started later, while this one holds the lock.
+  std::unique_ptr<HandoffListener> handoff_;
   // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;

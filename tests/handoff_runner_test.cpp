@@ -1,0 +1,128 @@
+// What the running copy does with a game another copy hands over, in the
+// headless runner (a script's `handoff` line arrives as the desktop backend
+// reports one, a dropped file): on the title menu the game opens as a
+// dropped one does; in a round it is refused with the caption notice and the
+// round plays on as without it; a recording or a playback refuses it with
+// the same notice. And the line's syntax in scripts and replays.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "replay/record.h"
+#include "services/replay_file.h"
+#include "services/script.h"
+#include "shell/comfort.h"
+#include "sim/sim.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+constexpr int Playing = 3;
+
+// The runner with a key script; the trace and the notices by line.
+struct Runner {
+  Runner(const std::string& commandLine, const std::string& script, int64_t frames) {
+    std::filesystem::create_directories(Dir.Path() / "system");
+    WriteFile((Dir.Path() / "keys.txt").string(), script);
+    SimOptions o;
+    o.ProgramDir = Dir.Str();
+    o.CommandLine = commandLine;
+    o.Frames = frames;
+    o.InputFile = (Dir.Path() / "keys.txt").string();
+    o.TraceFile = (Dir.Path() / "trace.jsonl").string();
+    o.NoticesFile = (Dir.Path() / "notices.txt").string();
+    std::string error;
+    EXPECT_EQ(RunSim(o, error), 0) << error;
+    Trace = Lines(ReadFile(o.TraceFile));
+    Notices = Lines(ReadFile(o.NoticesFile));
+  }
+  // A field of the trace line after `pass`, as written.
+  std::string Field(int64_t pass, const std::string& name) const {
+    const std::string& line = Trace.at(static_cast<size_t>(pass - 1));
+    const std::string key = "\"" + name + "\":";
+    size_t at = line.find(key);
+    if (at == std::string::npos) return "(no " + name + ")";
+    at += key.size();
+    return line.substr(at, line.find_first_of(",}", at) - at);
+  }
+  TempDir Dir;
+  std::vector<std::string> Trace;
+  std::vector<std::string> Notices;
+};
+
+const std::string Sample = SourcePath("games/sample/sample.agm");
+const std::string Skin = SourcePath("games/sample/sample_skin.agm");
+
+TEST(HandoffRunner, OnTheTitleMenuTheGameOpensAsAtAStartWithIt) {
+  Runner handed("", "10 handoff " + Sample + "\n", 40);
+  EXPECT_EQ(handed.Field(9, "GameLoaded"), "0");
+  EXPECT_EQ(handed.Field(10, "GameLoaded"), "1");
+  EXPECT_TRUE(handed.Notices.empty());
+  Runner started(Sample, "", 40);
+  EXPECT_EQ(handed.Field(40, "screen"), started.Field(40, "screen"))
+      << "the title menu of the handed-over game";
+  EXPECT_EQ(handed.Field(40, "MenuCursor"), "0");
+
+  // Another game handed over on the title replaces the one open.
+  Runner again(Sample, "10 handoff " + Skin + "\n", 40);
+  Runner skin(Skin, "", 40);
+  EXPECT_NE(again.Field(9, "screen"), again.Field(40, "screen"));
+  EXPECT_EQ(again.Field(40, "screen"), skin.Field(40, "screen"));
+}
+
+TEST(HandoffRunner, InARoundTheNoticeShowsAndTheRoundPlaysOn) {
+  const std::string start = "20 down SPACE\n22 up SPACE\n";
+  Runner handed(Sample, start + "60 handoff " + Skin + "\n", 120);
+  Runner plain(Sample, start, 120);
+  ASSERT_EQ(handed.Field(60, "GameMode"), std::to_string(Playing));
+  EXPECT_EQ(handed.Notices, std::vector<std::string>{"60\t" + std::string(DropRefusedNotice)});
+  EXPECT_EQ(handed.Trace, plain.Trace) << "the round goes on as if nothing came";
+  EXPECT_TRUE(plain.Notices.empty());
+}
+
+TEST(HandoffRunner, ARecordingOrAPlaybackRefusesItWithTheNotice) {
+  TempDir dir;
+  HeadlessPlatform window;
+  ReplayRecorder recorder(window, (dir.Path() / "run.hopscape-replay").string());
+  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_TRUE(window.Notices.empty()) << "no notice without a game";
+  window.DropFile(Skin);
+  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_EQ(window.Notices, std::vector<std::string>{DropRefusedNotice});
+
+  ReplayData replay;
+  ReplayViewer viewer(window, replay);
+  window.DropFile(Skin);
+  window.DropFile(Sample);
+  EXPECT_TRUE(viewer.TakeComfortRequests().DroppedFiles.empty());
+  EXPECT_EQ(window.Notices.size(), 2u) << "one notice for the frame's games";
+}
+
+TEST(HandoffScript, TheRestOfTheLineIsThePathAndAReplayHoldsNone) {
+  std::vector<ScriptEvent> events;
+  std::string error;
+  ASSERT_TRUE(ParseScript("7 handoff   /my games/a game.agm  \n8 tap SPACE\n", events, error))
+      << error;
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Pass, 7);
+  EXPECT_EQ(events[0].What, ScriptEvent::Kind::Handoff);
+  EXPECT_EQ(events[0].Path, "/my games/a game.agm");
+  for (const char* bad : {"7 handoff\n", "7 handoff   \n"}) {
+    events.clear();
+    EXPECT_FALSE(ParseScript(bad, events, error)) << bad;
+    EXPECT_EQ(error, "line 1: handoff needs a path");
+  }
+
+  const std::string header = "hopscape-replay 1\ngame \ngame-sha256 none\nseed 1\nsettings none\n";
+  ReplayData replay;
+  ASSERT_TRUE(ParseReplay(header + "5 tap SPACE\nend 10\n", replay, error)) << error;
+  EXPECT_FALSE(ParseReplay(header + "5 handoff /g.agm\nend 10\n", replay, error));
+  EXPECT_EQ(error, "line 6: a replay holds no handed-over games");
+}
+
+}  // namespace
+}  // namespace hop::test
