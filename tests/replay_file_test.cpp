@@ -88,6 +88,22 @@ int PlayBack(const std::string& programDir, const std::string& file, SimResult& 
   return RunSim(o, error, &result);
 }
 
+// Types a script's keys on a keyboard that a recorder stands in front of,
+// as a player would.
+struct RecordingDriver : FrameObserver {
+  HeadlessPlatform& Keyboard;
+  ReplayRecorder& Recorder;
+  const std::vector<ScriptEvent>& Events;
+  RecordingDriver(HeadlessPlatform& k, ReplayRecorder& r, const std::vector<ScriptEvent>& e)
+      : Keyboard(k), Recorder(r), Events(e) {}
+  void BeforePass(Program& p, int64_t pass) override {
+    Keyboard.SetPass(pass);
+    ApplyScript(Events, pass, Keyboard);
+    Recorder.BeforePass(p, pass);
+  }
+  void AfterPass(Program& p, int64_t pass) override { Recorder.AfterPass(p, pass); }
+};
+
 // The sample game solved once for every test that needs its replay.
 class SampleSolved : public ::testing::Test {
  protected:
@@ -193,19 +209,7 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
   keyboard.SetSingleInstanceLock(false);
   const std::string file = (dir.Path() / "run.replay").string();
   ReplayRecorder recorder(keyboard, file);
-  struct Driver : FrameObserver {
-    HeadlessPlatform& Keyboard;
-    ReplayRecorder& Recorder;
-    const std::vector<ScriptEvent>& Events;
-    Driver(HeadlessPlatform& k, ReplayRecorder& r, const std::vector<ScriptEvent>& e)
-        : Keyboard(k), Recorder(r), Events(e) {}
-    void BeforePass(Program& p, int64_t pass) override {
-      Keyboard.SetPass(pass);
-      ApplyScript(Events, pass, Keyboard);
-      Recorder.BeforePass(p, pass);
-    }
-    void AfterPass(Program& p, int64_t pass) override { Recorder.AfterPass(p, pass); }
-  } driver(keyboard, recorder, events);
+  RecordingDriver driver(keyboard, recorder, events);
   std::string lastDigest;
   {
     Program p(recorder);
@@ -262,19 +266,7 @@ TEST(ReplayRecorder, InTheInstalledLayoutTheRunKeepsItsOwnSettingsAndFolders) {
   keyboard.SetSingleInstanceLock(false);
   const std::string file = (dir.Path() / "run.replay").string();
   ReplayRecorder recorder(keyboard, file);
-  struct Driver : FrameObserver {
-    HeadlessPlatform& Keyboard;
-    ReplayRecorder& Recorder;
-    const std::vector<ScriptEvent>& Events;
-    Driver(HeadlessPlatform& k, ReplayRecorder& r, const std::vector<ScriptEvent>& e)
-        : Keyboard(k), Recorder(r), Events(e) {}
-    void BeforePass(Program& p, int64_t pass) override {
-      Keyboard.SetPass(pass);
-      ApplyScript(Events, pass, Keyboard);
-      Recorder.BeforePass(p, pass);
-    }
-    void AfterPass(Program& p, int64_t pass) override { Recorder.AfterPass(p, pass); }
-  } driver(keyboard, recorder, events);
+  RecordingDriver driver(keyboard, recorder, events);
   int recordedMode = 0;
   {
     Program p(recorder);

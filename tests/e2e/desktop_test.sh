@@ -92,13 +92,6 @@ wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' 
 xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
 sleep 1
 
-# Key presses held for a few frames, so the program's frame loop sees them.
-press() {
-  xdotool keydown "$1"
-  sleep 0.1
-  xdotool keyup "$1"
-  sleep 0.15
-}
 
 shot() { import -window "$wid" "png:$work/$1.png" || fail "cannot take a screenshot ($1)"; }
 
@@ -215,16 +208,7 @@ cp "$program" "$work/rec/hopscape"
     ./hopscape --record "$work/run.hopscape-replay" "$game"
 ) >"$work/program.log" 2>&1 &
 app_pid=$!
-# Polled rather than --sync: a window that goes away during the search ends
-# xdotool with an X error.
-wid=""
-for _ in $(seq 40); do
-  wid=$(xdotool search --onlyvisible --name '^Hopscape Sample$' 2>/dev/null | head -n1) || true
-  [[ -n "$wid" ]] && break
-  sleep 0.5
-done
-[[ -n "$wid" ]] || fail "recording: no window captioned \"Hopscape Sample\" within 20 s"
-xdotool windowfocus --sync "$wid" || fail "recording: cannot give the window the keyboard"
+focus_window "Hopscape Sample" recording
 sleep 0.5
 press space
 xdotool keydown Right

@@ -38,21 +38,8 @@ start_xvfb
 video=x11 as_user "$root/usr/bin/hopscape" --record "$work/run.hopscape-replay" "$game" \
   >"$work/program.log" 2>&1 &
 app_pid=$!
-wid=""
-for _ in $(seq 40); do
-  wid=$(xdotool search --onlyvisible --name '^Hopscape Sample$' 2>/dev/null | head -n1) || true
-  [[ -n "$wid" ]] && break
-  sleep 0.5
-done
-[[ -n "$wid" ]] || fail "no window captioned \"Hopscape Sample\" within 20 s"
-xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
+focus_window "Hopscape Sample" recording
 sleep 0.5
-press() {
-  xdotool keydown "$1"
-  sleep 0.1
-  xdotool keyup "$1"
-  sleep 0.15
-}
 # Z starts the round and jumps; Q pauses, Z goes back to the title; Exit.
 press z
 xdotool keydown Right

@@ -59,3 +59,25 @@ start_xvfb() {
   [[ -s "$work/display" ]] || fail "Xvfb gave no display number"
   export DISPLAY=":$(head -n1 "$work/display")"
 }
+
+# Waits for the window captioned exactly CAPTION and gives it the keyboard;
+# sets wid. Polled rather than --sync: a window that goes away during the
+# search ends xdotool with an X error.
+focus_window() {  # caption, what
+  wid=""
+  for _ in $(seq 40); do
+    wid=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+    [[ -n "$wid" ]] && break
+    sleep 0.5
+  done
+  [[ -n "$wid" ]] || fail "$2: no window captioned \"$1\" within 20 s"
+  xdotool windowfocus --sync "$wid" || fail "$2: cannot give the window the keyboard"
+}
+
+# A key press held for a few frames, so the program's frame loop sees it.
+press() {
+  xdotool keydown "$1"
+  sleep 0.1
+  xdotool keyup "$1"
+  sleep 0.15
+}
