@@ -14,12 +14,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--help") {
-    std::cout << "Usage: hopscape-sim [--program-dir DIR] [--command-line STRING] [--seed N]\n"
-                 "                    [--frames N] [--input FILE] [--dialog ANSWER]...\n"
-                 "                    [--trace FILE] [--screenshot PASS=FILE.png]...\n"
-                 "                    [--media-log FILE] [--messages FILE]\n"
-                 "       hopscape-sim --help | --version\n"
-                 "Runs Hopscape without a window or sound device on a virtual clock.\n";
+    std::cout << hop::HelpText(
+        "Usage: hopscape-sim [OPTION]...\n"
+        "       hopscape-sim --help | --version\n",
+        "Runs Hopscape without a window or sound device on a virtual clock.\n",
+        hop::TextsOf(hop::SimOptionRules()));
     return 0;
   }
   hop::SimOptions options;

@@ -3,56 +3,46 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/whole_number.h"
 #include "platform/instance.h"
 #include "services/replay_file.h"
+#include "solve/solve_options.h"
 #include "solve/solver.h"
 
 namespace {
 
+const char* const UsageLines =
+    "Usage: hopscape-solve [OPTION]... GAME.agm\n"
+    "       hopscape-solve --help | --version\n";
+
 int Usage(const std::string& why) {
-  std::cerr << "hopscape-solve: " << why << "\n"
-            << "usage: hopscape-solve [--report] [--out FILE] [--seed N] [--budget SECONDS]"
-               " [--max-states N] GAME.agm\n";
+  std::cerr << "hopscape-solve: " << why << '\n' << UsageLines;
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  hop::SolveOptions o;
-  o.ProgramDir = hop::ProgramFolder();
-  std::string outFile;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    if (a == "--report") {
-      o.Report = true;
-    } else if (a == "--out") {
-      const std::string* v = value();
-      if (!v) return Usage("--out needs a file");
-      outFile = *v;
-    } else if (a == "--seed" || a == "--budget" || a == "--max-states") {
-      const std::string* v = value();
-      std::optional<int64_t> n = v ? hop::ParseWholeNumber(*v) : std::nullopt;
-      if (!n) return Usage(a + " needs a whole number");
-      if (a == "--seed") o.Seed = static_cast<uint64_t>(*n);
-      if (a == "--budget") o.BudgetSeconds = static_cast<double>(*n);
-      if (a == "--max-states") o.MaxStates = *n;
-    } else if (!a.empty() && a[0] == '-') {
-      return Usage("unknown option '" + a + "'");
-    } else if (o.GamePath.empty()) {
-      o.GamePath = a;
-    } else {
-      return Usage("one game at a time");
-    }
+  const std::vector<std::string> args = hop::ProgramArguments(argc, argv);
+  if (args.size() == 1 && args[0] == "--version") {
+    std::cout << "hopscape-solve " << HOPSCAPE_VERSION << '\n';
+    return 0;
   }
-  if (o.GamePath.empty()) return Usage("no game named");
+  if (args.size() == 1 && args[0] == "--help") {
+    std::cout << hop::HelpText(UsageLines,
+                               "Searches a game's round for input that clears it, and can write "
+                               "it as a replay.\n",
+                               hop::TextsOf(hop::SolveOptionRules()));
+    return 0;
+  }
+  hop::SolveCommand command;
+  command.Options.ProgramDir = hop::ProgramFolder();
+  std::string error;
+  if (!hop::ParseSolveArgs(args, command, error)) return Usage(error);
+  const hop::SolveOptions& o = command.Options;
+  const std::string& outFile = command.OutFile;
 
   hop::SolveResult r = hop::Solve(o);
   if (r.Outcome == hop::SolveOutcome::LoadFailed) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_options.h"
 #include "core/program.h"
 
 namespace hop {
@@ -36,6 +37,9 @@ struct SimResult {
   // State digests every check period and after the last pass.
   std::vector<std::pair<int64_t, std::string>> Digests;
 };
+
+// The runner's options, as its parser takes them and --help prints them.
+const std::vector<OptionRule<SimOptions>>& SimOptionRules();
 
 // Parses the runner's arguments (without the program name). False with a
 // one-line `error` for bad arguments.
