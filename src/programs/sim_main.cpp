@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape-sim: " << error << '\n';
     return 2;
   }
-  if (!options.ProgramDirGiven) {
-    options.Places = hop::ChooseFolders(hop::MachineLayoutInputs(options.ProgramDir));
-  }
+  // The runner's own copy, whose layout serves when no program folder is
+  // given and whose catalogues serve one given without them.
+  options.OwnDir = hop::ProgramFolder();
+  options.OwnPlaces = hop::ChooseFolders(hop::MachineLayoutInputs(options.OwnDir));
+  if (!options.ProgramDirGiven) options.Places = options.OwnPlaces;
   hop::SimResult result;
   int status = hop::RunSim(options, error, &result);
   if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';

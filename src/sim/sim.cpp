@@ -113,7 +113,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
     p.Shell.Places = o.Places;
-    UseLanguage(p, MachineLanguage(), LocaleFolder(p));
+    UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
     SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
     RunOptions run;
     run.CommandLine = o.CommandLine;

@@ -16,6 +16,10 @@ struct SimOptions {
   std::string ProgramDir;
   bool ProgramDirGiven = false;  // --program-dir: the portable layout in that folder
   Folders Places;                // the layout otherwise (default: portable)
+  // The runner's own folder and its layout: its catalogues serve a program
+  // folder that has none. Empty: only the program folder's.
+  std::string OwnDir;
+  Folders OwnPlaces;
   std::string CommandLine;
   uint64_t Seed = 1;
   int64_t Frames = -1;
