@@ -93,6 +93,8 @@ env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$
   --input "$work/keys.txt" --frames 100 --media-log "$work/media.txt" --trace "$work/trace.jsonl" \
   || fail "the runner failed from the tree"
 [ -f "$home/config/hopscape/config.dat" ] || fail "no settings file in XDG_CONFIG_HOME"
+[ ! -e "$work/run/hopscape.lock" ] || fail "the lock file stayed behind in XDG_RUNTIME_DIR"
+[ -d "$work/run" ] || fail "no XDG_RUNTIME_DIR made for the lock"
 ls "$home/data/hopscape/"*.sav >/dev/null 2>&1 || fail "no save file in XDG_DATA_HOME"
 [ "$(stat -c %a "$home/config/hopscape")" = 700 ] || fail "the config folder is not private"
 [ "$(stat -c %a "$home/data/hopscape")" = 700 ] || fail "the data folder is not private"

@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -124,7 +123,7 @@ bool SdlPlatform::Open(std::string& error) {
 SdlPlatform::~SdlPlatform() {
   ReportFrameStats();
   CloseWindow();
-  if (lockFd_ >= 0) ::close(lockFd_);
+  ReleaseLockFile(lockFd_, lockPath_);
 }
 
 void SdlPlatform::ReportFrameStats() {
@@ -143,6 +142,7 @@ void SdlPlatform::ReportFrameStats() {
 bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
   lockFd_ = ClaimLockFile(lockPath, another);
+  lockPath_ = lockPath;
   return !another;
 }
 

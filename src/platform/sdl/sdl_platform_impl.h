@@ -92,6 +92,7 @@ class SdlPlatform : public Platform {
   bool active_ = false;
   KeyState keys_;
   int lockFd_ = -1;
+  std::string lockPath_;  // removed when the lock is given back
   // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;
