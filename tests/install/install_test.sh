@@ -101,6 +101,13 @@ ls "$home/data/hopscape/"*.sav >/dev/null 2>&1 || fail "no save file in XDG_DATA
 grep -q "GameMode\":3" "$work/trace.jsonl" || fail "the round never started"
 grep -q "$root/usr/share/hopscape/system/select.wav" "$work/media.txt" \
   || fail "the built-in sounds were not taken from share/hopscape"
+# The playtester from the tree clears the sample game; the tree's runner
+# plays its replay in sync.
+env -i PATH="$PATH" HOME="$home" "$root/usr/bin/hopscape-solve" --out "$work/clear.hopscape-replay" \
+  "$root/usr/share/hopscape/games/sample/sample.agm" >"$work/solve.log" 2>&1 \
+  || fail "the playtester found no clear from the tree: $(cat "$work/solve.log")"
+env -i PATH="$PATH" HOME="$home" "$root/usr/bin/hopscape-sim" --replay "$work/clear.hopscape-replay" \
+  | grep -q '^replay in sync' || fail "the playtester's replay is not in sync from the tree"
 (cd "$root" && find . -printf '%p %s %T@\n' | sort) >"$work/tree-after.txt"
 diff -u "$work/tree-before.txt" "$work/tree-after.txt" || fail "the program wrote inside the tree"
 
