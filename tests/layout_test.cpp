@@ -158,6 +158,29 @@ TEST(Layout, PortableFoldersAreTheSystemFolder) {
   EXPECT_EQ(LocaleFolder(*f.P), f.Dir.Str() + "/locale");
 }
 
+// The catalogues: the program folder's first; then, for a program run for
+// another folder, those of its own copy, found as its layout finds them.
+TEST(Layout, CataloguesOfTheProgramFolderThenOfTheOwnCopy) {
+  Folders portable, installed;
+  installed.Installed = true;
+  struct Case {
+    const char* name;
+    std::string ownDir;
+    Folders ownPlaces;
+    std::vector<std::string> folders;
+  };
+  const std::vector<Case> cases = {
+      {"no copy of its own", "", portable, {"/tmp/run/locale"}},
+      {"a portable copy", "/opt/hop", portable, {"/tmp/run/locale", "/opt/hop/locale"}},
+      {"an installed copy", "/usr/games", installed, {"/tmp/run/locale", "/usr/share/locale"}},
+      {"run for its own folder", "/tmp/run", portable, {"/tmp/run/locale"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(LocaleFolders("/tmp/run", portable, c.ownDir, c.ownPlaces), c.folders);
+  }
+}
+
 mode_t ModeOf(const fs::path& p) {
   struct stat st {};
   EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -215,6 +216,67 @@ TEST(Messages, RunnerFollowsTheEnvironment) {
                             " >/dev/null 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
     EXPECT_EQ(ReadFile(log), "0\tinformation\tHopscape\t" + text + "\n");
+  }
+}
+
+// The catalogues come from the first folder that has one for the language.
+// Folder `b` gives English the Japanese catalogue, so which folder was read
+// shows in the translations.
+TEST(Messages, CataloguesFromTheFirstFolderWithTheLanguage) {
+  TempDir dir;
+  const std::string built = std::string(HOPSCAPE_BINARY_DIR) + "/locale/";
+  const std::string a = dir.Str() + "/a", b = dir.Str() + "/b", none = dir.Str() + "/none";
+  auto place = [](const std::string& from, const std::string& folder, const std::string& lang) {
+    std::filesystem::create_directories(folder + "/" + lang + "/LC_MESSAGES");
+    std::filesystem::copy_file(from, folder + "/" + lang + "/LC_MESSAGES/hopscape.mo");
+  };
+  const std::string en = built + "en/LC_MESSAGES/hopscape.mo";
+  const std::string ja = built + "ja/LC_MESSAGES/hopscape.mo";
+  place(en, a, "en");
+  place(ja, b, "en");
+  place(ja, b, "ja");
+  struct Case {
+    const char* language;
+    std::vector<std::string> folders;
+    std::string catalogue;  // empty: none
+  };
+  const std::vector<Case> cases = {
+      {"en", {a, b}, en}, {"en", {b, a}, ja},    {"en", {none, b}, ja},
+      {"ja", {a, b}, ja}, {"ja", {a, none}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language + ::testing::PrintToString(c.folders));
+    HeadlessFixture f;
+    f.P->Translations = {{"left", "over"}};
+    UseLanguage(*f.P, c.language, c.folders);
+    EXPECT_EQ(f.P->Translations,
+              c.catalogue.empty() ? decltype(f.P->Translations){} : ReadCatalogue(c.catalogue));
+  }
+}
+
+// A runner given a program folder without catalogues reads those of its own
+// copy: the loader's message reads wholly in the language asked for.
+TEST(Messages, RunnerForAFolderWithoutCataloguesReadsItsOwn) {
+  const std::string sim = std::string(HOPSCAPE_BINARY_DIR) + "/hopscape-sim";
+  const std::string game = SourcePath("tests/fixtures/games/broken_map_ends.agm");
+  struct Case {
+    const char *language, *title, *phrase;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"ja", "エラー", "行目（全 8 行）の前でファイルが終わっています"},
+           {"en", "Error", "map row 6 of 8"},
+       }) {
+    SCOPED_TRACE(c.language);
+    TempDir dir;
+    const std::string log = dir.Str() + "/messages.txt";
+    const std::string cmd = "LANGUAGE=" + std::string(c.language) + " LC_ALL=C " + sim +
+                            " --program-dir '" + dir.Str() + "/program' --command-line '" + game +
+                            "' --frames 3 --messages '" + log + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const std::vector<std::string> lines = Lines(ReadFile(log));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(std::string("0\twarning\t") + c.title + "\t", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find(c.phrase), std::string::npos) << lines[0];
   }
 }
 

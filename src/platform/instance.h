@@ -8,13 +8,20 @@
 namespace hop {
 
 // Takes an advisory lock on a file in the program folder's system folder.
-// The lock is held by the returned descriptor until the process ends (or
-// the descriptor is closed). Returns -1 when another process holds it.
-// A folder that cannot hold the lock file does not stop the program.
+// The lock is held by the returned descriptor until ReleaseLockFile, the
+// process ends or the descriptor is closed. Returns -1 when another process
+// holds it. A folder that cannot hold the lock file does not stop the
+// program.
 int ClaimProgramLock(const std::string& programDir, bool& anotherCopy);
 
 // The same lock on a file named by its full path (its folder must exist).
+// The descriptor returned locks the file the path names: a file removed by
+// a copy that ended meanwhile is let go and the next one locked.
 int ClaimLockFile(const std::string& lockPath, bool& anotherCopy);
+
+// Gives back a lock ClaimLockFile returned (nothing for -1) and removes its
+// file, so that no empty lock file stays behind.
+void ReleaseLockFile(int fd, const std::string& lockPath);
 
 }  // namespace hop
 

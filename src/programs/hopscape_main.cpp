@@ -6,6 +6,7 @@
 #include "platform/handoff.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "replay/desktop_options.h"
 #include "replay/playback_folder.h"
 #include "replay/record.h"
 #include "services/layout.h"
@@ -79,36 +80,29 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--help") {
-    std::cout << "Usage: hopscape [GAME.agm | /develop]\n"
-                 "       hopscape --help | --version\n"
-                 "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n";
+    std::cout << hop::HelpText(
+        "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
+        "       hopscape --help | --version\n",
+        "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
+        hop::TextsOf(hop::DesktopOptionRules()));
     return 0;
   }
   // The replay options come first; the rest is read as one string, the
   // command line as a player's shell passed it.
-  std::string recordFile, replayFile;
-  bool force = false;
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if ((a == "--record" || a == "--replay") && i + 1 < args.size()) {
-      (a == "--record" ? recordFile : replayFile) = args[++i];
-    } else if (a == "--force" && !replayFile.empty()) {
-      force = true;
-    } else {
-      break;
-    }
-  }
+  hop::DesktopCommand command;
+  const size_t taken = hop::ParseDesktopOptions(args, command);
   // Without replay options, the line exactly as the shell passed it.
   std::string commandLine;
-  if (i == 0) {
+  if (taken == 0) {
     commandLine = hop::ProgramCommandLine(argc, argv);
   } else {
-    for (size_t first = i; i < args.size(); ++i) {
-      if (i > first) commandLine += ' ';
+    for (size_t i = taken; i < args.size(); ++i) {
+      if (i > taken) commandLine += ' ';
       commandLine += args[i];
     }
   }
+  const std::string& recordFile = command.RecordFile;
+  const std::string& replayFile = command.ReplayFile;
   if (!recordFile.empty() && !replayFile.empty()) {
     std::cerr << "hopscape: --record and --replay cannot be used together\n";
     return 2;
@@ -119,7 +113,7 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
-  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, force);
+  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force);
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::ProgramFolder();

@@ -14,12 +14,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args.size() == 1 && args[0] == "--help") {
-    std::cout << "Usage: hopscape-sim [--program-dir DIR] [--command-line STRING] [--seed N]\n"
-                 "                    [--frames N] [--input FILE] [--dialog ANSWER]...\n"
-                 "                    [--trace FILE] [--screenshot PASS=FILE.png]...\n"
-                 "                    [--media-log FILE] [--messages FILE] [--notices FILE]\n"
-                 "       hopscape-sim --help | --version\n"
-                 "Runs Hopscape without a window or sound device on a virtual clock.\n";
+    std::cout << hop::HelpText(
+        "Usage: hopscape-sim [OPTION]...\n"
+        "       hopscape-sim --help | --version\n",
+        "Runs Hopscape without a window or sound device on a virtual clock.\n",
+        hop::TextsOf(hop::SimOptionRules()));
     return 0;
   }
   hop::SimOptions options;
@@ -28,9 +27,11 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape-sim: " << error << '\n';
     return 2;
   }
-  if (!options.ProgramDirGiven) {
-    options.Places = hop::ChooseFolders(hop::MachineLayoutInputs(options.ProgramDir));
-  }
+  // The runner's own copy, whose layout serves when no program folder is
+  // given and whose catalogues serve one given without them.
+  options.OwnDir = hop::ProgramFolder();
+  options.OwnPlaces = hop::ChooseFolders(hop::MachineLayoutInputs(options.OwnDir));
+  if (!options.ProgramDirGiven) options.Places = options.OwnPlaces;
   hop::SimResult result;
   int status = hop::RunSim(options, error, &result);
   if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';

@@ -100,6 +100,15 @@ std::string LocaleFolder(const Program& p) {
   return LocaleFolder(p.Shell.ProgramDir, p.Shell.Places);
 }
 
+std::vector<std::string> LocaleFolders(const std::string& programDir, const Folders& places,
+                                       const std::string& ownDir, const Folders& ownPlaces) {
+  std::vector<std::string> folders = {LocaleFolder(programDir, places)};
+  if (ownDir.empty()) return folders;
+  const std::string own = LocaleFolder(ownDir, ownPlaces);
+  if (own != folders[0]) folders.push_back(own);
+  return folders;
+}
+
 std::string SystemSoundFolder(const Program& p) {
   return p.Shell.Places.Installed ? p.Shell.Places.Data : p.Shell.ProgramDir + "/system";
 }

@@ -31,6 +31,12 @@ Folders ChooseFolders(const LayoutInputs& in);
 // The folder of the compiled message catalogues (<lang>/LC_MESSAGES/hopscape.mo).
 std::string LocaleFolder(const Program& p);
 std::string LocaleFolder(const std::string& programDir, const Folders& places);
+// Where to look for the catalogues, in order: the program folder's, then,
+// when the program runs for another folder (the runner's --program-dir), those
+// of its own copy (`ownDir` laid out as `ownPlaces`; none when `ownDir` is
+// empty), so that a folder without catalogues does not leave it untranslated.
+std::vector<std::string> LocaleFolders(const std::string& programDir, const Folders& places,
+                                       const std::string& ownDir, const Folders& ownPlaces);
 
 // The folders the rest of the program reads and writes.
 std::string SystemSoundFolder(const Program& p);  // select.wav, ok.wav

@@ -64,9 +64,18 @@ std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& pa
 }
 
 void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder) {
+  UseLanguage(p, language, std::vector<std::string>{localeFolder});
+}
+
+void UseLanguage(Program& p, const std::string& language,
+                 const std::vector<std::string>& localeFolders) {
   // The program's own texts are Japanese, the details of the loader's
   // failures English: each language's catalogue gives the others.
-  p.Translations = ReadCatalogue(localeFolder + "/" + language + "/LC_MESSAGES/hopscape.mo");
+  p.Translations.clear();
+  for (const std::string& folder : localeFolders) {
+    p.Translations = ReadCatalogue(folder + "/" + language + "/LC_MESSAGES/hopscape.mo");
+    if (!p.Translations.empty()) return;
+  }
 }
 
 const std::string& Translate(const Program& p, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/program.h"
 
@@ -24,6 +25,10 @@ std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& pa
 
 // Fills p.Translations for the language from the catalogues in `localeFolder`.
 void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder);
+// The same from the first of `localeFolders` that holds a catalogue for the
+// language.
+void UseLanguage(Program& p, const std::string& language,
+                 const std::vector<std::string>& localeFolders);
 
 // The text in the user's language.
 const std::string& Translate(const Program& p, const std::string& text);

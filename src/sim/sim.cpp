@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "core/paths.h"
-#include "core/whole_number.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/playback_folder.h"
@@ -69,69 +68,6 @@ const char* IconName(MessageIcon icon) {
 
 }  // namespace
 
-bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
-                  SimOptions& o, std::string& error) {
-  o.ProgramDir = defaultProgramDir;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size()) {
-        error = a + " needs a value";
-        return false;
-      }
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--program-dir") {
-      if (!value(o.ProgramDir)) return false;
-      o.ProgramDirGiven = true;
-    } else if (a == "--command-line") {
-      if (!value(o.CommandLine)) return false;
-    } else if (a == "--seed") {
-      if (!value(v)) return false;
-      std::optional<int64_t> n = ParseWholeNumber(v);
-      if (!n) return error = "--seed needs a whole number", false;
-      o.Seed = static_cast<uint64_t>(*n);
-    } else if (a == "--frames") {
-      if (!value(v)) return false;
-      std::optional<int64_t> n = ParseWholeNumber(v);
-      if (!n) return error = "--frames needs a whole number", false;
-      o.Frames = *n;
-    } else if (a == "--input") {
-      if (!value(o.InputFile)) return false;
-    } else if (a == "--dialog") {
-      if (!value(v)) return false;
-      o.DialogAnswers.push_back(v);
-    } else if (a == "--trace") {
-      if (!value(o.TraceFile)) return false;
-    } else if (a == "--screenshot") {
-      if (!value(v)) return false;
-      auto eq = v.find('=');
-      std::optional<int64_t> n =
-          eq == std::string::npos ? std::nullopt : ParseWholeNumber(v.substr(0, eq), 1);
-      if (!n || eq + 1 == v.size()) return error = "--screenshot needs PASS=FILE.png", false;
-      o.Screenshots[*n].push_back(v.substr(eq + 1));
-    } else if (a == "--media-log") {
-      if (!value(o.MediaLogFile)) return false;
-    } else if (a == "--messages") {
-      if (!value(o.MessagesFile)) return false;
-    } else if (a == "--notices") {
-      if (!value(o.NoticesFile)) return false;
-    } else if (a == "--replay") {
-      if (!value(o.ReplayFile)) return false;
-    } else if (a == "--force") {
-      o.Force = true;
-    } else if (a == "--pictures") {
-      if (!value(o.PicturesDir)) return false;
-    } else {
-      error = "unknown argument '" + a + "'";
-      return false;
-    }
-  }
-  return true;
-}
-
 int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   SimOptions o = options;
   std::vector<ScriptEvent> events;
@@ -178,7 +114,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     Program p(platform);
     p.Shell.ProgramDir = o.ProgramDir;
     p.Shell.Places = o.Places;
-    UseLanguage(p, MachineLanguage(), LocaleFolder(p));
+    UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
     SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
     RunOptions run;
     run.CommandLine = o.CommandLine;

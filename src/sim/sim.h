@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/command_options.h"
 #include "core/program.h"
 
 namespace hop {
@@ -16,6 +17,10 @@ struct SimOptions {
   std::string ProgramDir;
   bool ProgramDirGiven = false;  // --program-dir: the portable layout in that folder
   Folders Places;                // the layout otherwise (default: portable)
+  // The runner's own folder and its layout: its catalogues serve a program
+  // folder that has none. Empty: only the program folder's.
+  std::string OwnDir;
+  Folders OwnPlaces;
   std::string CommandLine;
   uint64_t Seed = 1;
   int64_t Frames = -1;
@@ -40,6 +45,9 @@ struct SimResult {
   // State digests every check period and after the last pass.
   std::vector<std::pair<int64_t, std::string>> Digests;
 };
+
+// The runner's options, as its parser takes them and --help prints them.
+const std::vector<OptionRule<SimOptions>>& SimOptionRules();
 
 // Parses the runner's arguments (without the program name). False with a
 // one-line `error` for bad arguments.

@@ -185,6 +185,8 @@ printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' > "$work/expected-config.d
 cmp -s "$work/app/system/config.dat" "$work/expected-config.dat" ||
   fail "system/config.dat holds $(od -c "$work/app/system/config.dat" | head -n3)"
 echo "ok: system/config.dat written with the default settings"
+[[ ! -e "$work/app/system/.hopscape.lock" ]] || fail "the lock file stayed behind after \"Exit\""
+echo "ok: no lock file left behind"
 
 # ---- Frame period of the real loop ---------------------------------------------
 [[ -s "$work/frames.txt" ]] || fail "no frame statistics written"

@@ -13,9 +13,12 @@ trap 'rm -rf "$work"' EXIT
 DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=900 install -y -qq \
   --no-install-recommends "$deb" >"$work/install.log" 2>&1 || { cat "$work/install.log"; fail "apt install"; }
 dpkg-query -L hopscape | while read -r f; do [ -d "$f" ] || echo "$f"; done >"$work/files.txt"
-grep -qx /usr/games/hopscape "$work/files.txt" || fail "no /usr/games/hopscape"
 version="$(dpkg-query -W -f='${Version}' hopscape)"
-[ "$(/usr/games/hopscape --version)" = "hopscape $version" ] || fail "hopscape --version"
+for prog in hopscape hopscape-sim hopscape-solve; do
+  grep -qx "/usr/games/$prog" "$work/files.txt" || fail "no /usr/games/$prog"
+  grep -qx "/usr/share/man/man6/$prog.6.gz" "$work/files.txt" || fail "no man page $prog.6"
+  [ "$("/usr/games/$prog" --version)" = "$prog $version" ] || fail "$prog --version"
+done
 printf '20 down SPACE\n22 up SPACE\n40 tap R\n60 close\n' >"$work/keys.txt"
 env -i PATH=/usr/games:/usr/bin:/bin HOME="$work/home" SDL_AUDIODRIVER=dummy \
   hopscape-sim --command-line /usr/share/hopscape/games/sample/sample.agm \

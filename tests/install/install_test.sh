@@ -22,6 +22,7 @@ expected="$work/expected.txt"
 {
   echo usr/bin/hopscape
   echo usr/bin/hopscape-sim
+  echo usr/bin/hopscape-solve
   echo usr/share/hopscape/system/select.wav
   echo usr/share/hopscape/system/ok.wav
   (cd "$source" && find games/sample -type f) | sed 's|^games/|usr/share/hopscape/games/|'
@@ -31,6 +32,7 @@ expected="$work/expected.txt"
   for n in 16 32 48 64 128 256; do echo "usr/share/icons/hicolor/${n}x${n}/apps/$id.png"; done
   echo usr/share/man/man6/hopscape.6
   echo usr/share/man/man6/hopscape-sim.6
+  echo usr/share/man/man6/hopscape-solve.6
   echo usr/share/doc/hopscape/README.md
   echo usr/share/doc/hopscape/LICENSE
   while read -r lang; do
@@ -59,15 +61,17 @@ grep -q 'glob pattern="\*.agm" case-sensitive="false"' "$root/usr/share/mime/pac
   || fail "the MIME type does not claim *.agm in any case"
 grep -qx 'MimeType=application/x-hopscape-game;' "$root/usr/share/applications/$id.desktop" \
   || fail "the desktop entry does not open the MIME type"
-for page in hopscape hopscape-sim; do
+for page in hopscape hopscape-sim hopscape-solve; do
   file="$root/usr/share/man/man6/$page.6"
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || fail "man -l $page.6: $warnings"
+  # What lintian reads for the page's whatis entry.
+  lexgrog "$file" >/dev/null || fail "lexgrog finds no whatis entry in $page.6"
   LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$file" 2>/dev/null | grep -q "$version" || fail "$page.6 has no version"
 done
 
 # ---- The programs from the tree --------------------------------------------------
-for prog in hopscape hopscape-sim; do
+for prog in hopscape hopscape-sim hopscape-solve; do
   [ "$("$root/usr/bin/$prog" --version)" = "$prog $version" ] || fail "$prog --version"
   "$root/usr/bin/$prog" --help | grep -q "^Usage: $prog" || fail "$prog --help"
 done
@@ -89,12 +93,21 @@ env -i PATH="$PATH" HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$
   --input "$work/keys.txt" --frames 100 --media-log "$work/media.txt" --trace "$work/trace.jsonl" \
   || fail "the runner failed from the tree"
 [ -f "$home/config/hopscape/config.dat" ] || fail "no settings file in XDG_CONFIG_HOME"
+[ ! -e "$work/run/hopscape.lock" ] || fail "the lock file stayed behind in XDG_RUNTIME_DIR"
+[ -d "$work/run" ] || fail "no XDG_RUNTIME_DIR made for the lock"
 ls "$home/data/hopscape/"*.sav >/dev/null 2>&1 || fail "no save file in XDG_DATA_HOME"
 [ "$(stat -c %a "$home/config/hopscape")" = 700 ] || fail "the config folder is not private"
 [ "$(stat -c %a "$home/data/hopscape")" = 700 ] || fail "the data folder is not private"
 grep -q "GameMode\":3" "$work/trace.jsonl" || fail "the round never started"
 grep -q "$root/usr/share/hopscape/system/select.wav" "$work/media.txt" \
   || fail "the built-in sounds were not taken from share/hopscape"
+# The playtester from the tree clears the sample game; the tree's runner
+# plays its replay in sync.
+env -i PATH="$PATH" HOME="$home" "$root/usr/bin/hopscape-solve" --out "$work/clear.hopscape-replay" \
+  "$root/usr/share/hopscape/games/sample/sample.agm" >"$work/solve.log" 2>&1 \
+  || fail "the playtester found no clear from the tree: $(cat "$work/solve.log")"
+env -i PATH="$PATH" HOME="$home" "$root/usr/bin/hopscape-sim" --replay "$work/clear.hopscape-replay" \
+  | grep -q '^replay in sync' || fail "the playtester's replay is not in sync from the tree"
 (cd "$root" && find . -printf '%p %s %T@\n' | sort) >"$work/tree-after.txt"
 diff -u "$work/tree-before.txt" "$work/tree-after.txt" || fail "the program wrote inside the tree"
 

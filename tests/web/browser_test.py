@@ -169,7 +169,13 @@ def save_rgb(data, path):
 
 class Run:
     def __init__(self, site, sim, source, work):
-        self.site, self.sim, self.source, self.work = site, sim, source, work
+        self.site, self.source, self.work = site, source, work
+        # The page has no message catalogues: the runner it is compared with
+        # runs as a copy with none beside it, so that both show the program's
+        # own texts whatever the language.
+        self.sim = os.path.join(work, "runner", os.path.basename(sim))
+        os.makedirs(os.path.dirname(self.sim))
+        shutil.copy2(sim, self.sim)
         self.game = os.path.join(source, "games/sample/sample.agm")
 
     def sim_dir(self, name, save_from=None):

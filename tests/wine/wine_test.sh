@@ -53,17 +53,22 @@ wineboot -i >"$work/wineboot.log" 2>&1 || fail "wineboot failed: $(tail -5 "$wor
 wineserver -w
 
 # A program folder per run: the settings land in its system folder, and
-# only one copy runs per program folder.
+# only one copy runs per program folder. The Windows programs have their
+# catalogues beside them, as in the zip; the Linux runner reads those of the
+# build it comes from.
 make_program_dir() {  # folder, with-windows-programs
   mkdir -p "$1/system"
   cp "$source_dir"/assets/system/*.wav "$1/system/"
   if [[ "${2:-}" == win ]]; then
     cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$1/"
     cp -R "$stage/fonts" "$1/fonts"
+    cp -R "$stage/locale" "$1/locale"
   fi
 }
 
 # ---- Same inputs, same outputs ------------------------------------------------------
+# Both runners' messages in one language, whatever the machine's.
+export LANGUAGE=en
 # One run of each runner: game (a path), key script, passes; writes
 # <name>.{lin,win}.{trace,media,messages}.
 compare_runs() {  # name, game, script, passes

@@ -1,7 +1,5 @@
 #include "platform/headless/headless_platform.h"
 
-#include <unistd.h>
-
 #include "core/virtual_keys.h"
 #include "platform/common/media_command.h"
 #include "platform/instance.h"
@@ -11,9 +9,7 @@ namespace hop {
 
 HeadlessPlatform::HeadlessPlatform() = default;
 
-HeadlessPlatform::~HeadlessPlatform() {
-  if (lockFd_ >= 0) ::close(lockFd_);
-}
+HeadlessPlatform::~HeadlessPlatform() { ReleaseLockFile(lockFd_, lockPath_); }
 
 bool HeadlessPlatform::TakenAsComfort(int code) {
   constexpr int F12 = vk::F1 + 11;
@@ -68,6 +64,7 @@ bool HeadlessPlatform::ClaimSingleInstance(const std::string& lockPath) {
   if (!useLock_) return true;
   bool another = false;
   lockFd_ = ClaimLockFile(lockPath, another);
+  lockPath_ = lockPath;
   return !another;
 }
 

@@ -107,6 +107,7 @@ class HeadlessPlatform : public Platform {
   bool active_ = true;
   bool useLock_ = true;
   int lockFd_ = -1;
+  std::string lockPath_;  // removed when the lock is given back
   int closeRequests_ = 0;
   std::array<bool, 256> down_{};
   std::array<bool, 256> latched_{};

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,16 +17,47 @@ int ClaimProgramLock(const std::string& programDir, bool& anotherCopy) {
   return ClaimLockFile((dir / ".hopscape.lock").string(), anotherCopy);
 }
 
+namespace {
+
+// How often a claim may find its file removed under it before it keeps the
+// lock it took all the same (a file system whose inode numbers do not hold
+// still would otherwise never let it go).
+constexpr int LockAttempts = 100;
+
+// Whether the path still names the file open on `fd`.
+bool NamesFile(const std::string& path, int fd) {
+  struct stat held {
+  }, named{};
+  return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
   anotherCopy = false;
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return -1;
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    anotherCopy = (errno == EWOULDBLOCK);
+  for (int attempt = 1;; ++attempt) {
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      anotherCopy = (errno == EWOULDBLOCK);
+      ::close(fd);
+      return -1;
+    }
+    // The copy that held it may have removed the file between our open and
+    // our lock; a lock on that file keeps out no copy that opens the path
+    // now.
+    if (NamesFile(lockPath, fd) || attempt == LockAttempts) return fd;
     ::close(fd);
-    return -1;
   }
-  return fd;
+}
+
+void ReleaseLockFile(int fd, const std::string& lockPath) {
+  if (fd < 0) return;
+  // Removed while still locked: a copy that opened this file meanwhile
+  // finds it gone once it gets the lock, and tries again.
+  if (NamesFile(lockPath, fd)) ::unlink(lockPath.c_str());
+  ::close(fd);
 }
 
 }  // namespace hop

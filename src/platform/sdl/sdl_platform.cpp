@@ -1,7 +1,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <SDL.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,7 +125,7 @@ SdlPlatform::~SdlPlatform() {
   CloseWindow();
   // The channel goes before the lock: a copy that takes the lock next opens its own.
   handoff_.reset();
-  if (lockFd_ >= 0) ::close(lockFd_);
+  ReleaseLockFile(lockFd_, lockPath_);
 }
 
 void SdlPlatform::ReportFrameStats() {
@@ -145,6 +144,7 @@ void SdlPlatform::ReportFrameStats() {
 bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
   lockFd_ = ClaimLockFile(lockPath, another);
+  lockPath_ = lockPath;
   if (lockFd_ >= 0) handoff_ = std::make_unique<HandoffListener>(lockPath);
   return !another;
 }

@@ -97,6 +97,7 @@ class SdlPlatform : public Platform {
   int lockFd_ = -1;
   // Games handed over by copies started later, while this one holds the lock.
   std::unique_ptr<HandoffListener> handoff_;
+  std::string lockPath_;  // removed when the lock is given back
   // HOPSCAPE_FRAME_STATS: where to report the frame periods ("1": stderr).
   std::string statsTarget_;
   uint64_t lastPresent_ = 0;

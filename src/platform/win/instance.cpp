@@ -18,23 +18,72 @@ int ClaimProgramLock(const std::string& programDir, bool& anotherCopy) {
   return ClaimLockFile(Utf8FromWide((dir / L".hopscape.lock").wstring()), anotherCopy);
 }
 
+namespace {
+
+// How often a claim tries again while a copy that is ending removes the file.
+constexpr int LockAttempts = 20;
+
+// Marked for removal by the copy that held it: Windows removes the file once
+// its last handle closes, and refuses to open it meanwhile.
+bool RemovalPending(HANDLE h) {
+  FILE_STANDARD_INFO info{};
+  return GetFileInformationByHandleEx(h, FileStandardInfo, &info, sizeof info) &&
+         info.DeletePending;
+}
+
+}  // namespace
+
 int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
   anotherCopy = false;
-  HANDLE h = CreateFileW(WideFromUtf8(lockPath).c_str(), GENERIC_READ | GENERIC_WRITE,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  OVERLAPPED at{};
-  if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
-    anotherCopy = GetLastError() == ERROR_LOCK_VIOLATION;
-    CloseHandle(h);
-    return -1;
+  const std::wstring path = WideFromUtf8(lockPath);
+  // Not FILE_FLAG_DELETE_ON_CLOSE: a copy that finds the lock taken would
+  // mark the holder's file for removal as it closes its handle, and the
+  // copies after it could not open the file at all.
+  for (int attempt = 1;; ++attempt) {
+    // DELETE lets the holder remove the file as it ends; the last attempt
+    // goes without, for a folder that lets the file be written but not
+    // removed.
+    const DWORD access = GENERIC_READ | GENERIC_WRITE | (attempt < LockAttempts ? DELETE : 0);
+    HANDLE h =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      // A file marked for removal refuses to open until its holder closes it.
+      if (GetLastError() == ERROR_ACCESS_DENIED && attempt < LockAttempts) {
+        Sleep(5);
+        continue;
+      }
+      return -1;
+    }
+    OVERLAPPED at{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      anotherCopy = GetLastError() == ERROR_LOCK_VIOLATION;
+      CloseHandle(h);
+      return -1;
+    }
+    // Locked just as its holder ended: that file is on its way out.
+    if (RemovalPending(h) && attempt < LockAttempts) {
+      CloseHandle(h);
+      Sleep(5);
+      continue;
+    }
+    // A C descriptor over the handle: the callers close it as they do on
+    // Linux, and closing the handle gives the lock back.
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
+    if (fd < 0) CloseHandle(h);
+    return fd;
   }
-  // A C descriptor over the handle: the callers close it as they do on
-  // Linux, and closing the handle gives the lock back.
-  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+}
+
+void ReleaseLockFile(int fd, const std::string&) {
+  if (fd < 0) return;
+  // Marked for removal while still locked; a copy that opened the file
+  // meanwhile sees the mark once it gets the lock, and tries again.
+  FILE_DISPOSITION_INFO removal{};
+  removal.DeleteFile = TRUE;
+  SetFileInformationByHandle(reinterpret_cast<HANDLE>(_get_osfhandle(fd)), FileDispositionInfo,
+                             &removal, sizeof removal);
+  _close(fd);
 }
 
 std::string ProgramFolder() {

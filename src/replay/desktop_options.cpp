@@ -1,0 +1,36 @@
+#include "replay/desktop_options.h"
+
+namespace hop {
+
+const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules() {
+  using C = DesktopCommand;
+  using E = std::string;
+  static const std::vector<OptionRule<DesktopCommand>> rules = {
+      {{"--record", "FILE", "play, and record the run as a replay file"},
+       [](C& c, const E& v, E&) { return c.RecordFile = v, true; }},
+      {{"--replay", "FILE", "watch a replay file (Escape stops)"},
+       [](C& c, const E& v, E&) { return c.ReplayFile = v, true; }},
+      {{"--force", "", "after --replay: watch it even when its game file differs"},
+       [](C& c, const E&, E&) {
+         if (c.ReplayFile.empty()) return false;
+         return c.Force = true, true;
+       }},
+  };
+  return rules;
+}
+
+size_t ParseDesktopOptions(const std::vector<std::string>& args, DesktopCommand& c) {
+  size_t i = 0;
+  for (; i < args.size(); ++i) {
+    const OptionRule<DesktopCommand>* rule = FindOption(DesktopOptionRules(), args[i]);
+    if (!rule) break;
+    const bool takesValue = !rule->Text.Value.empty();
+    if (takesValue && i + 1 >= args.size()) break;
+    std::string error;
+    if (!rule->Apply(c, takesValue ? args[i + 1] : std::string(), error)) break;
+    if (takesValue) ++i;
+  }
+  return i;
+}
+
+}  // namespace hop

@@ -1,0 +1,88 @@
+// The runner's options: one table, read by the parser and printed by --help.
+#include "core/whole_number.h"
+#include "sim/sim.h"
+
+namespace hop {
+
+namespace {
+
+bool Number(const std::string& value, const char* name, int64_t min, int64_t& out,
+            std::string& error) {
+  std::optional<int64_t> n = ParseWholeNumber(value, min);
+  if (!n) return error = std::string(name) + " needs a whole number", false;
+  out = *n;
+  return true;
+}
+
+}  // namespace
+
+const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
+  using S = SimOptions;
+  using E = std::string;
+  static const std::vector<OptionRule<SimOptions>> rules = {
+      {{"--program-dir", "DIR", "the folder that stands for the program's folder (portable)"},
+       [](S& o, const E& v, E&) {
+         o.ProgramDir = v;
+         o.ProgramDirGiven = true;
+         return true;
+       }},
+      {{"--command-line", "STRING", "the command line, as one string"},
+       [](S& o, const E& v, E&) { return o.CommandLine = v, true; }},
+      {{"--seed", "N", "seed of the random generator (default 1)"},
+       [](S& o, const E& v, E& error) {
+         int64_t n = 0;
+         if (!Number(v, "--seed", 0, n, error)) return false;
+         o.Seed = static_cast<uint64_t>(n);
+         return true;
+       }},
+      {{"--frames", "N", "run at most N passes, then stop without the shutdown"},
+       [](S& o, const E& v, E& error) { return Number(v, "--frames", 0, o.Frames, error); }},
+      {{"--input", "FILE", "key script, one event per line"},
+       [](S& o, const E& v, E&) { return o.InputFile = v, true; }},
+      {{"--dialog", "ANSWER", "answer to the open-file dialog: a path or cancel (repeatable)"},
+       [](S& o, const E& v, E&) { return o.DialogAnswers.push_back(v), true; }},
+      {{"--trace", "FILE", "one JSON object per pass"},
+       [](S& o, const E& v, E&) { return o.TraceFile = v, true; }},
+      {{"--screenshot", "PASS=FILE.png", "the frame shown at the end of a pass (repeatable)"},
+       [](S& o, const E& v, E& error) {
+         const size_t eq = v.find('=');
+         std::optional<int64_t> n =
+             eq == std::string::npos ? std::nullopt : ParseWholeNumber(v.substr(0, eq), 1);
+         if (!n || eq + 1 == v.size()) return error = "--screenshot needs PASS=FILE.png", false;
+         o.Screenshots[*n].push_back(v.substr(eq + 1));
+         return true;
+       }},
+      {{"--media-log", "FILE", "every media command sent"},
+       [](S& o, const E& v, E&) { return o.MediaLogFile = v, true; }},
+      {{"--messages", "FILE", "every message box"},
+       [](S& o, const E& v, E&) { return o.MessagesFile = v, true; }},
+      {{"--notices", "FILE", "every notice shown in place of the caption"},
+       [](S& o, const E& v, E&) { return o.NoticesFile = v, true; }},
+      {{"--replay", "FILE", "play a replay file, comparing its checks"},
+       [](S& o, const E& v, E&) { return o.ReplayFile = v, true; }},
+      {{"--force", "", "play a replay even when its game file differs"},
+       [](S& o, const E&, E&) { return o.Force = true, true; }},
+      {{"--pictures", "DIR", "where F12 in the key script saves screenshots (default .)"},
+       [](S& o, const E& v, E&) { return o.PicturesDir = v, true; }},
+  };
+  return rules;
+}
+
+bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
+                  SimOptions& o, std::string& error) {
+  o.ProgramDir = defaultProgramDir;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const OptionRule<SimOptions>* rule = FindOption(SimOptionRules(), a);
+    if (!rule) return error = "unknown argument '" + a + "'", false;
+    std::string value;
+    if (!rule->Text.Value.empty()) {
+      if (i + 1 >= args.size()) return error = a + " needs a value", false;
+      value = args[++i];
+    }
+    if (!rule->Apply(o, value, error)) return false;
+  }
+  return true;
+}
+
+}  // namespace hop

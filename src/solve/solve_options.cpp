@@ -1,0 +1,74 @@
+#include "solve/solve_options.h"
+
+#include <optional>
+
+#include "core/whole_number.h"
+
+namespace hop {
+
+namespace {
+
+std::optional<int64_t> Number(const std::string& value, const char* name, std::string& error) {
+  std::optional<int64_t> n = ParseWholeNumber(value);
+  if (!n) error = std::string(name) + " needs a whole number";
+  return n;
+}
+
+}  // namespace
+
+const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
+  using C = SolveCommand;
+  using E = std::string;
+  static const std::vector<OptionRule<SolveCommand>> rules = {
+      {{"--report", "", "search on for the fastest clear and report on the level"},
+       [](C& c, const E&, E&) { return c.Base.Report = true, true; }},
+      {{"--json", "", "print the report as JSON: one object a game, then a summary"},
+       [](C& c, const E&, E&) { return c.Json = true, true; }},
+      {{"--out", "FILE", "write the clear found as a replay file (with folders: a folder)"},
+       [](C& c, const E& v, E&) { return c.Out = v, true; }},
+      {{"--map", "FILE.png", "draw the level with the route and the findings (with folders: a folder)"},
+       [](C& c, const E& v, E&) { return c.Map = v, true; }},
+      {{"--seed", "N", "seed of the random generator (default 1)"},
+       [](C& c, const E& v, E& error) {
+         std::optional<int64_t> n = Number(v, "--seed", error);
+         if (n) c.Base.Seed = static_cast<uint64_t>(*n);
+         return n.has_value();
+       }},
+      {{"--budget", "SECONDS", "give up the search after this long (default 60)"},
+       [](C& c, const E& v, E& error) {
+         std::optional<int64_t> n = Number(v, "--budget", error);
+         if (n) c.Base.BudgetSeconds = static_cast<double>(*n);
+         return n.has_value();
+       }},
+      {{"--max-states", "N", "give up the search after this many states (default 4000000)"},
+       [](C& c, const E& v, E& error) {
+         std::optional<int64_t> n = Number(v, "--max-states", error);
+         if (n) c.Base.MaxStates = *n;
+         return n.has_value();
+       }},
+  };
+  return rules;
+}
+
+bool ParseSolveArgs(const std::vector<std::string>& args, SolveCommand& c, std::string& error) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const OptionRule<SolveCommand>* rule = FindOption(SolveOptionRules(), a);
+    if (rule) {
+      std::string value;
+      if (!rule->Text.Value.empty()) {
+        if (i + 1 >= args.size()) return error = a + " needs a value", false;
+        value = args[++i];
+      }
+      if (!rule->Apply(c, value, error)) return false;
+    } else if (!a.empty() && a[0] == '-') {
+      return error = "unknown option '" + a + "'", false;
+    } else {
+      c.Paths.push_back(a);
+    }
+  }
+  if (c.Paths.empty()) return error = "no game named", false;
+  return true;
+}
+
+}  // namespace hop
