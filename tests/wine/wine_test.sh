@@ -4,7 +4,8 @@
 #    writes the same traces, media logs and message logs as the Linux runner
 #    (the only difference allowed: wine names the root folder "Z:/");
 #  - a replay file recorded on Linux plays in sync;
-#  - a game in a folder with a Japanese name loads; a broken game shows the
+#  - a game in a folder with a Japanese name loads; a game named by a Windows
+#    path ("C:\games\...") plays as on Linux; a broken game shows the
 #    loader's message;
 #  - the desktop program in a virtual X window shows the runner's title
 #    screen pixel for pixel, starts a round on a key press and ends through
@@ -64,10 +65,11 @@ make_program_dir() {  # folder, with-windows-programs
 }
 
 # ---- Same inputs, same outputs ------------------------------------------------------
-# One run of each runner: game (a path), key script, passes; writes
+# One run of each runner: game (a path), key script, passes, and the game's
+# path for the Windows runner when not the same under Z:; writes
 # <name>.{lin,win}.{trace,media,messages}.
-compare_runs() {  # name, game, script, passes
-  local name=$1 game=$2 script=$3 passes=$4
+compare_runs() {  # name, game, script, passes[, Windows path of the game]
+  local name=$1 game=$2 script=$3 passes=$4 wingame=${5:-$(winpath "$2")}
   rm -rf "$work/run-lin" "$work/run-win"
   make_program_dir "$work/run-lin"
   make_program_dir "$work/run-win" win
@@ -75,7 +77,7 @@ compare_runs() {  # name, game, script, passes
     --frames "$passes" --trace "$work/$name.lin.trace" --media-log "$work/$name.lin.media" \
     --messages "$work/$name.lin.messages" >"$work/$name.lin.log" 2>&1 ||
     fail "$name: the Linux runner failed: $(cat "$work/$name.lin.log")"
-  (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$(winpath "$game")" \
+  (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$wingame" \
     --input "$(winpath "$script")" --frames "$passes" \
     --trace "$(winpath "$work/$name.win.trace")" --media-log "$(winpath "$work/$name.win.media")" \
     --messages "$(winpath "$work/$name.win.messages")") >"$work/$name.win.log" 2>&1 ||
@@ -86,7 +88,8 @@ compare_runs() {  # name, game, script, passes
   local kind
   for kind in media messages; do
     # The same folders, as each system names them.
-    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" "$work/$name.win.$kind" \
+    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" -e "s|C:/|$WINEPREFIX/drive_c/|g" \
+      "$work/$name.win.$kind" \
       >"$work/$name.win.$kind.mapped"
     cmp -s "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" ||
       fail "$name: the $kind logs differ: $(diff "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" | head -c 600)"
@@ -135,6 +138,17 @@ compare_runs japanese-folder "$jp/sample.agm" "$work/start.txt" 200
 grep -q '"GameMode":3,' "$work/japanese-folder.win.trace" ||
   fail "japanese-folder: the game did not load (no round started)"
 echo "ok: a game in a folder with a Japanese name loads"
+
+# A game named by a Windows path, with backslashes as Explorer, the dialog
+# and config.dat write it: it plays as the same game does for the Linux
+# runner under its Linux path.
+mkdir -p "$WINEPREFIX/drive_c/games/sample"
+cp "$source_dir"/games/sample/* "$WINEPREFIX/drive_c/games/sample/"
+compare_runs windows-path "$WINEPREFIX/drive_c/games/sample/sample.agm" "$work/start.txt" 200 \
+  'C:\games\sample\sample.agm'
+grep -q '"GameMode":3,' "$work/windows-path.win.trace" ||
+  fail "windows-path: the game did not load (no round started)"
+echo "ok: a game named C:\\games\\sample\\sample.agm loads and plays as on Linux"
 
 # A broken game: the loader's message, recorded by the runner, as on Linux.
 compare_runs broken-game "$source_dir/tests/fixtures/games/broken_map_ends.agm" "$work/start.txt" 30
