@@ -20,4 +20,8 @@ std::string AccountHome();
 // True when this process may create files in `folder`.
 bool FolderWritable(const std::string& folder);
 
+// The user's pictures folder, with "/" between its parts; empty where there
+// is none.
+std::string PicturesFolder();
+
 }  // namespace hop

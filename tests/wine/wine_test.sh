@@ -8,8 +8,9 @@
 #    path ("C:\games\...") plays as on Linux; a broken game shows the
 #    loader's message;
 #  - the desktop program in a virtual X window shows the runner's title
-#    screen pixel for pixel, starts a round on a key press and ends through
-#    "Exit", writing config.dat;
+#    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
+#    starts a round on a key press and ends through "Exit", writing
+#    config.dat;
 #  - the installer installs silently, the installed program starts, and the
 #    uninstaller removes it.
 #
@@ -42,6 +43,10 @@ e2e_begin hopscape-wine
 # wine's own server goes first: it holds the programs the test started.
 trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+# A home of its own: wine links the user's Pictures there (or keeps it in
+# the prefix), so screenshots stay in the work folder.
+export HOME="$work/home"
+mkdir -p "$HOME"
 # No Mono or Gecko installers: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -224,6 +229,19 @@ import -window "$wid" "png:$work/title.png" || fail "cannot take a screenshot"
 [[ "$(pixels "$work/title.png")" == "$(pixels "$work/ref/title.png")" ]] ||
   fail "title screen: the window differs from the runner's picture ($work/title.png)"
 echo "ok: title screen pixel-identical to the runner's"
+
+# F12: the screen as a PNG in the user's Pictures\Hopscape.
+press F12
+shot=""
+for _ in $(seq 50); do
+  shot=$(find -L "$WINEPREFIX/drive_c/users" -path '*/Pictures/Hopscape/*.png' 2>/dev/null | head -n1)
+  [[ -n "$shot" ]] && break
+  sleep 0.1
+done
+[[ -n "$shot" ]] || fail "F12 saved no picture in the user's Pictures\\Hopscape"
+[[ "$(pixels "$shot")" == "$(pixels "$work/ref/title.png")" ]] ||
+  fail "F12's picture is not the title screen ($shot)"
+echo "ok: F12 saves the screen in Pictures\\Hopscape"
 
 press space
 sleep 0.5

@@ -19,6 +19,7 @@
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/system.h"
 
 namespace hop {
 
@@ -237,12 +238,12 @@ void SdlPlatform::ShowNotice(const std::string& utf8) {
 
 bool SdlPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
                                  std::string& error) {
-  std::string folder = ScreenshotFolder();
-  if (folder.empty()) {
-    error = "no home folder";
+  const std::string pictures = PicturesFolder();
+  if (pictures.empty()) {
+    error = "no pictures folder";
     return false;
   }
-  return SaveScreenshotIn(folder, title, screen, error);
+  return SaveScreenshotIn(pictures + "/Hopscape", title, screen, error);
 }
 
 void SdlPlatform::ShowWindow() {

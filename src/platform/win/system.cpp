@@ -1,8 +1,12 @@
 #include "platform/system.h"
 
 #include <windows.h>
+// shlobj.h needs the types of windows.h first.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/win/utf.h"
 
@@ -27,6 +31,16 @@ bool FolderWritable(const std::string& folder) {
   if (h == INVALID_HANDLE_VALUE) return false;
   CloseHandle(h);
   return true;
+}
+
+std::string PicturesFolder() {
+  PWSTR folder = nullptr;
+  std::string pictures;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &folder))) {
+    pictures = Utf8FromWide(std::filesystem::path(folder).generic_wstring());
+  }
+  CoTaskMemFree(folder);  // also when the call failed
+  return pictures;
 }
 
 }  // namespace hop
