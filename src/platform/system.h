@@ -24,4 +24,9 @@ bool FolderWritable(const std::string& folder);
 // is none.
 std::string PicturesFolder();
 
+// The language the user chose for the system's own texts, as an ISO 639 code
+// ("ja", "en", ...); empty where the system says it only through the
+// environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as POSIX systems do.
+std::string SystemLanguage();
+
 }  // namespace hop

@@ -6,7 +6,8 @@
 #  - a replay file recorded on Linux plays in sync;
 #  - a game in a folder with a Japanese name loads; a game named by a Windows
 #    path ("C:\games\...") plays as on Linux; a broken game shows the
-#    loader's message;
+#    loader's message, in Japanese where the user's interface language is
+#    Japanese and no language variable is set;
 #  - the desktop program in a virtual X window shows the runner's title
 #    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
 #    starts a round on a key press and ends through "Exit", writing
@@ -37,6 +38,7 @@ done
 for tool in import convert compare; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool (imagemagick) is not installed"; exit 1; }
 done
+command -v localedef >/dev/null || { echo "FAIL: localedef (libc-bin) is not installed"; exit 1; }
 
 source "$source_dir/tests/e2e/x_session.sh"
 e2e_begin hopscape-wine
@@ -156,9 +158,38 @@ grep -q '"GameMode":3,' "$work/windows-path.win.trace" ||
 echo "ok: a game named C:\\games\\sample\\sample.agm loads and plays as on Linux"
 
 # A broken game: the loader's message, recorded by the runner, as on Linux.
-compare_runs broken-game "$source_dir/tests/fixtures/games/broken_map_ends.agm" "$work/start.txt" 30
+broken="$source_dir/tests/fixtures/games/broken_map_ends.agm"
+compare_runs broken-game "$broken" "$work/start.txt" 30
 [[ -s "$work/broken-game.win.messages" ]] || fail "broken-game: no message shown"
 echo "ok: a broken game shows the loader's message: $(head -c 200 "$work/broken-game.win.messages")"
+
+# Windows sets none of LANGUAGE, LC_ALL, LC_MESSAGES and LANG: the user's
+# interface language decides. wine takes it from the Linux locale of
+# LC_MESSAGES (a Japanese one is made here), and cmd clears the variables
+# wine hands on, so that the runner sees none of them.
+mkdir -p "$work/locales"
+localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >"$work/localedef.log" 2>&1 ||
+  fail "cannot make a Japanese locale: $(cat "$work/localedef.log")"
+rm -rf "$work/run-lin" "$work/run-win"
+make_program_dir "$work/run-lin"
+make_program_dir "$work/run-win" win
+LANGUAGE=ja "$linux_sim" --program-dir "$work/run-lin" --command-line "$broken" \
+  --frames 30 --messages "$work/japanese-ui.lin.messages" >"$work/japanese-ui.lin.log" 2>&1 ||
+  fail "japanese-ui: the Linux runner failed: $(cat "$work/japanese-ui.lin.log")"
+unset_language="set LANGUAGE=&& set LC_ALL=&& set LC_MESSAGES=&& set LANG="
+run_sim="hopscape-sim.exe --command-line $(winpath "$broken") --frames 30"
+run_sim+=" --messages $(winpath "$work/japanese-ui.win.messages")"
+(cd "$work/run-win" &&
+  LOCPATH="$work/locales" LC_MESSAGES=ja_JP.UTF-8 wine cmd /c "$unset_language&& $run_sim") \
+  >"$work/japanese-ui.win.log" 2>&1 ||
+  fail "japanese-ui: the Windows runner failed: $(cat "$work/japanese-ui.win.log")"
+grep -q 'エラー' "$work/japanese-ui.lin.messages" ||
+  fail "japanese-ui: the Linux runner's message is not in Japanese"
+sed -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
+cmp -s "$work/japanese-ui.lin.messages" "$work/japanese-ui.win.messages.mapped" ||
+  fail "japanese-ui: the messages differ: $(diff "$work/japanese-ui.lin.messages" \
+    "$work/japanese-ui.win.messages.mapped" | head -c 600)"
+echo "ok: with a Japanese interface language and no variables, the messages are Japanese"
 
 # ---- The desktop program --------------------------------------------------------------
 mkdir -p "$work/ref"

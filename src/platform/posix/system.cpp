@@ -44,4 +44,6 @@ std::string PicturesFolder() {
   return home.empty() ? std::string() : home + "/Pictures";
 }
 
+std::string SystemLanguage() { return {}; }
+
 }  // namespace hop

@@ -43,4 +43,14 @@ std::string PicturesFolder() {
   return pictures;
 }
 
+std::string SystemLanguage() {
+  const LANGID ui = GetUserDefaultUILanguage();
+  if (PRIMARYLANGID(ui) == LANG_JAPANESE) return "ja";
+  wchar_t code[9] = {};
+  if (GetLocaleInfoW(MAKELCID(ui, SORT_DEFAULT), LOCALE_SISO639LANGNAME, code, 9) > 0) {
+    return Utf8FromWide(code);
+  }
+  return "en";
+}
+
 }  // namespace hop
