@@ -29,4 +29,9 @@ std::string PicturesFolder();
 // environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as POSIX systems do.
 std::string SystemLanguage();
 
+// How many MIDI outputs the system's own MIDI player has (Windows'
+// synthesizer is one); -1 where the program does not use the system's player
+// (SDL_mixer synthesizes MIDI itself there).
+int SystemMidiOutputs();
+
 }  // namespace hop

@@ -11,7 +11,8 @@
 #  - the desktop program in a virtual X window shows the runner's title
 #    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
 #    starts a round on a key press and ends through "Exit", writing
-#    config.dat;
+#    config.dat; with no MIDI output and no Timidity the round goes on in
+#    silence and the caption says so;
 #  - the installer installs silently, the installed program starts, and the
 #    uninstaller removes it.
 #
@@ -208,14 +209,16 @@ timidity_cfg=/etc/timidity/freepats.cfg
 [[ -f "$timidity_cfg" ]] || timidity_cfg="$work/no-timidity.cfg"
 
 # Starts the desktop program of a folder with a game; waits for its window.
-start_desktop() {  # folder, game (Windows path)
+start_desktop() {  # folder, game (Windows path)[, no-timidity]
   # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
-  # MIDI through Timidity (freepats when installed): wine has no MIDI
-  # synthesizer, and with none the native player holds the frame loop up.
+  # MIDI through Timidity (freepats when installed) unless told otherwise:
+  # wine has no MIDI output here, and without Timidity the music is silent.
   # The test command runs with SDL_VIDEODRIVER=dummy for the unit tests: the
   # window needs SDL's own choice.
-  (cd "$1" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
-    TIMIDITY_CFG="$timidity_cfg" \
+  local midi=(TIMIDITY_CFG="$timidity_cfg")
+  [[ "${3:-}" == no-timidity ]] && midi=()
+  (cd "$1" && exec env -u SDL_VIDEODRIVER -u TIMIDITY_CFG SDL_AUDIODRIVER=dummy \
+    SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 "${midi[@]}" \
     wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
   app_pid=$!
@@ -310,6 +313,22 @@ cmp -s "$appdata_config" "$work/expected-config.dat" ||
 [[ ! -e "$work/no-system/system/config.dat" ]] || fail "config.dat written beside the program"
 rm -rf "$(dirname "$appdata_config")"
 echo "ok: without a writable system folder, config.dat goes to %APPDATA%\\Hopscape"
+
+# No MIDI output (wine has none here) and no Timidity: the round's music is
+# silent, the caption says so, and play goes on.
+make_program_dir "$work/no-midi" win
+start_desktop "$work/no-midi" "$(winpath "$sample" | tr / '\\')" no-timidity
+press space
+timeout 10 xdotool search --sync --name '^No MIDI output: the music is silent$' >/dev/null ||
+  fail "no MIDI notice in the caption after the round started (is there a MIDI output under wine?)"
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the round's music started"
+press q
+sleep 0.3
+press space
+sleep 0.5
+exit_desktop
+echo "ok: with no MIDI output the round plays on in silence, and the caption says so"
 
 # ---- The installer ---------------------------------------------------------------------
 if [[ -z "$setup" ]]; then

@@ -46,4 +46,6 @@ std::string PicturesFolder() {
 
 std::string SystemLanguage() { return {}; }
 
+int SystemMidiOutputs() { return -1; }
+
 }  // namespace hop

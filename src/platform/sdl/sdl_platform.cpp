@@ -63,11 +63,6 @@ SdlVideo::SdlVideo() {
   // A close box press is a request the program may refuse, not the end.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-#ifdef _WIN32
-  // MIDI through Windows' own synthesizer, the one the games were made
-  // for; with TIMIDITY_CFG set, through Timidity and that configuration.
-  if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
-#endif
   Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   // Gamepads are a comfort: without them the program runs on.
   Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -331,7 +326,9 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
 }
 
 bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
-  return media_.Run(request, mode);
+  const bool done = media_.Run(request, mode);
+  if (media_.TakeSilentMidiNotice()) ShowNotice("No MIDI output: the music is silent");
+  return done;
 }
 
 PictureLoad SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

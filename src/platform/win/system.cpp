@@ -3,6 +3,7 @@
 #include <windows.h>
 // shlobj.h needs the types of windows.h first.
 #include <knownfolders.h>
+#include <mmsystem.h>
 #include <shlobj.h>
 
 #include <cstdlib>
@@ -52,5 +53,7 @@ std::string SystemLanguage() {
   }
   return "en";
 }
+
+int SystemMidiOutputs() { return static_cast<int>(midiOutGetNumDevs()); }
 
 }  // namespace hop
