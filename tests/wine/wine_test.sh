@@ -13,12 +13,15 @@
 #    starts a round on a key press and ends through "Exit", writing
 #    config.dat; with no MIDI output and no Timidity the round goes on in
 #    silence and the caption says so;
-#  - the installer installs silently, the installed program starts, and the
-#    uninstaller removes it.
+#  - the installer (with the program's icon) installs silently, registers
+#    the publisher, size and icon for Settings -> Apps, the installed program
+#    starts, and the uninstaller removes it.
 #
-# Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE]
+# Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE [ICON]]
 # STAGE_DIR is the unpacked portable program (hopscape.exe, hopscape-sim.exe,
-# system/, fonts/). Exits 77 (skipped) when wine, Xvfb or xdotool is missing.
+# system/, fonts/); ICON the program's hopscape.ico, which the installer and
+# the uninstaller must show. Exits 77 (skipped) when wine, Xvfb or xdotool is
+# missing.
 set -euo pipefail
 
 if [[ $# -lt 3 ]]; then
@@ -29,6 +32,7 @@ stage=$(realpath "$1")
 linux_sim=$(realpath "$2")
 source_dir=$(realpath "$3")
 setup=${4:+$(realpath "$4")}
+icon=${5:+$(realpath "$5")}
 
 for tool in wine wineserver Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -345,7 +349,37 @@ else
   [[ -f "$menu" ]] || fail "no Start-menu entry"
   wine reg query 'HKCR\.agm' >"$work/reg.txt" 2>&1 && grep -q Hopscape.Game "$work/reg.txt" ||
     fail "no .agm file association: $(cat "$work/reg.txt")"
-  echo "ok: installed silently"
+  # What Settings -> Apps shows: publisher, icon, and the installed files'
+  # size in KiB (counted file by file, so each may round down).
+  uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hopscape'
+  wine reg query "$uninstall_key" >"$work/uninstall-key.txt" 2>&1 ||
+    fail "no uninstall entry: $(cat "$work/uninstall-key.txt")"
+  grep -q 'Publisher *REG_SZ *The Hopscape developers' "$work/uninstall-key.txt" ||
+    fail "no publisher in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  grep -qi 'DisplayIcon *REG_SZ *C:\\Program Files\\Hopscape\\hopscape.exe,0' "$work/uninstall-key.txt" ||
+    fail "no icon in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  estimated=$(sed -n 's/.*EstimatedSize *REG_DWORD *0x\([0-9a-fA-F]*\).*/\1/p' "$work/uninstall-key.txt")
+  [[ -n "$estimated" ]] || fail "no size in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  bytes=$(find "$installed" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  files=$(find "$installed" -type f | wc -l)
+  kib=$((bytes / 1024))
+  ((16#$estimated <= kib + 1 && 16#$estimated + files >= kib)) ||
+    fail "the uninstall entry gives $((16#$estimated)) KiB; the installed files are $kib KiB"
+  if [[ -n "$icon" ]]; then
+    # Each picture of the icon file sits whole in the program's resources.
+    for exe in "$setup" "$installed/uninstall.exe"; do
+      python3 - "$icon" "$exe" <<'PY' || fail "$(basename "$exe") does not show the program's icon"
+import struct, sys
+ico, exe = (open(f, "rb").read() for f in sys.argv[1:3])
+count = struct.unpack_from("<H", ico, 4)[0]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in exe:
+        sys.exit(1)
+PY
+    done
+  fi
+  echo "ok: installed silently; Settings -> Apps shows the publisher, size ($((16#$estimated)) KiB) and icon"
 
   start_desktop "$installed" "C:\\Program Files\\Hopscape\\games\\sample\\sample.agm"
   import -window "$wid" "png:$work/installed-title.png" || fail "cannot take a screenshot"
