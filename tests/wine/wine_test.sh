@@ -178,6 +178,10 @@ localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >"$work/localedef.log" 2
 rm -rf "$work/run-lin" "$work/run-win"
 make_program_dir "$work/run-lin"
 make_program_dir "$work/run-win" win
+# The catalogues beside each runner: without them every message stays as the
+# code writes it, whatever the language.
+cp -R "$(dirname "$linux_sim")/locale" "$work/run-lin/locale"
+cp -R "$stage/locale" "$work/run-win/locale"
 LANGUAGE=ja "$linux_sim" --program-dir "$work/run-lin" --command-line "$broken" \
   --frames 30 --messages "$work/japanese-ui.lin.messages" >"$work/japanese-ui.lin.log" 2>&1 ||
   fail "japanese-ui: the Linux runner failed: $(cat "$work/japanese-ui.lin.log")"
@@ -188,8 +192,8 @@ run_sim+=" --messages $(winpath "$work/japanese-ui.win.messages")"
   LOCPATH="$work/locales" LC_MESSAGES=ja_JP.UTF-8 wine cmd /c "$unset_language&& $run_sim") \
   >"$work/japanese-ui.win.log" 2>&1 ||
   fail "japanese-ui: the Windows runner failed: $(cat "$work/japanese-ui.win.log")"
-grep -q 'エラー' "$work/japanese-ui.lin.messages" ||
-  fail "japanese-ui: the Linux runner's message is not in Japanese"
+grep -q 'ファイルにこれ以上データがありません' "$work/japanese-ui.lin.messages" ||
+  fail "japanese-ui: the Linux runner's message is not in Japanese: $(cat "$work/japanese-ui.lin.messages")"
 sed -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
 cmp -s "$work/japanese-ui.lin.messages" "$work/japanese-ui.win.messages.mapped" ||
   fail "japanese-ui: the messages differ: $(diff "$work/japanese-ui.lin.messages" \
