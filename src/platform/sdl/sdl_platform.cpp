@@ -110,6 +110,7 @@ bool SdlPlatform::Open(std::string& error) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
+  if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) rendererName_ = info.name;
   SDL_RenderSetLogicalSize(renderer_, ScreenSize, ScreenSize);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   // Keys are polled, never typed: no input method window.
@@ -126,7 +127,8 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::ReportFrameStats() {
   if (statsTarget_.empty()) return;
   std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_)) +
-                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_);
+                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_) +
+                     "\nrenderer=" + rendererName_;
   if (statsTarget_ == "1") {
     std::cerr << line << '\n';
     return;
