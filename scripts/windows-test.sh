@@ -18,7 +18,7 @@ bash scripts/windows.sh
 version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 status=0
 bash tests/wine/wine_test.sh "dist/hopscape-$version-win64" "$linux_build/hopscape-sim" "$here" \
-  "dist/hopscape-$version-win64-setup.exe" || status=$?
+  "dist/hopscape-$version-win64-setup.exe" build-win64/hopscape.ico || status=$?
 if [ "$status" -eq 77 ]; then
   echo "Windows tests SKIPPED (see above)"
   exit 0

@@ -47,6 +47,6 @@ sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
 
 (cd dist && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$here/dist/$name-setup.exe" \
-  packaging/windows/hopscape.nsi
+  -DICON="$(realpath "$build/hopscape.ico")" packaging/windows/hopscape.nsi
 echo "dist/$name.zip"
 echo "dist/$name-setup.exe"

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -340,6 +341,47 @@ TEST(Loader, CommandLinePaths) {
     if (c.loads) {
       EXPECT_EQ(f.Sys.Caption, "Fixture");
       EXPECT_TRUE(fs::equivalent(f.P->Game.GameDir, FixtureDir()));
+    }
+  }
+}
+
+// Windows' paths separate folders with "\" as well as "/"; elsewhere "\" is
+// part of a name.
+TEST(Loader, GamePathSplitsAtItsLastSeparator) {
+  struct Case {
+    const char* path;
+    bool windows;
+    std::optional<GamePathParts> parts;
+  };
+  using P = GamePathParts;
+  const std::vector<Case> cases = {
+      {"/games/sample/sample.agm", false, P{"/games/sample/sample.agm", "/games/sample/"}},
+      {"/games/sample/sample.agm", true, P{"/games/sample/sample.agm", "/games/sample/"}},
+      {"C:/games/sample/sample.agm", true, P{"C:/games/sample/sample.agm", "C:/games/sample/"}},
+      {"C:\\games\\sample\\sample.agm", true, P{"C:/games/sample/sample.agm", "C:/games/sample/"}},
+      {"C:\\games/sample\\sample.agm", true, P{"C:/games/sample/sample.agm", "C:/games/sample/"}},
+      {"\\\\server\\share\\g.agm", true, P{"//server/share/g.agm", "//server/share/"}},
+      {"C:\\g.agm", true, P{"C:/g.agm", "C:/"}},
+      {"C:\\games\\sample\\sample.agm", false, std::nullopt},
+      {"/home/u/odd\\name.agm", false, P{"/home/u/odd\\name.agm", "/home/u/"}},
+      {"/home/u/odd\\name.agm", true, P{"/home/u/odd/name.agm", "/home/u/odd/"}},
+      // The final character never counts as a separator.
+      {"/games/sample/", false, P{"/games/sample/", "/games/"}},
+      {"C:\\games\\", true, P{"C:/games/", "C:/"}},
+      {"x\\", true, std::nullopt},
+      {"x/", false, std::nullopt},
+      {"/", false, std::nullopt},
+      {"\\", true, std::nullopt},
+      {"sample.agm", true, std::nullopt},
+      {"", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.windows ? " (Windows)" : " (POSIX)"));
+    const std::optional<GamePathParts> got = SplitGamePath(c.path, c.windows);
+    ASSERT_EQ(got.has_value(), c.parts.has_value());
+    if (got) {
+      EXPECT_EQ(got->Path, c.parts->Path);
+      EXPECT_EQ(got->Folder, c.parts->Folder);
     }
   }
 }

@@ -175,6 +175,68 @@ TEST(SdlMediaDisk, MidiLoadedInIdleTimeIsHeard) {
   EXPECT_TRUE(Heard(test::ReadFile(out), 0, stopped)) << "the MIDI music was not heard";
 }
 
+// Windows' synthesizer only where it has an output; Timidity when named.
+TEST(SdlMediaMidi, PlayerFromTheSystemsOutputsAndTimidity) {
+  struct Case {
+    int outputs;
+    bool timidity;
+    MidiPlayer player;
+  };
+  const std::vector<Case> cases = {
+      {-1, false, MidiPlayer::Mixer},  // Linux: FluidSynth
+      {-1, true, MidiPlayer::Mixer},   // Linux: Timidity
+      {0, false, MidiPlayer::None},    // wine with no MIDI port
+      {0, true, MidiPlayer::Mixer},    // wine with Timidity
+      {1, false, MidiPlayer::System},  // Windows' synthesizer
+      {1, true, MidiPlayer::Mixer},    // Windows with Timidity
+      {3, false, MidiPlayer::System},  // several ports
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ChooseMidiPlayer(c.outputs, c.timidity), c.player)
+        << c.outputs << " outputs, Timidity " << (c.timidity ? "named" : "not named");
+  }
+}
+
+// With no MIDI player a song keeps its state and time, unheard, and says so
+// once; effects still play.
+TEST(SdlMediaDisk, MidiWithoutAPlayerKeepsItsStateInSilence) {
+  test::TempDir dir;
+  std::string out = dir.Str() + "/mixed.raw";
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", out);
+  size_t silentUntil = 0;
+  {
+    SdlMedia media(MidiPlayer::None);
+    ASSERT_TRUE(media.HasDevice());
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    ASSERT_EQ(Send(media, Open("jump.wav", "SFX_Jump")), "");
+    media.LoadSpares();
+    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+    EXPECT_TRUE(media.TakeSilentMidiNotice());
+    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    Wait(1000);
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
+    ASSERT_EQ(Send(media, "pause BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "paused");
+    ASSERT_EQ(Send(media, "play BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
+    ASSERT_EQ(Send(media, "stop BGM_Game notify"), "");
+    EXPECT_EQ(Send(media, "status BGM_Game mode"), "stopped");
+    ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    Wait(300);
+    silentUntil = SizeOf(out);
+    ASSERT_EQ(Send(media, "play SFX_Jump from 0"), "");
+    Wait(500);
+  }
+  const std::string mixed = test::ReadFile(out);
+  ASSERT_GT(silentUntil, 0u);
+  EXPECT_FALSE(Heard(mixed, 0, silentUntil)) << "MIDI was heard with no player";
+  EXPECT_TRUE(Heard(mixed, silentUntil, mixed.size())) << "the effect was not heard";
+}
+
 // Without an audio device the program runs silent, but the channels keep
 // their state and time, and files are still checked.
 TEST(SdlMediaDisk, NoDeviceKeepsStateSilently) {

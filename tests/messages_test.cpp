@@ -37,11 +37,43 @@ TEST(Messages, LanguageComesFromTheFirstVariableThatIsSetAndNotEmpty) {
       {{{"LANG", "jam"}}, "ja"},  // the rule looks only at the first two letters
   };
   for (const Case& c : cases) {
-    const std::string got = ChooseLanguage([&](const char* name) {
-      auto it = c.env.find(name);
-      return it == c.env.end() ? std::string() : it->second;
-    });
+    const std::string got = ChooseLanguage(
+        [&](const char* name) {
+          auto it = c.env.find(name);
+          return it == c.env.end() ? std::string() : it->second;
+        },
+        "");
     EXPECT_EQ(got, c.language) << ::testing::PrintToString(c.env);
+  }
+}
+
+// Windows sets none of the variables: there the user's interface language
+// decides, and a variable that is set still wins.
+TEST(Messages, WithoutTheVariablesTheSystemLanguageDecides) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    const char* system;
+    const char* language;
+  };
+  const std::vector<Case> cases = {
+      {{}, "ja", "ja"},
+      {{}, "en", "en"},
+      {{}, "de", "en"},
+      {{}, "", "en"},
+      {{{"LANGUAGE", ""}, {"LC_ALL", ""}, {"LC_MESSAGES", ""}, {"LANG", ""}}, "ja", "ja"},
+      {{{"LANG", "en_US.UTF-8"}}, "ja", "en"},
+      {{{"LANG", "C"}}, "ja", "en"},
+      {{{"LC_MESSAGES", "ja_JP.UTF-8"}}, "en", "ja"},
+      {{{"LANGUAGE", "ja"}}, "de", "ja"},
+  };
+  for (const Case& c : cases) {
+    const std::string got = ChooseLanguage(
+        [&](const char* name) {
+          auto it = c.env.find(name);
+          return it == c.env.end() ? std::string() : it->second;
+        },
+        c.system);
+    EXPECT_EQ(got, c.language) << ::testing::PrintToString(c.env) << " system " << c.system;
   }
 }
 

@@ -110,5 +110,22 @@ TEST_F(SdlBackend, FrameStatisticIsWrittenWhenTheBackendEnds) {
   EXPECT_EQ(line.back(), '\n');
 }
 
+// The renderer SDL settled on, for a benchmark to tell the renderers apart.
+TEST_F(SdlBackend, FrameStatisticsNameTheRenderer) {
+  test::TempDir dir;
+  std::string path = dir.Str() + "/frames.txt";
+  setenv("HOPSCAPE_FRAME_STATS", path.c_str(), 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  {
+    std::unique_ptr<Platform> sys = Make();
+    unsetenv("HOPSCAPE_FRAME_STATS");
+    unsetenv("SDL_RENDER_DRIVER");
+    ASSERT_TRUE(sys);
+    sys->CloseWindow();  // as the shutdown does before the statistics are written
+  }
+  std::string stats = test::ReadFile(path);
+  EXPECT_NE(stats.find("\nrenderer=software\n"), std::string::npos) << stats;
+}
+
 }  // namespace
 }  // namespace hop

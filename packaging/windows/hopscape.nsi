@@ -1,5 +1,6 @@
 ; The Windows installer. Built by scripts/windows.sh:
-;   makensis -DVERSION=x.y.z -DSTAGE=<portable folder> -DOUTFILE=<setup.exe> hopscape.nsi
+;   makensis -DVERSION=x.y.z -DSTAGE=<portable folder> -DOUTFILE=<setup.exe>
+;            -DICON=<the program's hopscape.ico, built by CMake> hopscape.nsi
 ; Installs under Program Files, adds a Start-menu entry and the .agm file
 ; association; the uninstaller removes every file it put there and leaves
 ; the player's settings and saves (under %APPDATA%\Hopscape) alone.
@@ -7,6 +8,11 @@ Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
+!include "FileFunc.nsh"
+
+; The program's own icon on the installer and the uninstaller.
+Icon "${ICON}"
+UninstallIcon "${ICON}"
 
 Name "Hopscape ${VERSION}"
 OutFile "${OUTFILE}"
@@ -52,11 +58,15 @@ Section "Hopscape"
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Hopscape"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
+  WriteRegStr HKLM "${UNINSTALL_KEY}" "Publisher" "The Hopscape developers"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\hopscape.exe,0"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
+  ; The size Settings -> Apps shows, in KiB, from the files installed.
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
 Section "Uninstall"

@@ -11,6 +11,7 @@
 #include "core/paths.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"
+#include "platform/system.h"
 #include "services/draw.h"
 #include "services/layout.h"
 #include "services/messages.h"
@@ -43,9 +44,10 @@ std::string CurrentFolder() {
 bool IsAbsolute(const std::string& path) { return path[0] == '/' || PathOf(path).is_absolute(); }
 
 // A relative path means the file in the current folder, as a terminal user
-// expects; the folder search below then finds the game's folder.
-std::string Absolute(const std::string& path) {
-  if (path.empty() || IsAbsolute(path)) return path;
+// expects; the folder search below then finds the game's folder. Under
+// Windows' rules "\" roots a path as "/" does.
+std::string Absolute(const std::string& path, bool windowsRules) {
+  if (path.empty() || IsAbsolute(path) || (windowsRules && path[0] == '\\')) return path;
   std::string cwd = CurrentFolder();
   if (cwd.empty()) return path;
   if (cwd.back() != '/') cwd += '/';
@@ -321,13 +323,14 @@ void CopyBackdropTile(Graphics& gfx) {
 }  // namespace
 
 std::string GameFilePath(const std::string& path) {
-  if (path.empty() || path[0] != '"') return Absolute(path);
+  const bool windowsRules = SystemUsesWindowsRules();
+  if (path.empty() || path[0] != '"') return Absolute(path, windowsRules);
   // The first and the last character go, even when the last is no quote.
   if (path.size() < 2) {
     throw LoadFailure(LoadErrorNo::InvalidArgument,
                       Say("the path {0} names no file", {Value(path)}));
   }
-  return Absolute(path.substr(1, path.size() - 2));
+  return Absolute(path.substr(1, path.size() - 2), windowsRules);
 }
 
 namespace {
@@ -338,17 +341,15 @@ void Load(Program& p, const std::string& path) {
     gamePath = AskGameFile(p);
     if (gamePath.empty()) return;
   }
+  // Every way in (command line, dialog, default game, a hand-over) comes through here.
   gamePath = GameFilePath(gamePath);
-  // The last separator, the final character never counting.
-  size_t slash = std::string::npos;
-  if (gamePath.size() >= 2) slash = gamePath.find_last_of('/', gamePath.size() - 2);
-  if (slash == std::string::npos) {
+  std::optional<GamePathParts> parts = SplitGamePath(gamePath, SystemUsesWindowsRules());
+  if (!parts) {
     throw LoadFailure(LoadErrorNo::InvalidArgument,
                       Say("the path \"{0}\" names no folder and file", {Value(gamePath)}));
   }
-  const std::string gameDir = gamePath.substr(0, slash + 1);
 
-  NewGame g = PrepareGame(p, gamePath, gameDir);
+  NewGame g = PrepareGame(p, parts->Path, parts->Folder);
   SwitchOver(p, std::move(g));
   OpenGameSounds(p);
   p.Sys.SetCaption(p.Game.GameTitle);
@@ -377,6 +378,16 @@ void LoadGame(Program& p, const std::string& path) {
     message = LoadFailure(LoadErrorNo::FileAccess, Value(e.what())).Message(translate);
   }
   p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
+}
+
+std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules) {
+  if (windowsRules) path = WithSlashes(std::move(path));
+  // The last separator, the final character never counting.
+  size_t slash = std::string::npos;
+  if (path.size() >= 2) slash = path.find_last_of('/', path.size() - 2);
+  if (slash == std::string::npos) return std::nullopt;
+  std::string folder = path.substr(0, slash + 1);
+  return GamePathParts{std::move(path), std::move(folder)};
 }
 
 void PlaceLevel(Program& p, std::vector<int16_t> map, int cols) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,18 @@ void LoadGame(Program& p, const std::string& path);
 // taken off, a relative path taken from the current folder. Throws LoadError
 // for a lone quote.
 std::string GameFilePath(const std::string& path);
+
+// A game's full path and its folder (up to and with the last separator; the
+// path's final character never counts as one). Under Windows' rules "\"
+// separates as "/" does (Explorer, the dialog and config.dat write it), and
+// both parts come back with "/" throughout; elsewhere "\" is a character of
+// a name. Nothing when the path names no folder and file.
+struct GamePathParts {
+  std::string Path;
+  std::string Folder;
+};
+std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules);
+
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 

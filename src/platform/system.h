@@ -20,4 +20,18 @@ std::string AccountHome();
 // True when this process may create files in `folder`.
 bool FolderWritable(const std::string& folder);
 
+// The user's pictures folder, with "/" between its parts; empty where there
+// is none.
+std::string PicturesFolder();
+
+// The language the user chose for the system's own texts, as an ISO 639 code
+// ("ja", "en", ...); empty where the system says it only through the
+// environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as POSIX systems do.
+std::string SystemLanguage();
+
+// How many MIDI outputs the system's own MIDI player has (Windows'
+// synthesizer is one); -1 where the program does not use the system's player
+// (SDL_mixer synthesizes MIDI itself there).
+int SystemMidiOutputs();
+
 }  // namespace hop

@@ -1,28 +1,26 @@
 #include "services/messages.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
 #include "core/paths.h"
+#include "platform/system.h"
 
 namespace hop {
 
-std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable) {
+std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable,
+                           const std::string& systemLanguage) {
+  std::string value;
   for (const char* name : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
-    const std::string value = variable(name);
-    if (!value.empty()) return value.rfind("ja", 0) == 0 ? "ja" : "en";
+    value = variable(name);
+    if (!value.empty()) break;
   }
-  return "en";
+  if (value.empty()) value = systemLanguage;
+  return value.rfind("ja", 0) == 0 ? "ja" : "en";
 }
 
-std::string MachineLanguage() {
-  return ChooseLanguage([](const char* name) {
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-  });
-}
+std::string MachineLanguage() { return ChooseLanguage(EnvironmentVariable, SystemLanguage()); }
 
 std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path) {
   std::unordered_map<std::string, std::string> out;

@@ -15,8 +15,11 @@
 namespace hop {
 
 // "ja" or "en": the first of LANGUAGE, LC_ALL, LC_MESSAGES and LANG that is
-// set and not empty decides; Japanese when it starts with "ja".
-std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable);
+// set and not empty decides; where none is, the system's own language (an
+// ISO 639 code; Windows sets none of the variables). Japanese when the
+// deciding value starts with "ja".
+std::string ChooseLanguage(const std::function<std::string(const char* name)>& variable,
+                           const std::string& systemLanguage);
 std::string MachineLanguage();
 
 // The translations of a compiled catalogue; empty when the file is missing

@@ -4,17 +4,24 @@
 #    writes the same traces, media logs and message logs as the Linux runner
 #    (the only difference allowed: wine names the root folder "Z:/");
 #  - a replay file recorded on Linux plays in sync;
-#  - a game in a folder with a Japanese name loads; a broken game shows the
-#    loader's message;
+#  - a game in a folder with a Japanese name loads; a game named by a Windows
+#    path ("C:\games\...") plays as on Linux; a broken game shows the
+#    loader's message, in Japanese where the user's interface language is
+#    Japanese and no language variable is set;
 #  - the desktop program in a virtual X window shows the runner's title
-#    screen pixel for pixel, starts a round on a key press and ends through
-#    "Exit", writing config.dat;
-#  - the installer installs silently, the installed program starts, and the
-#    uninstaller removes it.
+#    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
+#    starts a round on a key press and ends through "Exit", writing
+#    config.dat; with no MIDI output and no Timidity the round goes on in
+#    silence and the caption says so;
+#  - the installer (with the program's icon) installs silently, registers
+#    the publisher, size and icon for Settings -> Apps, the installed program
+#    starts, and the uninstaller removes it.
 #
-# Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE]
+# Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE [ICON]]
 # STAGE_DIR is the unpacked portable program (hopscape.exe, hopscape-sim.exe,
-# system/, fonts/). Exits 77 (skipped) when wine, Xvfb or xdotool is missing.
+# system/, fonts/); ICON the program's hopscape.ico, which the installer and
+# the uninstaller must show. Exits 77 (skipped) when wine, Xvfb or xdotool is
+# missing.
 set -euo pipefail
 
 if [[ $# -lt 3 ]]; then
@@ -25,6 +32,7 @@ stage=$(realpath "$1")
 linux_sim=$(realpath "$2")
 source_dir=$(realpath "$3")
 setup=${4:+$(realpath "$4")}
+icon=${5:+$(realpath "$5")}
 
 for tool in wine wineserver Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -35,12 +43,17 @@ done
 for tool in import convert compare; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool (imagemagick) is not installed"; exit 1; }
 done
+command -v localedef >/dev/null || { echo "FAIL: localedef (libc-bin) is not installed"; exit 1; }
 
 source "$source_dir/tests/e2e/x_session.sh"
 e2e_begin hopscape-wine
 # wine's own server goes first: it holds the programs the test started.
 trap 'wineserver -k 2>/dev/null || true; e2e_cleanup' EXIT
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEARCH=win64
+# A home of its own: wine links the user's Pictures there (or keeps it in
+# the prefix), so screenshots stay in the work folder.
+export HOME="$work/home"
+mkdir -p "$HOME"
 # No Mono or Gecko installers: the program needs neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 
@@ -69,10 +82,11 @@ make_program_dir() {  # folder, with-windows-programs
 # ---- Same inputs, same outputs ------------------------------------------------------
 # Both runners' messages in one language, whatever the machine's.
 export LANGUAGE=en
-# One run of each runner: game (a path), key script, passes; writes
+# One run of each runner: game (a path), key script, passes, and the game's
+# path for the Windows runner when not the same under Z:; writes
 # <name>.{lin,win}.{trace,media,messages}.
-compare_runs() {  # name, game, script, passes
-  local name=$1 game=$2 script=$3 passes=$4
+compare_runs() {  # name, game, script, passes[, Windows path of the game]
+  local name=$1 game=$2 script=$3 passes=$4 wingame=${5:-$(winpath "$2")}
   rm -rf "$work/run-lin" "$work/run-win"
   make_program_dir "$work/run-lin"
   make_program_dir "$work/run-win" win
@@ -80,7 +94,7 @@ compare_runs() {  # name, game, script, passes
     --frames "$passes" --trace "$work/$name.lin.trace" --media-log "$work/$name.lin.media" \
     --messages "$work/$name.lin.messages" >"$work/$name.lin.log" 2>&1 ||
     fail "$name: the Linux runner failed: $(cat "$work/$name.lin.log")"
-  (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$(winpath "$game")" \
+  (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$wingame" \
     --input "$(winpath "$script")" --frames "$passes" \
     --trace "$(winpath "$work/$name.win.trace")" --media-log "$(winpath "$work/$name.win.media")" \
     --messages "$(winpath "$work/$name.win.messages")") >"$work/$name.win.log" 2>&1 ||
@@ -91,7 +105,8 @@ compare_runs() {  # name, game, script, passes
   local kind
   for kind in media messages; do
     # The same folders, as each system names them.
-    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" "$work/$name.win.$kind" \
+    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" -e "s|C:/|$WINEPREFIX/drive_c/|g" \
+      "$work/$name.win.$kind" \
       >"$work/$name.win.$kind.mapped"
     cmp -s "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" ||
       fail "$name: the $kind logs differ: $(diff "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" | head -c 600)"
@@ -141,10 +156,54 @@ grep -q '"GameMode":3,' "$work/japanese-folder.win.trace" ||
   fail "japanese-folder: the game did not load (no round started)"
 echo "ok: a game in a folder with a Japanese name loads"
 
+# A game named by a Windows path, with backslashes as Explorer, the dialog
+# and config.dat write it: it plays as the same game does for the Linux
+# runner under its Linux path.
+mkdir -p "$WINEPREFIX/drive_c/games/sample"
+cp "$source_dir"/games/sample/* "$WINEPREFIX/drive_c/games/sample/"
+compare_runs windows-path "$WINEPREFIX/drive_c/games/sample/sample.agm" "$work/start.txt" 200 \
+  'C:\games\sample\sample.agm'
+grep -q '"GameMode":3,' "$work/windows-path.win.trace" ||
+  fail "windows-path: the game did not load (no round started)"
+echo "ok: a game named C:\\games\\sample\\sample.agm loads and plays as on Linux"
+
 # A broken game: the loader's message, recorded by the runner, as on Linux.
-compare_runs broken-game "$source_dir/tests/fixtures/games/broken_map_ends.agm" "$work/start.txt" 30
+broken="$source_dir/tests/fixtures/games/broken_map_ends.agm"
+compare_runs broken-game "$broken" "$work/start.txt" 30
 [[ -s "$work/broken-game.win.messages" ]] || fail "broken-game: no message shown"
 echo "ok: a broken game shows the loader's message: $(head -c 200 "$work/broken-game.win.messages")"
+
+# Windows sets none of LANGUAGE, LC_ALL, LC_MESSAGES and LANG: the user's
+# interface language decides. wine takes it from the Linux locale of
+# LC_MESSAGES (a Japanese one is made here), and cmd clears the variables
+# wine hands on, so that the runner sees none of them.
+mkdir -p "$work/locales"
+localedef -i ja_JP -f UTF-8 "$work/locales/ja_JP.UTF-8" >"$work/localedef.log" 2>&1 ||
+  fail "cannot make a Japanese locale: $(cat "$work/localedef.log")"
+rm -rf "$work/run-lin" "$work/run-win"
+make_program_dir "$work/run-lin"
+make_program_dir "$work/run-win" win
+# The catalogues beside each runner: without them every message stays as the
+# code writes it, whatever the language.
+cp -R "$(dirname "$linux_sim")/locale" "$work/run-lin/locale"
+cp -R "$stage/locale" "$work/run-win/locale"
+LANGUAGE=ja "$linux_sim" --program-dir "$work/run-lin" --command-line "$broken" \
+  --frames 30 --messages "$work/japanese-ui.lin.messages" >"$work/japanese-ui.lin.log" 2>&1 ||
+  fail "japanese-ui: the Linux runner failed: $(cat "$work/japanese-ui.lin.log")"
+unset_language="set LANGUAGE=&& set LC_ALL=&& set LC_MESSAGES=&& set LANG="
+run_sim="hopscape-sim.exe --command-line $(winpath "$broken") --frames 30"
+run_sim+=" --messages $(winpath "$work/japanese-ui.win.messages")"
+(cd "$work/run-win" &&
+  LOCPATH="$work/locales" LC_MESSAGES=ja_JP.UTF-8 wine cmd /c "$unset_language&& $run_sim") \
+  >"$work/japanese-ui.win.log" 2>&1 ||
+  fail "japanese-ui: the Windows runner failed: $(cat "$work/japanese-ui.win.log")"
+grep -q 'ファイルにこれ以上データがありません' "$work/japanese-ui.lin.messages" ||
+  fail "japanese-ui: the Linux runner's message is not in Japanese: $(cat "$work/japanese-ui.lin.messages")"
+sed -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
+cmp -s "$work/japanese-ui.lin.messages" "$work/japanese-ui.win.messages.mapped" ||
+  fail "japanese-ui: the messages differ: $(diff "$work/japanese-ui.lin.messages" \
+    "$work/japanese-ui.win.messages.mapped" | head -c 600)"
+echo "ok: with a Japanese interface language and no variables, the messages are Japanese"
 
 # ---- The desktop program --------------------------------------------------------------
 mkdir -p "$work/ref"
@@ -163,14 +222,16 @@ timidity_cfg=/etc/timidity/freepats.cfg
 [[ -f "$timidity_cfg" ]] || timidity_cfg="$work/no-timidity.cfg"
 
 # Starts the desktop program of a folder with a game; waits for its window.
-start_desktop() {  # folder, game (Windows path)
+start_desktop() {  # folder, game (Windows path)[, no-timidity]
   # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
-  # MIDI through Timidity (freepats when installed): wine has no MIDI
-  # synthesizer, and with none the native player holds the frame loop up.
+  # MIDI through Timidity (freepats when installed) unless told otherwise:
+  # wine has no MIDI output here, and without Timidity the music is silent.
   # The test command runs with SDL_VIDEODRIVER=dummy for the unit tests: the
   # window needs SDL's own choice.
-  (cd "$1" && exec env -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 \
-    TIMIDITY_CFG="$timidity_cfg" \
+  local midi=(TIMIDITY_CFG="$timidity_cfg")
+  [[ "${3:-}" == no-timidity ]] && midi=()
+  (cd "$1" && exec env -u SDL_VIDEODRIVER -u TIMIDITY_CFG SDL_AUDIODRIVER=dummy \
+    SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 "${midi[@]}" \
     wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
   app_pid=$!
@@ -216,6 +277,19 @@ import -window "$wid" "png:$work/title.png" || fail "cannot take a screenshot"
   fail "title screen: the window differs from the runner's picture ($work/title.png)"
 echo "ok: title screen pixel-identical to the runner's"
 
+# F12: the screen as a PNG in the user's Pictures\Hopscape.
+press F12
+shot=""
+for _ in $(seq 50); do
+  shot=$(find -L "$WINEPREFIX/drive_c/users" -path '*/Pictures/Hopscape/*.png' 2>/dev/null | head -n1)
+  [[ -n "$shot" ]] && break
+  sleep 0.1
+done
+[[ -n "$shot" ]] || fail "F12 saved no picture in the user's Pictures\\Hopscape"
+[[ "$(pixels "$shot")" == "$(pixels "$work/ref/title.png")" ]] ||
+  fail "F12's picture is not the title screen ($shot)"
+echo "ok: F12 saves the screen in Pictures\\Hopscape"
+
 press space
 sleep 0.5
 import -window "$wid" "png:$work/round.png" || fail "cannot take a screenshot"
@@ -253,6 +327,22 @@ cmp -s "$appdata_config" "$work/expected-config.dat" ||
 rm -rf "$(dirname "$appdata_config")"
 echo "ok: without a writable system folder, config.dat goes to %APPDATA%\\Hopscape"
 
+# No MIDI output (wine has none here) and no Timidity: the round's music is
+# silent, the caption says so, and play goes on.
+make_program_dir "$work/no-midi" win
+start_desktop "$work/no-midi" "$(winpath "$sample" | tr / '\\')" no-timidity
+press space
+timeout 10 xdotool search --sync --name '^No MIDI output: the music is silent$' >/dev/null ||
+  fail "no MIDI notice in the caption after the round started (is there a MIDI output under wine?)"
+sleep 1
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended when the round's music started"
+press q
+sleep 0.3
+press space
+sleep 0.5
+exit_desktop
+echo "ok: with no MIDI output the round plays on in silence, and the caption says so"
+
 # ---- The installer ---------------------------------------------------------------------
 if [[ -z "$setup" ]]; then
   echo "SKIPPED: the installer (no setup program given)"
@@ -268,7 +358,37 @@ else
   [[ -f "$menu" ]] || fail "no Start-menu entry"
   wine reg query 'HKCR\.agm' >"$work/reg.txt" 2>&1 && grep -q Hopscape.Game "$work/reg.txt" ||
     fail "no .agm file association: $(cat "$work/reg.txt")"
-  echo "ok: installed silently"
+  # What Settings -> Apps shows: publisher, icon, and the installed files'
+  # size in KiB (counted file by file, so each may round down).
+  uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Hopscape'
+  wine reg query "$uninstall_key" >"$work/uninstall-key.txt" 2>&1 ||
+    fail "no uninstall entry: $(cat "$work/uninstall-key.txt")"
+  grep -q 'Publisher *REG_SZ *The Hopscape developers' "$work/uninstall-key.txt" ||
+    fail "no publisher in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  grep -qi 'DisplayIcon *REG_SZ *C:\\Program Files\\Hopscape\\hopscape.exe,0' "$work/uninstall-key.txt" ||
+    fail "no icon in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  estimated=$(sed -n 's/.*EstimatedSize *REG_DWORD *0x\([0-9a-fA-F]*\).*/\1/p' "$work/uninstall-key.txt")
+  [[ -n "$estimated" ]] || fail "no size in the uninstall entry: $(cat "$work/uninstall-key.txt")"
+  bytes=$(find "$installed" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  files=$(find "$installed" -type f | wc -l)
+  kib=$((bytes / 1024))
+  ((16#$estimated <= kib + 1 && 16#$estimated + files >= kib)) ||
+    fail "the uninstall entry gives $((16#$estimated)) KiB; the installed files are $kib KiB"
+  if [[ -n "$icon" ]]; then
+    # Each picture of the icon file sits whole in the program's resources.
+    for exe in "$setup" "$installed/uninstall.exe"; do
+      python3 - "$icon" "$exe" <<'PY' || fail "$(basename "$exe") does not show the program's icon"
+import struct, sys
+ico, exe = (open(f, "rb").read() for f in sys.argv[1:3])
+count = struct.unpack_from("<H", ico, 4)[0]
+for i in range(count):
+    size, offset = struct.unpack_from("<II", ico, 6 + 16 * i + 8)
+    if ico[offset:offset + size] not in exe:
+        sys.exit(1)
+PY
+    done
+  fi
+  echo "ok: installed silently; Settings -> Apps shows the publisher, size ($((16#$estimated)) KiB) and icon"
 
   start_desktop "$installed" "C:\\Program Files\\Hopscape\\games\\sample\\sample.agm"
   import -window "$wid" "png:$work/installed-title.png" || fail "cannot take a screenshot"

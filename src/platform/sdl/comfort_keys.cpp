@@ -1,8 +1,6 @@
 #include "platform/sdl/comfort_keys.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "core/virtual_keys.h"
 
@@ -40,27 +38,6 @@ ComfortKey ComfortKeyOf(int code, bool alt, bool ctrl, const std::array<int16_t,
     default:
       return ComfortKey::None;
   }
-}
-
-std::string ScreenshotFolder() {
-  const char* home = std::getenv("HOME");
-  std::string pictures;
-  // A fixed command: nothing from outside reaches the shell.
-  if (FILE* pipe = ::popen("xdg-user-dir PICTURES 2>/dev/null", "r")) {
-    char buf[4096];
-    while (std::fgets(buf, sizeof buf, pipe)) pictures += buf;
-    ::pclose(pipe);
-  }
-  while (!pictures.empty() && (pictures.back() == '\n' || pictures.back() == '\r')) {
-    pictures.pop_back();
-  }
-  // xdg-user-dir answers the home folder itself when no pictures folder is set.
-  bool unset = pictures.empty() || pictures[0] != '/' || (home && pictures == home);
-  if (unset) {
-    if (!home || !*home) return {};
-    pictures = std::string(home) + "/Pictures";
-  }
-  return pictures + "/Hopscape";
 }
 
 }  // namespace hop

@@ -1,10 +1,9 @@
 // The window's own keys (fullscreen, window size, screenshots, the settings
-// screen) and where screenshots go.
+// screen).
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 
 namespace hop {
 
@@ -14,9 +13,5 @@ enum class ComfortKey { None, SettingsScreen, Fullscreen, Screenshot, Larger, Sm
 // game's eight bound keys. A comfort is off when the game binds the key that
 // makes it one: the function key itself, or the modifier of a combination.
 ComfortKey ComfortKeyOf(int vk, bool alt, bool ctrl, const std::array<int16_t, 8>& bound);
-
-// The user's pictures folder (xdg-user-dir PICTURES, else ~/Pictures) with
-// Hopscape/ inside; empty when there is no home folder.
-std::string ScreenshotFolder();
 
 }  // namespace hop

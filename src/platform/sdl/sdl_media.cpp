@@ -14,6 +14,7 @@
 
 #include "platform/common/media_channels.h"
 #include "platform/common/media_length.h"
+#include "platform/system.h"
 
 namespace hop {
 
@@ -65,6 +66,11 @@ uint64_t DecodedBytes(uint32_t lengthMs) {
 
 }  // namespace
 
+MidiPlayer ChooseMidiPlayer(int systemMidiOutputs, bool timidityNamed) {
+  if (timidityNamed || systemMidiOutputs < 0) return MidiPlayer::Mixer;
+  return systemMidiOutputs > 0 ? MidiPlayer::System : MidiPlayer::None;
+}
+
 struct SdlMedia::Impl {
   struct Sound {
     bool IsMusic = false;
@@ -77,6 +83,8 @@ struct SdlMedia::Impl {
     int Channel = -1;
   };
 
+  MidiPlayer midi;
+  enum class Notice { NotDue, Due, Given } silentMidi = Notice::NotDue;
   bool subsystem = false;
   bool device = false;
   MediaChannels timeline;  // on SDL_GetTicks; the only truth without a device, and for MIDI
@@ -85,7 +93,10 @@ struct SdlMedia::Impl {
   Mix_Music* music = nullptr;
   std::string musicOwner;
 
-  Impl() {
+  explicit Impl(MidiPlayer player) : midi(player) {
+    // The system's synthesizer is the one the games were made for; read by
+    // the mixer whenever it loads a song.
+    SDL_SetHint("SDL_NATIVE_MUSIC", midi == MidiPlayer::System ? "1" : "0");
     std::string failure;
     {
       QuietStderr quiet;
@@ -226,7 +237,7 @@ struct SdlMedia::Impl {
     if (device && s.IsMidi) {
       // The probe has read the whole song. Building its synthesizer loads
       // the soundfont, the longest step of start-up: it waits for idle time.
-      s.SpareWanted = true;
+      s.SpareWanted = midi != MidiPlayer::None;
     } else if (device && s.IsMusic) {
       s.Spare = LoadMusic(s.Bytes);
       if (!s.Spare) {
@@ -248,6 +259,12 @@ struct SdlMedia::Impl {
   uint32_t StartMusic(const std::string& alias, Sound& s, uint32_t fromMs) {
     if (!musicOwner.empty() && musicOwner != alias) timeline.Stop(musicOwner, Now());
     FreeMusic();
+    if (s.IsMidi && midi == MidiPlayer::None) {
+      // Its own length says when it ends, as for a song that is heard.
+      musicOwner = alias;
+      if (silentMidi == Notice::NotDue) silentMidi = Notice::Due;
+      return fromMs;
+    }
     music = s.Spare ? s.Spare : LoadMusic(s.Bytes);
     s.Spare = nullptr;
     if (!music) return fromMs;
@@ -359,7 +376,10 @@ struct SdlMedia::Impl {
   }
 };
 
-SdlMedia::SdlMedia() : impl_(std::make_unique<Impl>()) {}
+SdlMedia::SdlMedia()
+    : SdlMedia(
+          ChooseMidiPlayer(SystemMidiOutputs(), !EnvironmentVariable("TIMIDITY_CFG").empty())) {}
+SdlMedia::SdlMedia(MidiPlayer midi) : impl_(std::make_unique<Impl>(midi)) {}
 SdlMedia::~SdlMedia() = default;
 
 bool SdlMedia::Run(const MediaRequest& request, ChannelMode& mode) {
@@ -369,5 +389,11 @@ bool SdlMedia::Run(const MediaRequest& request, ChannelMode& mode) {
 void SdlMedia::LoadSpares() { impl_->LoadSpares(); }
 
 bool SdlMedia::HasDevice() const { return impl_->device; }
+
+bool SdlMedia::TakeSilentMidiNotice() {
+  if (impl_->silentMidi != Impl::Notice::Due) return false;
+  impl_->silentMidi = Impl::Notice::Given;
+  return true;
+}
 
 }  // namespace hop

@@ -1,8 +1,9 @@
 // Media commands on the sound device (SDL2_mixer), one channel per alias.
 // Effects are decoded whole into chunks, each alias on a mixer channel of
 // its own; aliases named "BGM_..." and MIDI files play as the mixer's one
-// music, MIDI through FluidSynth with a General MIDI soundfont. Without an
-// audio device every command still keeps its state and nothing is heard.
+// music, MIDI through FluidSynth with a General MIDI soundfont (on Windows
+// through the system's synthesizer). Without an audio device, or MIDI
+// without a player, every command still keeps its state and nothing is heard.
 #pragma once
 
 #include <memory>
@@ -12,9 +13,24 @@
 
 namespace hop {
 
+// Who plays MIDI songs.
+enum class MidiPlayer {
+  Mixer,   // SDL_mixer's own synthesizer (FluidSynth, or Timidity)
+  System,  // the system's own, through SDL_mixer's native MIDI (Windows)
+  None,    // nobody: the songs keep their time in silence
+};
+
+// The player from the system's MIDI outputs (SystemMidiOutputs: -1 where the
+// system's player is not used) and whether TIMIDITY_CFG names Timidity's
+// configuration. The system's player with no output to play on would fail
+// (under wine it crashes inside midiStreamOpen): none then.
+MidiPlayer ChooseMidiPlayer(int systemMidiOutputs, bool timidityNamed);
+
 class SdlMedia {
  public:
+  // MIDI as ChooseMidiPlayer says for this machine.
   SdlMedia();
+  explicit SdlMedia(MidiPlayer midi);
   ~SdlMedia();
   SdlMedia(const SdlMedia&) = delete;
   SdlMedia& operator=(const SdlMedia&) = delete;
@@ -29,6 +45,9 @@ class SdlMedia {
 
   // True when an audio device was opened (otherwise the program runs silent).
   bool HasDevice() const;
+
+  // True once, after the first MIDI song started with no player to hear it.
+  bool TakeSilentMidiNotice();
 
  private:
   struct Impl;

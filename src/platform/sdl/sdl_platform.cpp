@@ -18,6 +18,7 @@
 #include "platform/sdl/frame_stats.h"
 #include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/system.h"
 
 namespace hop {
 
@@ -61,11 +62,6 @@ SdlVideo::SdlVideo() {
   // A close box press is a request the program may refuse, not the end.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-#ifdef _WIN32
-  // MIDI through Windows' own synthesizer, the one the games were made
-  // for; with TIMIDITY_CFG set, through Timidity and that configuration.
-  if (!std::getenv("TIMIDITY_CFG")) SDL_SetHint("SDL_NATIVE_MUSIC", "1");
-#endif
   Up = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
   // Gamepads are a comfort: without them the program runs on.
   Pads = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
@@ -113,6 +109,7 @@ bool SdlPlatform::Open(std::string& error) {
     error = std::string("cannot draw into the window: ") + SDL_GetError();
     return false;
   }
+  if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) rendererName_ = info.name;
   SDL_RenderSetLogicalSize(renderer_, ScreenSize, ScreenSize);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
   // Keys are polled, never typed: no input method window.
@@ -131,7 +128,8 @@ SdlPlatform::~SdlPlatform() {
 void SdlPlatform::ReportFrameStats() {
   if (statsTarget_.empty()) return;
   std::string line = FormatFrameStats(SummariseFramePeriods(periodsMs_)) +
-                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_);
+                     "\nfirst_frame_unix_us=" + std::to_string(firstFrameUnixUs_) +
+                     "\nrenderer=" + rendererName_;
   if (statsTarget_ == "1") {
     std::cerr << line << '\n';
     return;
@@ -240,12 +238,12 @@ void SdlPlatform::ShowNotice(const std::string& utf8) {
 
 bool SdlPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
                                  std::string& error) {
-  std::string folder = ScreenshotFolder();
-  if (folder.empty()) {
-    error = "no home folder";
+  const std::string pictures = PicturesFolder();
+  if (pictures.empty()) {
+    error = "no pictures folder";
     return false;
   }
-  return SaveScreenshotIn(folder, title, screen, error);
+  return SaveScreenshotIn(pictures + "/Hopscape", title, screen, error);
 }
 
 void SdlPlatform::ShowWindow() {
@@ -339,7 +337,9 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
 }
 
 bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
-  return media_.Run(request, mode);
+  const bool done = media_.Run(request, mode);
+  if (media_.TakeSilentMidiNotice()) ShowNotice("No MIDI output: the music is silent");
+  return done;
 }
 
 PictureLoad SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

@@ -105,6 +105,8 @@ class SdlPlatform : public Platform {
   // When the first frame reached the shown window (microseconds since the
   // epoch), so that a benchmark can time the start from outside.
   int64_t firstFrameUnixUs_ = 0;
+  // The renderer SDL settled on, which may not be the one asked for.
+  std::string rendererName_;
   // Comforts.
   std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
   std::array<bool, 512> swallowed_{};  // comfort keys down, kept from the game

@@ -36,9 +36,8 @@ std::string RunFileDialog(const std::string& title, const std::string& filterNam
   // are looked up.
   ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST;
   if (!GetOpenFileNameW(&ofn)) return {};
-  std::string chosen = Utf8FromWide(file);
-  std::replace(chosen.begin(), chosen.end(), '\\', '/');
-  return chosen;
+  // Backslashes stay: the loader reads them as separators.
+  return Utf8FromWide(file);
 }
 
 }  // namespace hop

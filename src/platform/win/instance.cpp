@@ -4,7 +4,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <algorithm>
 #include <filesystem>
 
 #include "platform/win/utf.h"
@@ -112,10 +111,8 @@ std::string ProgramCommandLine(int, char**) {
     while (*s && *s != L' ' && *s != L'\t') ++s;
   }
   while (*s == L' ' || *s == L'\t') ++s;
-  // The program separates folders with "/", which Windows accepts too.
-  std::string line = Utf8FromWide(s);
-  std::replace(line.begin(), line.end(), '\\', '/');
-  return line;
+  // Backslashes stay: the loader reads them as separators.
+  return Utf8FromWide(s);
 }
 
 std::vector<std::string> ProgramArguments(int, char**) {

@@ -1,8 +1,13 @@
 #include "platform/system.h"
 
 #include <windows.h>
+// shlobj.h needs the types of windows.h first.
+#include <knownfolders.h>
+#include <mmsystem.h>
+#include <shlobj.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/win/utf.h"
 
@@ -28,5 +33,27 @@ bool FolderWritable(const std::string& folder) {
   CloseHandle(h);
   return true;
 }
+
+std::string PicturesFolder() {
+  PWSTR folder = nullptr;
+  std::string pictures;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &folder))) {
+    pictures = Utf8FromWide(std::filesystem::path(folder).generic_wstring());
+  }
+  CoTaskMemFree(folder);  // also when the call failed
+  return pictures;
+}
+
+std::string SystemLanguage() {
+  const LANGID ui = GetUserDefaultUILanguage();
+  if (PRIMARYLANGID(ui) == LANG_JAPANESE) return "ja";
+  wchar_t code[9] = {};
+  if (GetLocaleInfoW(MAKELCID(ui, SORT_DEFAULT), LOCALE_SISO639LANGNAME, code, 9) > 0) {
+    return Utf8FromWide(code);
+  }
+  return "en";
+}
+
+int SystemMidiOutputs() { return static_cast<int>(midiOutGetNumDevs()); }
 
 }  // namespace hop
