@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Checks the shape of src/: each folder includes only folders on the floors
 below it (or, on its own floor, only in the one allowed direction), the
-operating system is met only inside src/platform/, and no source file grows
-past 500 lines. Prints every breach; exit status 1 when there is one."""
+operating system is met only inside src/platform/, no source file grows past
+500 lines, and the build names every source file (it lists them by hand, so a
+file left out would silently not be built). Prints every breach; exit status 1
+when there is one."""
 import pathlib
 import re
 import sys
@@ -34,6 +36,20 @@ def folder_of(path, src):
     return parts[0]
 
 
+def unnamed_sources(root):
+    build = "".join(p.read_text(encoding="utf-8")
+                    for p in [root / "CMakeLists.txt", *sorted((root / "cmake").glob("*.cmake"))])
+    missing = []
+    for folder in ("src", "tests", "bench", "fuzz"):
+        for path in sorted((root / folder).rglob("*.cpp")):
+            rel = path.relative_to(root).as_posix()
+            # Fuzz targets are named by their stem.
+            named = rel in build or (folder == "fuzz" and path.stem in build)
+            if not named:
+                missing.append(f"{rel}: not named in the build")
+    return missing
+
+
 def main():
     src = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "src")
     breaches = []
@@ -63,6 +79,7 @@ def main():
             if not here.startswith("platform"):
                 if OS_HEADERS.search(line) or OS_CONDITION.search(line):
                     breaches.append(f"{where}: the operating system outside platform/")
+    breaches += unnamed_sources(src.parent)
     for b in breaches:
         print(b)
     print(f"{len(breaches)} breaches of the floors")
