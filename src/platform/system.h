@@ -29,6 +29,11 @@ std::string PicturesFolder();
 // environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), as POSIX systems do.
 std::string SystemLanguage();
 
+// True when the program runs under wine, where Windows' graphics calls are
+// translated into another system's (ntdll exports wine_get_version); false
+// on Windows itself and on other systems.
+bool RunningUnderWine();
+
 // How many MIDI outputs the system's own MIDI player has (Windows'
 // synthesizer is one); -1 where the program does not use the system's player
 // (SDL_mixer synthesizes MIDI itself there).

@@ -11,8 +11,8 @@
 #  - the desktop program in a virtual X window shows the runner's title
 #    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
 #    starts a round on a key press and ends through "Exit", writing
-#    config.dat; with no MIDI output and no Timidity the round goes on in
-#    silence and the caption says so;
+#    config.dat, drawing with SDL's software renderer; with no MIDI output
+#    and no Timidity the round goes on in silence and the caption says so;
 #  - the installer (with the program's icon) installs silently, registers
 #    the publisher, size and icon for Settings -> Apps, the installed program
 #    starts, and the uninstaller removes it.
@@ -222,17 +222,18 @@ timidity_cfg=/etc/timidity/freepats.cfg
 [[ -f "$timidity_cfg" ]] || timidity_cfg="$work/no-timidity.cfg"
 
 # Starts the desktop program of a folder with a game; waits for its window.
+# The frame statistics go to <folder>.frames.
 start_desktop() {  # folder, game (Windows path)[, no-timidity]
-  # SDL's software renderer: Xvfb has no 3D device for Direct3D under wine.
+  # The renderer is the program's own choice, as a player's would be.
   # MIDI through Timidity (freepats when installed) unless told otherwise:
   # wine has no MIDI output here, and without Timidity the music is silent.
   # The test command runs with SDL_VIDEODRIVER=dummy for the unit tests: the
   # window needs SDL's own choice.
   local midi=(TIMIDITY_CFG="$timidity_cfg")
   [[ "${3:-}" == no-timidity ]] && midi=()
-  (cd "$1" && exec env -u SDL_VIDEODRIVER -u TIMIDITY_CFG SDL_AUDIODRIVER=dummy \
-    SDL_RENDER_DRIVER=software HOPSCAPE_SCALE=1 "${midi[@]}" \
-    wine ./hopscape.exe "$2") \
+  (cd "$1" && exec env -u SDL_VIDEODRIVER -u SDL_RENDER_DRIVER -u TIMIDITY_CFG \
+    SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 HOPSCAPE_FRAME_STATS="$(winpath "$1.frames")" \
+    "${midi[@]}" wine ./hopscape.exe "$2") \
     >"$work/program.log" 2>&1 &
   app_pid=$!
   wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^Hopscape Sample$' | head -n1) ||
@@ -310,6 +311,11 @@ printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' >"$work/expected-config.da
 cmp -s "$work/app/system/config.dat" "$work/expected-config.dat" ||
   fail "system/config.dat: $(od -c "$work/app/system/config.dat" 2>&1 | head -n3)"
 echo "ok: ended through \"Exit\", config.dat written"
+# Under wine Direct3D runs on OpenGL at a high cost: SDL's software renderer
+# is the program's choice there.
+grep -q '^renderer=software' "$work/app.frames" ||
+  fail "under wine the program drew with $(sed -n 's/^renderer=//p' "$work/app.frames"), not software"
+echo "ok: under wine the program draws with SDL's software renderer"
 
 # Without a writable system folder beside it (here none at all, as under a
 # Program Files the player may not write to), the settings go to

@@ -46,6 +46,8 @@ std::string PicturesFolder() {
 
 std::string SystemLanguage() { return {}; }
 
+bool RunningUnderWine() { return false; }
+
 int SystemMidiOutputs() { return -1; }
 
 }  // namespace hop

@@ -103,6 +103,11 @@ bool SdlPlatform::Open(std::string& error) {
     SDL_SetWindowIcon(window_, s);
     SDL_FreeSurface(s);
   }
+  // Under wine Direct3D is translated into OpenGL, which took most of a
+  // core in play and tripled the start-up (bench/wine_renderers.sh); SDL's
+  // software renderer draws the small picture for a tenth of that.
+  // SDL_RENDER_DRIVER, when set, still wins.
+  if (RunningUnderWine()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   // No vsync: the frame loop paces itself on the clock.
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) {

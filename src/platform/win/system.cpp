@@ -54,6 +54,11 @@ std::string SystemLanguage() {
   return "en";
 }
 
+bool RunningUnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int SystemMidiOutputs() { return static_cast<int>(midiOutGetNumDevs()); }
 
 }  // namespace hop
