@@ -28,14 +28,14 @@ cmake -S . -B "$build" -G Ninja "${launcher[@]}" -DCMAKE_TOOLCHAIN_FILE="$here/c
   -DHOPSCAPE_WIN64_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
   -DHOPSCAPE_TESTS=OFF -DHOPSCAPE_BENCH=OFF -DHOPSCAPE_DESKTOP=ON > "$build/configure.log" 2>&1 \
   || { cat "$build/configure.log"; exit 1; }
-cmake --build "$build" --target hopscape hopscape-sim hopscape_catalogues -j "$(nproc)"
+cmake --build "$build" --target hopscape hopscape-sim hopscape-solve hopscape_catalogues -j "$(nproc)"
 
 version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 name="hopscape-$version-win64"
 stage="$here/dist/$name"
 rm -rf "$stage" "dist/$name.zip" "dist/$name-setup.exe"
 mkdir -p "$stage/system" "$stage/fonts" "$stage/games"
-cp "$build/hopscape.exe" "$build/hopscape-sim.exe" "$stage/"
+cp "$build/hopscape.exe" "$build/hopscape-sim.exe" "$build/hopscape-solve.exe" "$stage/"
 cp -R "$build/locale" "$stage/locale"
 cp assets/system/select.wav assets/system/ok.wav "$stage/system/"
 # The face the Linux build finds through fontconfig, so that both draw the

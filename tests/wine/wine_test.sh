@@ -144,6 +144,18 @@ cmp -s "$work/replay-file.lin.trace" "$work/replay-file.win.trace" ||
   fail "replay file: the traces differ"
 echo "ok: a replay file recorded on Linux plays in sync on Windows, same trace"
 
+# The Windows playtester, as the zip ships it, clears the sample; its replay
+# plays in sync on Linux.
+(cd "$work/run-win" && wine "$stage/hopscape-solve.exe" --out "$(winpath "$work/clear-win.hopscape-replay")" \
+  "$(winpath "$sample")") >"$work/solve-win.log" 2>&1 ||
+  fail "the Windows playtester found no clear: $(cat "$work/solve-win.log")"
+# The replay names the game as Windows saw it (Z:/...).
+sed 's|^game Z:/|game /|' "$work/clear-win.hopscape-replay" >"$work/clear-win-lin.hopscape-replay"
+"$linux_sim" --program-dir "$work/run-lin" --replay "$work/clear-win-lin.hopscape-replay" \
+  >"$work/replay-win-file.log" 2>&1 && grep -q "replay in sync" "$work/replay-win-file.log" ||
+  fail "the Windows playtester's replay is not in sync on Linux: $(cat "$work/replay-win-file.log")"
+echo "ok: the Windows playtester clears the sample, and its replay plays in sync on Linux"
+
 # A game in a folder with a Japanese name: the caption shows its title and
 # the runs match.
 jp="$work/ゲーム/サンプル"
@@ -356,7 +368,7 @@ else
   wine "$setup" /S >"$work/setup.log" 2>&1 || fail "the installer failed: $(cat "$work/setup.log")"
   wineserver -w
   installed="$WINEPREFIX/drive_c/Program Files/Hopscape"
-  for f in hopscape.exe hopscape-sim.exe uninstall.exe system/select.wav fonts/VL-PGothic-Regular.ttf \
+  for f in hopscape.exe hopscape-sim.exe hopscape-solve.exe uninstall.exe system/select.wav fonts/VL-PGothic-Regular.ttf \
     games/sample/sample.agm; do
     [[ -f "$installed/$f" ]] || fail "the installer did not install $f"
   done
