@@ -1,0 +1,34 @@
+#include "platform/web/web_media.h"
+
+#include <emscripten.h>
+
+// The page's synthesizer (web/music.js). It starts after the page's first
+// gesture and catches up with the song's time then, so a call never waits.
+// clang-format off
+EM_JS(void, hop_music_play, (const char* song, int size, double fromMs), {
+  Module.hopscapeMusic.play(HEAPU8.slice(song, song + size), fromMs);
+});
+EM_JS(void, hop_music_pause, (), { Module.hopscapeMusic.pause(); });
+EM_JS(void, hop_music_resume, (), { Module.hopscapeMusic.resume(); });
+EM_JS(void, hop_music_halt, (), { Module.hopscapeMusic.halt(); });
+// clang-format on
+
+namespace hop {
+
+namespace {
+
+class PageMidi : public MidiOutput {
+ public:
+  void Play(const std::string& song, uint32_t fromMs) override {
+    hop_music_play(song.data(), static_cast<int>(song.size()), static_cast<double>(fromMs));
+  }
+  void Pause() override { hop_music_pause(); }
+  void Resume() override { hop_music_resume(); }
+  void Halt() override { hop_music_halt(); }
+};
+
+}  // namespace
+
+std::unique_ptr<MidiOutput> MakePageMidi() { return std::make_unique<PageMidi>(); }
+
+}  // namespace hop
