@@ -249,6 +249,9 @@ def check_phone(page, run, base, work, width, height):
     fingers.press(0, jump)          # "Start" on the title
     at_pass(24)
     fingers.lift(0)
+    # That first touch let sound play: the synthesizer's audio is made and running.
+    page.wait_for("!!window.hopscapeMusic.context && hopscapeMusic.context.state === 'running'",
+                  "the first touch to let sound play")
     at_pass(40)
     fingers.press(1, right)         # run right...
     at_pass(55)
@@ -285,7 +288,7 @@ def check_phone(page, run, base, work, width, height):
     path = os.path.join(work, f"phone-{width}x{height}.png")
     with open(path, "wb") as f:
         f.write(base64.b64decode(shot["data"]))
-    print(f"ok: {what}: a round played by touch only, its screenshot: {path}")
+    print(f"ok: {what}: a round played by touch only (screenshot {os.path.basename(path)})")
     page.call("Emulation.setTouchEmulationEnabled", enabled=False)
     page.call("Emulation.clearDeviceMetricsOverride")
 

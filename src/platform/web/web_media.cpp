@@ -5,12 +5,14 @@
 // The page's synthesizer (web/music.js). It starts after the page's first
 // gesture and catches up with the song's time then, so a call never waits.
 // clang-format off
+// A page without the synthesizer (an older page.js with this program) plays
+// the songs' time in silence, as the desktop does with no MIDI player.
 EM_JS(void, hop_music_play, (const char* song, int size, double fromMs), {
-  Module.hopscapeMusic.play(HEAPU8.slice(song, song + size), fromMs);
+  if (Module.hopscapeMusic) Module.hopscapeMusic.play(HEAPU8.slice(song, song + size), fromMs);
 });
-EM_JS(void, hop_music_pause, (), { Module.hopscapeMusic.pause(); });
-EM_JS(void, hop_music_resume, (), { Module.hopscapeMusic.resume(); });
-EM_JS(void, hop_music_halt, (), { Module.hopscapeMusic.halt(); });
+EM_JS(void, hop_music_pause, (), { if (Module.hopscapeMusic) Module.hopscapeMusic.pause(); });
+EM_JS(void, hop_music_resume, (), { if (Module.hopscapeMusic) Module.hopscapeMusic.resume(); });
+EM_JS(void, hop_music_halt, (), { if (Module.hopscapeMusic) Module.hopscapeMusic.halt(); });
 // clang-format on
 
 namespace hop {

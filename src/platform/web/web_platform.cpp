@@ -29,7 +29,7 @@ EM_JS(int, hop_page_active, (), {
   return Module.hopscapePage.active() ? 1 : 0;
 });
 EM_JS(void, hop_page_media, (double pass, const char* command), {
-  Module.hopscapePage.media(pass, UTF8ToString(command));
+  if (Module.hopscapePage.media) Module.hopscapePage.media(pass, UTF8ToString(command));
 });
 // The bound keys, in order jump, spare, left, right, down, up, pause, save,
 // kept by the page for its touch controls (hopscape_game_key).
