@@ -110,6 +110,11 @@ def check_music(page, run, base):
     if not any("play BGM_Game" in line for line in expected):
         raise Failure("the runner's round played no music: the check below would prove nothing")
     open_plan(page, url, {"keys": keys, "media": True})
+    page.wait_pass(15)
+    early = page.eval("performance.getEntriesByType('resource').map((e) => e.name)"
+                      ".filter((n) => /TimGM6mb|fluidsynth|js-synthesizer/.test(n))")
+    if early:
+        raise Failure(f"the synthesizer was fetched before any gesture: {early}")
     gesture(page)
     page.wait_pass(60)
     peak = loudest(page, 2)
@@ -217,9 +222,9 @@ def check_phone(page, run, base, work, width, height):
     page.call("Emulation.setDeviceMetricsOverride", width=width, height=height,
               deviceScaleFactor=3, mobile=True)
     page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
-    # Title, started, running right, jumping while running, sliding left, after.
-    shots = [15, 30, 50, 62, 70, 95, 130, 160]
-    open_plan(page, f"{base}index.html?seed={SEED}", {"capture": shots})
+    # Title, started, running right, jumping while running, sliding left, paused, after.
+    shots = [15, 30, 50, 62, 70, 95, 135, 170]
+    open_plan(page, f"{base}index.html?seed={SEED}", {"capture": shots, "media": True})
     page.wait_pass(12)
     if not page.eval("window.hopscapeTouch.enabled && !!document.getElementById('touch-controls')"):
         raise Failure(f"{what}: no touch controls on a touch screen")
@@ -264,6 +269,15 @@ def check_phone(page, run, base, work, width, height):
     fingers.move(1, left)           # slid on to the left
     at_pass(110)
     fingers.lift(1)
+    pause = centre(page, "#touch-buttons button[data-key='6']")
+    at_pass(120)
+    fingers.press(3, pause)         # paused...
+    at_pass(124)
+    fingers.lift(3)
+    at_pass(140)
+    fingers.press(3, pause)         # ...and on again
+    at_pass(144)
+    fingers.lift(3)
     at_pass(shots[-1])
 
     log = page.eval("window.hopscapeTouch.log")
@@ -273,12 +287,14 @@ def check_phone(page, run, base, work, width, height):
     for _, name, d in keys:
         (held.add if d else held.discard)(name)
         seen.append(frozenset(held))
-    for want in ({"SPACE"}, {"RIGHT"}, {"RIGHT", "SPACE"}, {"LEFT"}):
+    for want in ({"SPACE"}, {"RIGHT"}, {"RIGHT", "SPACE"}, {"LEFT"}, {"Q"}):
         if frozenset(want) not in seen:
             raise Failure(f"{what}: the touches never held exactly {sorted(want)}: {keys}")
     if held:
         raise Failure(f"{what}: keys still held after every finger was lifted: {sorted(held)}")
-    ref, _ = runner(run, f"phone-{width}x{height}", keys, shots[-1], shots)
+    ref, media = runner(run, f"phone-{width}x{height}", keys, shots[-1], shots)
+    # The music paused and resumed with the round.
+    same_media_log(page, media, shots[-1], what)
     for p in shots:
         run.same_picture(f"{what} pass {p}", page.frame(p), f"{ref}/{p}.png")
     if page.frame(30) == page.frame(95):
