@@ -8,3 +8,4 @@ cd "$here"
 build="${1:-build}"
 bash scripts/web.sh
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
+/usr/bin/python3 tests/web/media_touch_test.py build-web/site "$build/hopscape-sim" "$here"

@@ -9,6 +9,16 @@ cd "$here"
 bash scripts/setup.sh web
 prefix="$(bash scripts/web-libs.sh | tail -n1)"
 
+# The page's MIDI synthesizer, as package-lock.json pins it. The package asks
+# for newer Node and npm than Debian's but runs with them (engine checks stay
+# warnings).
+if ! command -v npm > /dev/null; then
+  # shellcheck source=lib/packages.sh
+  . scripts/lib/packages.sh
+  install_packages npm
+fi
+npm ci --no-audit --no-fund --loglevel=error
+
 export NODE_PATH=/usr/share/nodejs
 mkdir -p build-web
 # A new library set (another cache folder) needs a fresh configure: the

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -307,6 +309,84 @@ TEST(SdlMediaDisk, NoDeviceIsOneLineOnStandardError) {
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("hopscape: no sound device (", 0), 0u) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// MIDI handed to an output of its own (the browser's synthesizer): the
+// output is told each step as the mixer would be, the answers stay the
+// media layer's own, and the mixer itself plays no MIDI.
+TEST(SdlMediaDisk, MidiOnItsOwnOutputGetsEveryStep) {
+  struct Output : MidiOutput {
+    std::vector<std::string>* calls;
+    size_t* songBytes;
+    uint32_t* from;
+    void Play(const std::string& song, uint32_t fromMs) override {
+      *songBytes = song.size();
+      *from = fromMs;
+      calls->push_back("play");
+    }
+    void Pause() override { calls->push_back("pause"); }
+    void Resume() override { calls->push_back("resume"); }
+    void Halt() override { calls->push_back("halt"); }
+  };
+  struct Step {
+    const char* command;
+    int waitMs;  // before the command
+    const char* reply;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Step> steps = {
+      {"play BGM_Game from 0", 0, "", {"play"}},
+      {"status BGM_Game mode", 300, "playing", {}},
+      {"pause BGM_Game notify", 0, "", {"pause"}},
+      {"status BGM_Game mode", 0, "paused", {}},
+      {"play BGM_Game notify", 0, "", {"resume"}},  // resumes where it paused
+      {"play SFX_Jump from 0", 0, "", {}},          // an effect is the mixer's
+      {"stop BGM_Game notify", 0, "", {"halt"}},
+      {"status BGM_Game mode", 0, "stopped", {}},
+      {"play BGM_Game notify", 0, "", {"halt", "play"}},  // on from where it stopped
+      {"status BGM_Game mode", 0, "playing", {}},
+      {"close BGM_Game", 0, "", {"halt"}},
+      {"status BGM_Game mode", 0, "(failed)", {}},
+  };
+  test::TempDir dir;
+  std::string out = dir.Str() + "/mixed.raw";
+  ScopedEnv env;
+  env.Set("SDL_AUDIODRIVER", "disk");
+  env.Set("SDL_DISKAUDIOFILE", out);
+  std::vector<std::string> calls;
+  size_t songBytes = 0;
+  uint32_t from = UINT32_MAX;
+  size_t beforeEffect = 0;
+  {
+    SdlMedia media;
+    ASSERT_TRUE(media.HasDevice());
+    auto output = std::make_unique<Output>();
+    output->calls = &calls;
+    output->songBytes = &songBytes;
+    output->from = &from;
+    media.SetMidiOutput(std::move(output));
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    ASSERT_EQ(Send(media, Open("jump.wav", "SFX_Jump")), "");
+    media.LoadSpares();
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.command);
+      Wait(s.waitMs);
+      calls.clear();
+      if (std::string(s.command) == "play SFX_Jump from 0") beforeEffect = SizeOf(out);
+      EXPECT_EQ(Send(media, s.command), s.reply);
+      EXPECT_EQ(calls, s.calls);
+    }
+    EXPECT_EQ(songBytes, SizeOf(test::SourcePath("games/sample/bgm.mid")));
+    // Stopped after some 300 ms of playing: it goes on from there.
+    EXPECT_GE(from, 250u);
+    EXPECT_LT(from, 2000u);
+    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    Wait(300);
+  }
+  const std::string mixed = test::ReadFile(out);
+  ASSERT_GT(beforeEffect, 0u);
+  EXPECT_FALSE(Heard(mixed, 0, beforeEffect)) << "the mixer played the MIDI song too";
+  EXPECT_TRUE(Heard(mixed, beforeEffect, mixed.size())) << "the effect was not heard";
 }
 
 }  // namespace

@@ -24,6 +24,8 @@
     keys: new Map(),     // pass -> [[key name, down]], sent before that pass
     periods: [],         // milliseconds between presents
     messages: [],        // message boxes shown: {title, text}
+    media: [],           // media requests sent: [pass, command], as the runner's media log
+    keepMedia: false,    // ...kept only when a plan asks (the log grows every pass)
     syncs: 0,            // completed writes of the system folder to the browser's storage
     ended: false,
     capture(pass) { this.wanted.add(pass); },
@@ -37,14 +39,19 @@
   // from the first pass: {capture: [pass...], keys: [[pass, name, down]...]}.
   const plan = window.hopscapeTestPlan || {};
   for (const pass of plan.capture || []) test.capture(pass);
+  test.keepMedia = !!plan.media;
   for (const [pass, name, down] of plan.keys || []) test.keyAt(pass, name, down);
   let lastPresent = 0;
 
   // ---- Scale: the largest whole factor that fits ------------------------------
   function fit() {
     const stage = $('stage');
-    const k = Math.max(1, Math.floor(Math.min(stage.clientWidth, stage.clientHeight) / ScreenSize));
-    canvas.style.width = canvas.style.height = `${ScreenSize * k}px`;
+    const [w, h] = window.hopscapeTouch ? window.hopscapeTouch.area(stage) : [stage.clientWidth, stage.clientHeight];
+    const side = Math.min(w, h);
+    const k = Math.floor(side / ScreenSize);
+    // Below a scale of 2 the picture fills the side that limits it, its
+    // pixels still sharp (image-rendering: pixelated).
+    canvas.style.width = canvas.style.height = `${k >= 2 ? ScreenSize * k : Math.max(1, Math.floor(side))}px`;
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
@@ -220,6 +227,7 @@
     hopscapePage: {
       message,
       openFile: openChooser,
+      media(pass, command) { if (test.keepMedia) test.media.push([pass, command]); },
       active: () => document.visibilityState === 'visible' && document.hasFocus() && !pendingChoice,
       presented(pass, pixels) {
         const now = performance.now();
@@ -232,6 +240,7 @@
           const ctx = canvas.getContext('2d');
           test.frames.set(pass, ctx ? ctx.getImageData(0, 0, ScreenSize, ScreenSize).data : pixels.slice());
         }
+        if (window.hopscapeTouch) window.hopscapeTouch.presented(pass);
         for (const [name, down] of test.keys.get(pass + 1) || []) {
           module.ccall('hopscape_test_key', 'number', ['string', 'number'], [name, down ? 1 : 0]);
         }
@@ -243,6 +252,8 @@
       const FS = m.FS;
       FS.mkdirTree(SystemDir);
       FS.mount(FS.filesystems.IDBFS, {}, SystemDir);
+      m.hopscapeMusic = window.hopscapeMusic;
+      if (window.hopscapeTouch) window.hopscapeTouch.attach(m);
       m.addRunDependency('system-folder');
       FS.syncfs(true, (err) => {
         if (err) console.warn('hopscape: the stored system folder cannot be read:', err);

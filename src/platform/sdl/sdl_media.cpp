@@ -92,6 +92,7 @@ struct SdlMedia::Impl {
   std::vector<bool> channelUsed;
   Mix_Music* music = nullptr;
   std::string musicOwner;
+  std::unique_ptr<MidiOutput> midiOut;  // when set, MIDI songs play there
 
   explicit Impl(MidiPlayer player) : midi(player) {
     // The system's synthesizer is the one the games were made for; read by
@@ -137,6 +138,7 @@ struct SdlMedia::Impl {
   static uint32_t Now() { return SDL_GetTicks(); }
 
   void FreeMusic() {
+    if (midiOut && !musicOwner.empty()) midiOut->Halt();
     if (music) {
       Mix_HaltMusic();
       Mix_FreeMusic(music);
@@ -237,7 +239,7 @@ struct SdlMedia::Impl {
     if (device && s.IsMidi) {
       // The probe has read the whole song. Building its synthesizer loads
       // the soundfont, the longest step of start-up: it waits for idle time.
-      s.SpareWanted = midi != MidiPlayer::None;
+      s.SpareWanted = midi != MidiPlayer::None && !midiOut;
     } else if (device && s.IsMusic) {
       s.Spare = LoadMusic(s.Bytes);
       if (!s.Spare) {
@@ -263,6 +265,11 @@ struct SdlMedia::Impl {
       // Its own length says when it ends, as for a song that is heard.
       musicOwner = alias;
       if (silentMidi == Notice::NotDue) silentMidi = Notice::Due;
+      return fromMs;
+    }
+    if (s.IsMidi && midiOut) {
+      musicOwner = alias;
+      midiOut->Play(s.Bytes, fromMs);
       return fromMs;
     }
     music = s.Spare ? s.Spare : LoadMusic(s.Bytes);
@@ -334,10 +341,12 @@ struct SdlMedia::Impl {
         timeline.Resume(r.Alias, now);
         if (!device || before == ChannelMode::Playing) return true;
         if (before == ChannelMode::Paused) {
-          if (s.IsMusic)
+          if (s.IsMusic) {
             Mix_ResumeMusic();
-          else
+            if (s.IsMidi && midiOut) midiOut->Resume();
+          } else {
             Mix_Resume(s.Channel);
+          }
           return true;
         }
         if (timeline.Mode(r.Alias, now) != ChannelMode::Playing) return true;
@@ -352,12 +361,18 @@ struct SdlMedia::Impl {
       }
       case MediaVerb::Pause:
         timeline.Pause(r.Alias, now);
-        if (device && s.IsMusic && musicOwner == r.Alias) Mix_PauseMusic();
+        if (device && s.IsMusic && musicOwner == r.Alias) {
+          Mix_PauseMusic();
+          if (s.IsMidi && midiOut) midiOut->Pause();
+        }
         if (device && s.Chunk && Mix_Playing(s.Channel)) Mix_Pause(s.Channel);
         return true;
       case MediaVerb::Stop:
         timeline.Stop(r.Alias, now);
-        if (device && s.IsMusic && musicOwner == r.Alias) Mix_HaltMusic();
+        if (device && s.IsMusic && musicOwner == r.Alias) {
+          Mix_HaltMusic();
+          if (s.IsMidi && midiOut) midiOut->Halt();
+        }
         if (device && s.Chunk) Mix_HaltChannel(s.Channel);
         return true;
       case MediaVerb::Close:
@@ -384,6 +399,10 @@ SdlMedia::~SdlMedia() = default;
 
 bool SdlMedia::Run(const MediaRequest& request, ChannelMode& mode) {
   return impl_->Run(request, mode);
+}
+
+void SdlMedia::SetMidiOutput(std::unique_ptr<MidiOutput> output) {
+  impl_->midiOut = std::move(output);
 }
 
 void SdlMedia::LoadSpares() { impl_->LoadSpares(); }

@@ -6,6 +6,7 @@
 // without a player, every command still keeps its state and nothing is heard.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,18 @@ enum class MidiPlayer {
 // (under wine it crashes inside midiStreamOpen): none then.
 MidiPlayer ChooseMidiPlayer(int systemMidiOutputs, bool timidityNamed);
 
+// Plays MIDI songs in place of the mixer (the browser's synthesizer). The
+// media layer keeps each song's time itself, so an output only sounds.
+class MidiOutput {
+ public:
+  virtual ~MidiOutput() = default;
+  // Starts `song` (a Standard MIDI File) from `fromMs`, ending what played.
+  virtual void Play(const std::string& song, uint32_t fromMs) = 0;
+  virtual void Pause() = 0;
+  virtual void Resume() = 0;
+  virtual void Halt() = 0;
+};
+
 class SdlMedia {
  public:
   // MIDI as ChooseMidiPlayer says for this machine.
@@ -45,6 +58,9 @@ class SdlMedia {
 
   // True when an audio device was opened (otherwise the program runs silent).
   bool HasDevice() const;
+
+  // MIDI songs play on `output` from now on instead of the mixer.
+  void SetMidiOutput(std::unique_ptr<MidiOutput> output);
 
   // True once, after the first MIDI song started with no player to hear it.
   bool TakeSilentMidiNotice();

@@ -362,4 +362,11 @@ std::unique_ptr<Platform> MakeSdlPlatform(std::string& error) {
   return platform;
 }
 
+std::unique_ptr<Platform> MakeSdlPlatform(std::string& error, std::unique_ptr<MidiOutput> midi) {
+  auto platform = std::make_unique<SdlPlatform>();
+  if (!platform->Open(error)) return nullptr;
+  platform->SetMidiOutput(std::move(midi));
+  return platform;
+}
+
 }  // namespace hop

@@ -6,11 +6,14 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/sdl/sdl_media.h"
 
 namespace hop {
 
 // Creates the desktop backend (window hidden until ShowWindow). Returns null
 // with `error` set when no window system is available.
 std::unique_ptr<Platform> MakeSdlPlatform(std::string& error);
+// The same, with MIDI songs played on `midi` instead of the mixer.
+std::unique_ptr<Platform> MakeSdlPlatform(std::string& error, std::unique_ptr<MidiOutput> midi);
 
 }  // namespace hop

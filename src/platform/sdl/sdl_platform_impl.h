@@ -67,6 +67,7 @@ class SdlPlatform : public Platform {
   void SetComforts(const ComfortChoices& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
   void ShowNotice(const std::string& utf8) override;
+  void SetMidiOutput(std::unique_ptr<MidiOutput> midi) { media_.SetMidiOutput(std::move(midi)); }
 
  private:
   // True when the key went to the window rather than the game.

@@ -4,10 +4,12 @@
 
 #include <cstdlib>
 
+#include "platform/media.h"
 #include "platform/relay.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
+#include "platform/web/web_media.h"
 
 // The page's side of the backend (web/page.js). A browser cannot block,
 // so the dialogs and the frame wait hand control back to the page until it
@@ -26,6 +28,18 @@ EM_JS(void, hop_page_presented, (double pass, const void* pixels, int w, int h),
 EM_JS(int, hop_page_active, (), {
   return Module.hopscapePage.active() ? 1 : 0;
 });
+EM_JS(void, hop_page_media, (double pass, const char* command), {
+  if (Module.hopscapePage.media) Module.hopscapePage.media(pass, UTF8ToString(command));
+});
+// The bound keys, in order jump, spare, left, right, down, up, pause, save,
+// kept by the page for its touch controls (hopscape_game_key).
+EM_JS(void, hop_page_game_keys, (const int16_t* keys), {
+  Module.hopscapeGameKeys = Array.from(HEAP16.subarray(keys >> 1, (keys >> 1) + 8));
+});
+EM_JS(int, hop_page_bound_key, (int n), {
+  const keys = Module.hopscapeGameKeys;
+  return keys && n >= 0 && n < keys.length ? keys[n] : -1;
+});
 // clang-format on
 
 // Test hook: a key as if typed on the keyboard, by SDL key name ("Space",
@@ -33,6 +47,19 @@ EM_JS(int, hop_page_active, (), {
 extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_test_key(const char* name, int down) {
   int scancode = hop::ScancodeNamed(name);
   return scancode != 0 && hop::PushSyntheticKey(scancode, down != 0) ? 1 : 0;
+}
+
+// The page's touch controls: game key `n` (0 jump, 1 spare, 2 left, 3 right,
+// 4 down, 5 up, 6 pause, 7 save) goes down or up as the key bound to it
+// would on the keyboard. Returns 0 when no key is bound or the queue is full.
+extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_game_key(int n, int down) {
+  int vk = hop_page_bound_key(n);
+  if (vk < 0) return 0;
+  for (int scancode = 1; scancode < 512; ++scancode) {
+    if (hop::VirtualKeyOfScancode(scancode) == vk)
+      return hop::PushSyntheticKey(scancode, down != 0) ? 1 : 0;
+  }
+  return 0;
 }
 
 namespace hop {
@@ -55,6 +82,21 @@ class WebPlatform : public PlatformRelay {
     ++presents_;
     hop_page_presented(static_cast<double>(presents_), screen.Px.data(), screen.W, screen.H);
   }
+  int PumpEvents() override {
+    pumped_ = true;
+    return PlatformRelay::PumpEvents();
+  }
+  // Each request goes to the page's media log as the headless runner keeps
+  // its own: by pass, 0 before the first.
+  bool Media(const MediaRequest& request, ChannelMode& mode) override {
+    int64_t pass = presents_ + (pumped_ ? 1 : 0);
+    hop_page_media(static_cast<double>(pass), FormatMediaRequest(request).c_str());
+    return PlatformRelay::Media(request, mode);
+  }
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override {
+    hop_page_game_keys(keys.data());
+    PlatformRelay::SetGameKeys(keys);
+  }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
@@ -75,12 +117,13 @@ class WebPlatform : public PlatformRelay {
 
  private:
   int64_t presents_ = 0;  // one per pass: the test hook's pass count
+  bool pumped_ = false;   // the first pass has begun
 };
 
 }  // namespace
 
 std::unique_ptr<Platform> MakeWebPlatform(std::string& error) {
-  std::unique_ptr<Platform> desktop = MakeSdlPlatform(error);
+  std::unique_ptr<Platform> desktop = MakeSdlPlatform(error, MakePageMidi());
   if (!desktop) return nullptr;
   return std::make_unique<WebPlatform>(std::move(desktop));
 }
