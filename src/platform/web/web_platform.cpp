@@ -35,6 +35,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_test_key(const char* name, int down
   return scancode != 0 && hop::PushSyntheticKey(scancode, down != 0) ? 1 : 0;
 }
 
+// A game opened from the page (its files chooser, a drop) comes to the
+// program as a file dropped on its window: on the title it opens, during a
+// round the program says it cannot. Returns 0 when the queue is full.
+extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_drop_file(const char* path) {
+  return hop::PushSyntheticDrop(path) ? 1 : 0;
+}
+
 namespace hop {
 
 namespace {
