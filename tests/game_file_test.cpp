@@ -228,8 +228,8 @@ TEST(GameFileReader, NamedFiles) {
     EXPECT_EQ(NamedFiles(ReadGameFile(c.text, "t.agm")), c.expected);
   }
   // The menu sounds of an extended game, from the sample.
-  std::vector<std::string> sample =
-      NamedFiles(ReadGameFile(ReadFile(SourcePath("games/sample/sample.agm")), "sample.agm"));
+  std::vector<std::string> sample = NamedFiles(
+      ReadGameFile(test::ReadFile(test::SourcePath("games/sample/sample.agm")), "sample.agm"));
   EXPECT_EQ(sample, (std::vector<std::string>{"tiles.png", "jump.wav", "stomp.wav", "clear.wav",
                                               "over.wav", "bgm.mid", "select.wav", "accept.wav"}));
 }

@@ -215,6 +215,14 @@
     status.classList.add('error');
   }
   $('play-again').addEventListener('click', () => location.reload());
+  function ended() {
+    if (test.ended) return;
+    test.ended = true;
+    started = false;
+    canvas.classList.remove('running');
+    $('ended').hidden = false;
+    $('play-again').focus();
+  }
 
   // ---- The game to start with ---------------------------------------------------
   // ?game=PATH: a path in the program's own folder as it always was; any
@@ -306,6 +314,7 @@
     },
     hopscapePage: {
       message,
+      ended,
       openFile: async (title, filter) => (await openChooser(title, filter)) || '',
       active: () => document.visibilityState === 'visible' && document.hasFocus() && !dialogOpen(),
       presented(pass, pixels) {
@@ -356,13 +365,7 @@
         console.error(err);
       });
     },
-    onExit() {
-      test.ended = true;
-      started = false;
-      canvas.classList.remove('running');
-      $('ended').hidden = false;
-      $('play-again').focus();
-    },
+    onExit: ended,
     onAbort() {
       failed(t('downloadFailed'));
     },

@@ -541,6 +541,42 @@ def test_offline(run, chromium, source, site):
             server.wait()
 
 
+def press(page, key, code, vk):
+    """A real key press, as the browser gets it from the keyboard."""
+    for kind in ("rawKeyDown", "keyUp"):
+        page.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                  windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+
+
+def test_dialog_keys(page, run, url, base):
+    """With the chooser open, keys stay in it (the title cursor stays put),
+    and Escape cancels it without a word."""
+    fresh(page, base)
+    page.open(url)
+    page.eval("document.getElementById('open-game').click()")
+    page.wait_for("document.getElementById('chooser').open", "the file chooser")
+    for _ in range(3):
+        press(page, "ArrowDown", "ArrowDown", 40)
+        time.sleep(0.3)
+    press(page, "Escape", "Escape", 27)
+    page.wait_for("!document.getElementById('chooser').open", "Escape to close the chooser")
+    shot = page.eval("hopscapeTest.pass") + 10
+    page.eval(f"hopscapeTest.capture({shot})")
+    ref = run.reference("dialog-keys", [], [shot])
+    run.same_picture("title untouched by keys in the chooser", page.frame(shot), f"{ref}/{shot}.png")
+    if page.eval("hopscapeTest.messages.length") or page.eval("hopscapeTest.drops.length"):
+        raise Failure(f"cancelling the chooser said {page.eval('hopscapeTest.messages')}")
+    print("ok: Escape cancels the chooser silently")
+
+
+def test_exit_line(page, url):
+    """After "Exit" the page says the game has ended."""
+    page.open(url, keys=key_plan((20, "DOWN"), (30, "DOWN"), (40, "DOWN"), (50, "SPACE")))
+    page.wait_for("hopscapeTest.ended && !document.getElementById('ended').hidden",
+                  "the line saying the game has ended")
+    print("ok: after Exit the page says the game has ended")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -641,6 +677,8 @@ def main():
         test_missing_files(page, run, www, base)
         test_settings_kept(page, run, url, base)
         test_published(page, run, chromium, source, sim)
+        test_dialog_keys(page, run, url, base)
+        test_exit_line(page, url)
 
         if page.errors:
             raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))

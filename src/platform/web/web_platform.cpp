@@ -23,6 +23,9 @@ EM_ASYNC_JS(char*, hop_page_open_file, (const char* title, const char* filter), 
 EM_JS(void, hop_page_presented, (double pass, const void* pixels, int w, int h), {
   Module.hopscapePage.presented(pass, HEAPU8.subarray(pixels, pixels + w * h * 4), w, h);
 });
+EM_JS(void, hop_page_ended, (), {
+  Module.hopscapePage.ended();
+});
 EM_JS(int, hop_page_active, (), {
   return Module.hopscapePage.active() ? 1 : 0;
 });
@@ -61,6 +64,11 @@ class WebPlatform : public PlatformRelay {
     PlatformRelay::Present(screen);
     ++presents_;
     hop_page_presented(static_cast<double>(presents_), screen.Px.data(), screen.W, screen.H);
+  }
+  // The window closes only as the program ends ("Exit"): the page says so.
+  void CloseWindow() override {
+    PlatformRelay::CloseWindow();
+    hop_page_ended();
   }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
