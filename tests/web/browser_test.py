@@ -370,6 +370,29 @@ def test_game_at_address(page, run, www, base, other_origin):
         if not refused and page.eval("hopscapeTest.messages.length"):
             raise Failure(f"{what}: {page.eval('hopscapeTest.messages')}")
 
+    # A list of games beside the page: the page starts with a chooser of them.
+    listing = os.path.join(www, "games.json")
+    os.unlink(listing)
+    with open(listing, "w") as f:
+        json.dump([{"title": "The sample", "path": "/hopscape/games/sample/sample.agm"},
+                   {"title": "Beside", "path": "beside/beside.agm"}], f)
+    try:
+        fresh(page, base)
+        script = page.call("Page.addScriptToEvaluateOnNewDocument",
+                           source="window.hopscapeTestPlan = {capture: [10]};")
+        page.call("Page.navigate", url=f"{base}index.html?seed={SEED}")
+        page.wait_for("typeof hopscapeTest === 'object' && document.getElementById('games').open",
+                      "the list of games")
+        page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+        titles = page.eval("[...document.querySelectorAll('#games-list button')].map((b) => b.textContent)")
+        if titles != ["The sample", "Beside"]:
+            raise Failure(f"the list of games shows {titles}")
+        page.eval("document.querySelectorAll('#games-list button')[1].click()")
+        run.same_picture("a game chosen from games.json", page.frame(10), f"{ref}/10.png")
+    finally:
+        os.unlink(listing)
+        os.symlink(os.path.join(run.site, "games.json"), listing)
+
 
 def test_missing_files(page, run, www, base):
     """A file the game names that the server lacks, or whose name would leave
