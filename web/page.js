@@ -18,6 +18,7 @@
   let store = null;
   let pendingChoice = null;  // resolves the open chooser: a path, '' or null (cancelled)
   let started = false;       // the program's main has been called
+  let noticeTimer = 0;
 
   applyTexts();
 
@@ -29,6 +30,7 @@
     keys: new Map(),     // pass -> [[key name, down]], sent before that pass
     periods: [],         // milliseconds between presents
     messages: [],        // message boxes shown: {title, text}
+    notices: [],         // notices shown: {pass, text}
     syncs: 0,            // completed writes of the system folder to the browser's storage
     drops: [],           // passes after which a game was handed to the program
     captureAfterDrop: 0, // when set: a picture this many passes after each hand-off
@@ -315,6 +317,12 @@
     hopscapePage: {
       message,
       ended,
+      notice(text) {
+        test.notices.push({ pass: test.pass, text });
+        status.textContent = text;
+        clearTimeout(noticeTimer);
+        noticeTimer = setTimeout(() => { if (status.textContent === text) status.textContent = ''; }, 5000);
+      },
       openFile: async (title, filter) => (await openChooser(title, filter)) || '',
       active: () => document.visibilityState === 'visible' && document.hasFocus() && !dialogOpen(),
       presented(pass, pixels) {

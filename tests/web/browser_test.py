@@ -216,7 +216,8 @@ class Run:
                 f.write(f"{pass_} {text}\n")
         args = [self.sim, "--program-dir", d, "--command-line", game or self.game,
                 "--seed", SEED, "--input", script, "--frames", str(max(passes)),
-                "--messages", os.path.join(d, "messages.txt")]
+                "--messages", os.path.join(d, "messages.txt"),
+                "--notices", os.path.join(d, "notices.txt")]
         for answer in dialog:
             args += ["--dialog", answer]
         for p in passes:
@@ -600,6 +601,36 @@ def test_exit_line(page, url):
     print("ok: after Exit the page says the game has ended")
 
 
+def test_open_during_round(page, run, url, base):
+    """A game opened from the page during a round is refused as a dropped
+    one is: the program's notice, at the runner's pass, shown on the page."""
+    games = os.path.join(run.work, "during")
+    agm = copy_game(run.source, games, "during")
+    keys = key_plan((20, "SPACE"))
+    fresh(page, base)
+    page.open(url, keys=keys)
+    page.wait_pass(40)
+    page.eval("document.getElementById('open-game').click()")
+    page.wait_for("document.getElementById('chooser').open", "the file chooser")
+    folder = os.path.dirname(agm)
+    set_files(page, "#chooser-files", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+    page.wait_for("hopscapeTest.drops.length === 1", "the game to be handed over")
+    drop = page.eval("hopscapeTest.drops[0]")
+    ref = run.reference("during", keys, [drop + 10], events=[(drop + 1, f"handoff {agm}")])
+    expected = [line.split("\t", 1) for line in
+                open(f"{ref}/notices.txt", encoding="utf-8").read().splitlines()]
+    if not expected:
+        raise Failure("the runner showed no notice for a game dropped during a round")
+    page.wait_pass(drop + 10)
+    shown = [[str(n["pass"] + 1), n["text"]] for n in page.eval("hopscapeTest.notices")]
+    for e in expected:
+        if e not in shown:
+            raise Failure(f"the page showed the notices {shown}, the runner {expected}")
+    if page.eval("document.getElementById('status').textContent") != expected[-1][1]:
+        raise Failure("the notice is not on the page")
+    print(f"ok: a game opened during a round: {expected[-1][1]!r}")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -701,6 +732,7 @@ def main():
         test_settings_kept(page, run, url, base)
         test_published(page, run, chromium, source, sim)
         test_dialog_keys(page, run, url, base)
+        test_open_during_round(page, run, url, base)
         test_exit_line(page, url)
 
         if page.errors:

@@ -26,6 +26,9 @@ EM_JS(void, hop_page_presented, (double pass, const void* pixels, int w, int h),
 EM_JS(void, hop_page_ended, (), {
   Module.hopscapePage.ended();
 });
+EM_JS(void, hop_page_notice, (const char* text), {
+  Module.hopscapePage.notice(UTF8ToString(text));
+});
 EM_JS(int, hop_page_active, (), {
   return Module.hopscapePage.active() ? 1 : 0;
 });
@@ -69,6 +72,12 @@ class WebPlatform : public PlatformRelay {
   void CloseWindow() override {
     PlatformRelay::CloseWindow();
     hop_page_ended();
+  }
+  // A notice takes the window's caption on the desktop; a tab's title is
+  // easily missed, so the page shows it too.
+  void ShowNotice(const std::string& utf8) override {
+    PlatformRelay::ShowNotice(utf8);
+    hop_page_notice(utf8.c_str());
   }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
