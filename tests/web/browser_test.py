@@ -631,6 +631,26 @@ def test_open_during_round(page, run, url, base):
     print(f"ok: a game opened during a round: {expected[-1][1]!r}")
 
 
+def test_page_language(page, url):
+    """The page's texts and <html lang> follow the browser's languages:
+    Japanese when it comes before English, else English."""
+    cases = [("ja-JP,ja,en", "ja", "ゲームを開く"), ("en-US,en", "en", "Open a game"),
+             ("fr-FR,ja,en", "ja", "ゲームを開く"), ("fr-FR,en,ja", "en", "Open a game"),
+             ("de-DE", "en", "Open a game")]
+    agent = page.eval("navigator.userAgent")
+    try:
+        for accept, lang, button in cases:
+            page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage=accept)
+            page.open(url)
+            shown = page.eval("[document.documentElement.lang, hopscapeTest.lang, "
+                              "document.getElementById('open-game').textContent]")
+            if shown != [lang, lang, button]:
+                raise Failure(f"with {accept} the page shows {shown}")
+    finally:
+        page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US")
+    print("ok: the page speaks the browser's language")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -734,6 +754,7 @@ def main():
         test_dialog_keys(page, run, url, base)
         test_open_during_round(page, run, url, base)
         test_exit_line(page, url)
+        test_page_language(page, url)
 
         if page.errors:
             raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
