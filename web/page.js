@@ -201,11 +201,11 @@
   });
 
   // ---- Loading, failures, the end ---------------------------------------------
-  function showLoading(fraction) {
+  function showLoading(fraction, what = 'downloading') {
     const bar = $('progress');
     if (fraction === null) bar.removeAttribute('value');
     else bar.value = fraction;
-    if (fraction !== null) $('loading-text').textContent = t('downloading', Math.floor(fraction * 100));
+    if (fraction !== null) $('loading-text').textContent = t(what, Math.floor(fraction * 100));
   }
   function loaded() {
     $('loading').hidden = true;
@@ -288,7 +288,7 @@
     }
     $('loading').hidden = false;
     try {
-      return await S.fetchGame(store, url, namesOf, (done, all) => showLoading(done / all));
+      return await S.fetchGame(store, url, namesOf, (done, all) => showLoading(done / all, 'downloadingGame'));
     } catch (err) {
       await message(true, 'Hopscape', t('gameFailed', err.message));
       return SampleGame;
