@@ -651,6 +651,46 @@ def test_page_language(page, url):
     print("ok: the page speaks the browser's language")
 
 
+def test_new_version(run, chromium, source, site):
+    """A new build of the player replaces the one kept: its files are served,
+    and the old build's cache is gone."""
+    copy = os.path.join(run.work, "versioned")
+    shutil.copytree(site, copy)
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), copy],
+                              stdout=subprocess.PIPE, text=True)
+    base = server.stdout.readline().strip()
+    log = open(os.path.join(run.work, "chromium-versions.log"), "w")
+    page = Page(chromium, os.path.join(run.work, "profile-versions"), log)
+    players = "caches.keys().then((n) => n.filter((k) => k.startsWith('hopscape-player-')))"
+    try:
+        url = f"{base}index.html?seed={SEED}"
+        page.open(url)
+        page.wait_for(f"navigator.serviceWorker.ready.then(() => {players}).then((n) => n.length === 1)",
+                      "the first build to be kept")
+        old = page.eval(players)
+        # The next build: another digest in the worker, another page script.
+        worker = open(os.path.join(copy, "sw.js"), encoding="utf-8").read()
+        build = old[0][len("hopscape-player-"):]
+        with open(os.path.join(copy, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker.replace(f"const Build = '{build}';", "const Build = 'next';"))
+        with open(os.path.join(copy, "page.js"), "a", encoding="utf-8") as f:
+            f.write("\nwindow.hopscapeBuildMark = 'next';\n")
+        page.open(url)
+        page.wait_for(f"{players}.then((n) => n.length === 1 && n[0] === 'hopscape-player-next')",
+                      "the new build to replace the old one's cache")
+        page.open(url)
+        if page.eval("window.hopscapeBuildMark || ''") != "next":
+            raise Failure("after an update the page still runs the old build's script")
+        if page.errors:
+            raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
+    finally:
+        page.close()
+        log.close()
+        server.terminate()
+        server.wait()
+    print(f"ok: a new build replaced {old[0]}")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -760,6 +800,7 @@ def main():
             raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
         print("ok: no errors in the browser console")
         test_offline(run, chromium, source, site)
+        test_new_version(run, chromium, source, site)
         passed = True
         print("PASS")
         return 0
