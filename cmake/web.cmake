@@ -13,8 +13,25 @@ add_executable(hopscape ${HOPSCAPE_SDL_SOURCES} ${HOPSCAPE_WEB_SOURCES})
 target_link_libraries(hopscape PRIVATE hopscape_logic hopscape_platform_common)
 set_target_properties(hopscape PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
 
+# The message catalogues, packed beside the sample: the page tells the
+# program its language (page.js).
+find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+file(STRINGS ${CMAKE_SOURCE_DIR}/po/LINGUAS HOPSCAPE_LINGUAS)
+set(HOPSCAPE_CATALOGUES)
+foreach(lang ${HOPSCAPE_LINGUAS})
+  set(mo ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES/hopscape.mo)
+  add_custom_command(OUTPUT ${mo}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES
+    COMMAND ${MSGFMT_EXECUTABLE} --check -o ${mo} ${CMAKE_SOURCE_DIR}/po/${lang}.po
+    DEPENDS ${CMAKE_SOURCE_DIR}/po/${lang}.po VERBATIM)
+  list(APPEND HOPSCAPE_CATALOGUES ${mo})
+endforeach()
+add_custom_target(hopscape_catalogues DEPENDS ${HOPSCAPE_CATALOGUES})
+add_dependencies(hopscape hopscape_catalogues)
+
 set(HOPSCAPE_WEB_FONT /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf)
 set(packed
+  ${CMAKE_BINARY_DIR}/locale@/hopscape/locale
   ${CMAKE_SOURCE_DIR}/games/sample@/hopscape/games/sample
   ${CMAKE_SOURCE_DIR}/assets/system@/hopscape/bundle/system
   ${HOPSCAPE_WEB_FONT}@/hopscape/fonts/VL-PGothic-Regular.ttf)
@@ -34,14 +51,16 @@ target_link_options(hopscape PRIVATE
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sMODULARIZE=1 -sEXPORT_NAME=createHopscape -sENVIRONMENT=web
   -sFORCE_FILESYSTEM=1 -lidbfs.js -sEXIT_RUNTIME=1
-  "SHELL:-s EXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_hopscape_test_key\",\"_hopscape_game_key\"]"
-  "SHELL:-s EXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"UTF8ToString\",\"allocateUTF8\",\"ccall\",\"addRunDependency\",\"removeRunDependency\"]"
+  "SHELL:-s EXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_hopscape_test_key\",\"_hopscape_game_key\",\"_hopscape_drop_file\",\"_hopscape_named_files\"]"
+  "SHELL:-s EXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"UTF8ToString\",\"allocateUTF8\",\"ccall\",\"addRunDependency\",\"removeRunDependency\",\"callMain\"]"
   @${CMAKE_BINARY_DIR}/web-link.rsp
   ${preload})
-set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${HOPSCAPE_PACKED_FILES} ${HOPSCAPE_WEB_FONT})
+set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${HOPSCAPE_PACKED_FILES} ${HOPSCAPE_WEB_FONT}
+  ${HOPSCAPE_CATALOGUES})
 
 # The page itself.
 file(GLOB HOPSCAPE_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
+list(FILTER HOPSCAPE_PAGE_FILES EXCLUDE REGEX "/sw\\.js$")
 foreach(f ${HOPSCAPE_PAGE_FILES})
   get_filename_component(name ${f} NAME)
   configure_file(${f} ${site}/${name} COPYONLY)
@@ -61,3 +80,27 @@ foreach(f ${synth}/externals/libfluidsynth-2.4.6.js ${synth}/dist/js-synthesizer
   configure_file(${f} ${site}/${name} COPYONLY)
 endforeach()
 configure_file(${synth}/externals/LICENSE.fluidsynth.txt ${site}/LICENSE.fluidsynth.txt COPYONLY)
+
+# The page's icons (manifest, tab), drawn from the window icon's pixel art
+# by the build machine's compiler.
+find_program(HOPSCAPE_HOST_CXX NAMES g++ c++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+find_program(Python3_EXECUTABLE python3 REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+set(tools ${CMAKE_BINARY_DIR}/tools)
+set(HOPSCAPE_WEB_ICONS ${site}/icon-32.png ${site}/icon-192.png ${site}/icon-512.png)
+add_custom_command(OUTPUT ${HOPSCAPE_WEB_ICONS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${tools}
+  COMMAND ${HOPSCAPE_HOST_CXX} -std=c++20 -I${CMAKE_SOURCE_DIR}/src -o ${tools}/icon_pixels
+    ${CMAKE_SOURCE_DIR}/tools/icon_pixels.cpp ${CMAKE_SOURCE_DIR}/src/platform/sdl/window_icon.cpp
+  COMMAND ${tools}/icon_pixels > ${tools}/icon_pixels.txt
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tools/make_icons.py
+    ${tools}/icon_pixels.txt ${site} --web
+  DEPENDS tools/icon_pixels.cpp src/platform/sdl/window_icon.cpp tools/make_icons.py VERBATIM)
+
+# The service worker names its cache after a digest of the site, so that a
+# new build replaces the old one's cache as a whole.
+add_custom_command(OUTPUT ${site}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DSITE=${site} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/sw.js
+    -P ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
+  DEPENDS hopscape ${HOPSCAPE_WEB_ICONS} ${HOPSCAPE_PAGE_FILES} ${CMAKE_SOURCE_DIR}/web/sw.js
+    ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake VERBATIM)
+add_custom_target(hopscape_web_page ALL DEPENDS ${site}/sw.js)

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds the browser version (scripts/web.sh) and runs its tests in headless
 # Chromium against the headless runner of the build folder given.
-# Usage: web-test.sh [BUILD_DIR]   (default build; needs its hopscape-sim)
+# Usage: web-test.sh [BUILD_DIR]   (default build; needs its hopscape-sim, and
+# builds its catalogues)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 build="${1:-build}"
 bash scripts/web.sh
+# The runner compared with the page speaks its language: the catalogues.
+cmake --build "$build" --target hopscape_catalogues > /dev/null
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
 /usr/bin/python3 tests/web/media_touch_test.py build-web/site "$build/hopscape-sim" "$here"

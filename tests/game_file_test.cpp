@@ -210,6 +210,30 @@ TEST(GameFileReader, FailsOnBrokenLayout) {
   }
 }
 
+// What a page fetches and publish-web.sh copies beside a game.
+TEST(GameFileReader, NamedFiles) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"sheet, the five sounds and music", WithHeader(kMap), {"s.png", "j", "e", "c", "o", "m"}},
+      {"each name once, empty ones left out, \\ as /",
+       "\"T\",\"\",\"pic\\s.png\"\r\n100,6,2,3\r\n\"j\",\"\",\"j\",\"o\",\"\"\r\n" + kMap,
+       {"pic/s.png", "j", "o"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NamedFiles(ReadGameFile(c.text, "t.agm")), c.expected);
+  }
+  // The menu sounds of an extended game, from the sample.
+  std::vector<std::string> sample = NamedFiles(
+      ReadGameFile(test::ReadFile(test::SourcePath("games/sample/sample.agm")), "sample.agm"));
+  EXPECT_EQ(sample, (std::vector<std::string>{"tiles.png", "jump.wav", "stomp.wav", "clear.wav",
+                                              "over.wav", "bgm.mid", "select.wav", "accept.wav"}));
+}
+
 TEST(GameFileReader, TileCodeOfPair) {
   struct Case {
     const char* pair;

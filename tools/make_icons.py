@@ -6,6 +6,8 @@ is blurred: 32 x 1, 2, 4, 8; 16 by taking each 2 x 2 block's commonest colour;
 
 Usage: make_icons.py PIXELS.txt OUTDIR [ICO]   (writes OUTDIR/<N>x<N>/apps/NAME.png,
 and with ICO the Windows icon file holding the same sizes)
+       make_icons.py PIXELS.txt OUTDIR --web   (writes OUTDIR/icon-<N>.png for the web
+page's manifest: 32, 192 and 512, whole factors of 32)
 """
 import collections
 import os
@@ -79,6 +81,10 @@ def write_ico(path, images):
 def main():
     art = read_art(sys.argv[1])
     out = sys.argv[2]
+    if sys.argv[3:] == ["--web"]:
+        for n in (32, 192, 512):
+            write_png(os.path.join(out, f"icon-{n}.png"), scale_up(art, n // 32))
+        return
     small = halve(art)
     sizes = {16: small, 32: art, 48: scale_up(small, 3), 64: scale_up(art, 2),
              128: scale_up(art, 4), 256: scale_up(art, 8)}

@@ -27,7 +27,8 @@ window.hopscapeMusic = (() => {
     onFailure: (why) => {  // says so on the page
       const line = document.getElementById('music-off');
       if (!line) return;
-      line.textContent = `Music is off: the synthesizer cannot start (${why}).`;
+      const texts = window.hopscapeTexts;
+      line.textContent = texts ? texts.t('musicOff', why) : `Music is off: the synthesizer cannot start (${why}).`;
       line.hidden = false;
     },
   };

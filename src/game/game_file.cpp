@@ -1,5 +1,6 @@
 #include "game/game_file.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -354,6 +355,21 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   g.ExtendedGame = !in.AtEnd() && in.ReadLine() == "16";
   if (g.ExtendedGame) ReadExtendedSection(in, g);
   return g;
+}
+
+std::vector<std::string> NamedFiles(const GameFile& f) {
+  std::vector<std::string> names;
+  for (const std::string* name :
+       {&f.TileSheetFile, &f.JumpSoundFile, &f.EnemySoundFile, &f.ClearSoundFile,
+        &f.GameOverSoundFile, &f.BgmFile, &f.SelectSoundFile, &f.AcceptSoundFile}) {
+    std::string n = *name;
+    for (char& c : n) {
+      if (c == '\\') c = '/';
+    }
+    if (n.empty() || std::find(names.begin(), names.end(), n) != names.end()) continue;
+    names.push_back(std::move(n));
+  }
+  return names;
 }
 
 }  // namespace hop

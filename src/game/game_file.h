@@ -80,6 +80,10 @@ struct GameFile {
 // LoadError when the file breaks the layout.
 GameFile ReadGameFile(const std::string& text, const std::string& fileName);
 
+// The files a game names beside it (tile sheet, sounds, music), each once,
+// in the order read, "\" turned to "/". Empty names are left out.
+std::vector<std::string> NamedFiles(const GameFile& f);
+
 // The tile code of one map cell given its two characters (0 for a character
 // missing because the row is too short).
 int16_t TileCodeOfPair(char32_t first, char32_t second);

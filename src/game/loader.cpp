@@ -425,6 +425,10 @@ int16_t SheetCellOf(int16_t code) {
   }
 }
 
+std::vector<std::string> GameNamedFiles(const std::string& path) {
+  return NamedFiles(ReadGameFile(DecodeGameText(ReadGameBytes(path)), FileNameOf(path)));
+}
+
 std::string AskGameFile(Program& p) {
   return p.Sys.AskOpenFile(
       Translate(p, "ゲームを開く"), Translate(p, "Hopscapeゲーム(*.agm)"), "*.agm", DialogFolder(p),

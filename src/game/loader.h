@@ -28,6 +28,10 @@ struct GamePathParts {
 };
 std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules);
 
+// The files the game file at `path` names beside it (NamedFiles). Throws
+// LoadError as a load would for a missing or broken game file.
+std::vector<std::string> GameNamedFiles(const std::string& path);
+
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 

@@ -1,14 +1,57 @@
 // hopscape in a web page: the page passes the game to open, then
 // optionally a seed for the random generator (so a test can play the same
 // round as the headless runner).
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "core/program.h"
 #include "core/whole_number.h"
+#include "game/game_file.h"
+#include "game/loader.h"
 #include "platform/web/web_platform.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
+#include "shell/settings.h"
+
+namespace {
+
+// A page is never closed the way a program is: the settings are written
+// whenever they change, not only at the end, so that a reload keeps them.
+class SettingsKeeper : public hop::FrameObserver {
+ public:
+  void BeforePass(hop::Program& p, int64_t pass) override {
+    if (pass == 1) written_ = hop::SettingsRecord(p.Config);
+  }
+  void AfterPass(hop::Program& p, int64_t) override {
+    std::string now = hop::SettingsRecord(p.Config);
+    if (now == written_) return;
+    hop::WriteSettings(p);
+    written_ = std::move(now);
+  }
+
+ private:
+  std::string written_;
+};
+
+}  // namespace
+
+// For the page: the files the game file at `path` names beside it, one a
+// line (malloc'd; the page frees it). Empty when the game file cannot be
+// read: opening it then shows the loader's own message.
+extern "C" char* hopscape_named_files(const char* path) {
+  std::string lines;
+  try {
+    for (const std::string& name : hop::GameNamedFiles(path)) lines += name + "\n";
+  } catch (const std::exception&) {
+    lines.clear();
+  }
+  char* out = static_cast<char*>(std::malloc(lines.size() + 1));
+  if (out) std::memcpy(out, lines.c_str(), lines.size() + 1);
+  return out;
+}
 
 int main(int argc, char** argv) {
   std::string error;
@@ -19,6 +62,8 @@ int main(int argc, char** argv) {
   }
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::WebProgramDir;
+  // The page sets LANG to its own language; the catalogues come with it.
+  hop::UseLanguage(program, hop::MachineLanguage(), std::string(hop::WebProgramDir) + "/locale");
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {
@@ -26,6 +71,8 @@ int main(int argc, char** argv) {
     options.SeedGiven = seed.has_value();
     options.Seed = static_cast<uint64_t>(seed.value_or(1));
   }
+  SettingsKeeper keeper;
+  options.Observer = &keeper;
   hop::Main(program, options);
   return 0;
 }

@@ -1,9 +1,12 @@
 #include "sim/sim.h"
 
 #include <fstream>
+#include <iostream>
 #include <sstream>
 
 #include "core/paths.h"
+#include "game/game_file.h"
+#include "game/loader.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/playback_folder.h"
@@ -70,6 +73,17 @@ const char* IconName(MessageIcon icon) {
 
 int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   SimOptions o = options;
+  if (!o.NamedFilesOf.empty()) {
+    try {
+      for (const std::string& name : GameNamedFiles(GameFilePath(o.NamedFilesOf))) {
+        std::cout << name << '\n';
+      }
+    } catch (const LoadError& e) {
+      error = e.what();
+      return 2;
+    }
+    return 0;
+  }
   std::vector<ScriptEvent> events;
   ReplayData replay;
   ReplayFolder folder;

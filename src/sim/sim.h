@@ -33,6 +33,7 @@ struct SimOptions {
   std::string NoticesFile;
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
+  std::string NamedFilesOf;       // print the files this game names, one a line, and stop
   bool Force = false;             // play a replay even when its game file's digest differs
   // Sees the program after every pass (the solver follows its route so).
   std::function<void(const Program&, int64_t pass)> AfterEachPass;

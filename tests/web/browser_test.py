@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 try:
@@ -49,7 +50,7 @@ class Page:
             [chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
              "--remote-debugging-port=0", f"--user-data-dir={profile}", "--no-first-run",
              "--no-default-browser-check", "--autoplay-policy=no-user-gesture-required",
-             "--window-size=800,700", "about:blank"],
+             "--window-size=800,700", "--lang=en-US", "about:blank"],
             stdout=log, stderr=log)
         port_file = os.path.join(profile, "DevToolsActivePort")
         for _ in range(300):
@@ -89,7 +90,8 @@ class Page:
             d = params["exceptionDetails"]
             self.errors.append("exception: " + d.get("exception", {}).get("description", d["text"]))
         elif method == "Log.entryAdded" and params["entry"]["level"] == "error":
-            self.errors.append("log: " + params["entry"]["text"])
+            entry = params["entry"]
+            self.errors.append("log: " + entry["text"] + (f" ({entry['url']})" if entry.get("url") else ""))
 
     def call(self, method, **params):
         self.next_id += 1
@@ -170,12 +172,21 @@ def save_rgb(data, path):
 class Run:
     def __init__(self, site, sim, source, work):
         self.site, self.source, self.work = site, source, work
-        # The page has no message catalogues: the runner it is compared with
-        # runs as a copy with none beside it, so that both show the program's
-        # own texts whatever the language.
+        # The page speaks the browser's language (English here, see Page)
+        # with the program's catalogues; the runner it is compared with runs
+        # as a copy with the build's catalogues beside it, in English too.
         self.sim = os.path.join(work, "runner", os.path.basename(sim))
         os.makedirs(os.path.dirname(self.sim))
         shutil.copy2(sim, self.sim)
+        locale = os.path.join(os.path.dirname(sim), "locale")
+        if os.path.isdir(locale):
+            shutil.copytree(locale, os.path.join(work, "runner", "locale"))
+        # A writable system folder beside it: the portable layout, which
+        # reads the catalogues beside the program.
+        os.makedirs(os.path.join(work, "runner", "system"))
+        self.env = {**{k: v for k, v in os.environ.items()
+                       if k not in ("LANGUAGE", "LC_ALL", "LC_MESSAGES")},
+                    "LANG": "en_US.UTF-8"}
         self.game = os.path.join(source, "games/sample/sample.agm")
 
     def sim_dir(self, name, save_from=None):
@@ -189,21 +200,29 @@ class Run:
                     shutil.copy(os.path.join(save_from, "system", f), os.path.join(d, "system"))
         return d
 
-    def reference(self, name, keys, passes, game=None, dialog=(), save_from=None):
-        """Runs the headless runner; returns its folder. Pictures: <folder>/<pass>.png."""
+    def reference(self, name, keys, passes, game=None, dialog=(), save_from=None, extra=(),
+                  events=()):
+        """Runs the headless runner; returns its folder. Pictures: <folder>/<pass>.png.
+        extra: files copied into its system folder; events: further script
+        lines as (pass, text), e.g. (40, "handoff /path/game.agm")."""
         d = self.sim_dir(name, save_from)
+        for f in extra:
+            shutil.copy(f, os.path.join(d, "system"))
         script = os.path.join(d, "keys.txt")
+        lines = [(pass_, f"{'down' if down else 'up'} {key}") for pass_, key, down in keys]
+        lines += list(events)
         with open(script, "w") as f:
-            for pass_, key, down in keys:
-                f.write(f"{pass_} {'down' if down else 'up'} {key}\n")
+            for pass_, text in sorted(lines, key=lambda l: l[0]):
+                f.write(f"{pass_} {text}\n")
         args = [self.sim, "--program-dir", d, "--command-line", game or self.game,
                 "--seed", SEED, "--input", script, "--frames", str(max(passes)),
-                "--messages", os.path.join(d, "messages.txt")]
+                "--messages", os.path.join(d, "messages.txt"),
+                "--notices", os.path.join(d, "notices.txt")]
         for answer in dialog:
             args += ["--dialog", answer]
         for p in passes:
             args += ["--screenshot", f"{p}={d}/{p}.png"]
-        subprocess.run(args, check=True)
+        subprocess.run(args, check=True, env=self.env)
         return d
 
     def same_picture(self, what, real, ref_png):
@@ -225,6 +244,453 @@ def key_plan(*taps):
     return out
 
 
+# ---- The page: games from files, at an address, published; saves and settings
+# kept and carried; offline ------------------------------------------------------
+
+def sample_files(source):
+    d = os.path.join(source, "games/sample")
+    return {f: os.path.join(d, f) for f in os.listdir(d)}
+
+
+def copy_game(source, dest, name, agm="sample.agm", leave_out=()):
+    """A copy of the sample game in dest/name/ whose game file is name.agm."""
+    folder = os.path.join(dest, name)
+    os.makedirs(folder)
+    for f, path in sample_files(source).items():
+        if f.endswith(".agm") or f in leave_out:
+            continue
+        shutil.copy(path, os.path.join(folder, f))
+    shutil.copy(os.path.join(source, "games/sample", agm), os.path.join(folder, name + ".agm"))
+    return os.path.join(folder, name + ".agm")
+
+
+def set_files(page, selector, files):
+    doc = page.call("DOM.getDocument")
+    node = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"], selector=selector)
+    page.call("DOM.setFileInputFiles", nodeId=node["nodeId"], files=files)
+
+
+def fresh(page, base):
+    """A profile with nothing kept: no storage, no service worker."""
+    page.call("Storage.clearDataForOrigin", origin=base.rstrip("/"), storageTypes="all")
+
+
+def open_until_message(page, url, capture=()):
+    """Loads the page and waits for its first message box, which may come
+    before the first pass (a game that fails at the start)."""
+    plan = json.dumps({"capture": list(capture)})
+    script = page.call("Page.addScriptToEvaluateOnNewDocument",
+                       source=f"window.hopscapeTestPlan = {plan};")
+    page.call("Page.navigate", url=url)
+    page.wait_for("typeof hopscapeTest === 'object' && hopscapeTest.messages.length > 0",
+                  "a message box")
+    page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+
+
+def system_state(page):
+    """Every file of the system folder outside games/, name -> base64."""
+    return page.eval("""(() => {
+        const FS = hopscapeTest.module.FS, dir = '/hopscape/system', out = {};
+        for (const n of FS.readdir(dir)) {
+            const p = dir + '/' + n;
+            if (n === '.' || n === '..' || !FS.isFile(FS.stat(p).mode)) continue;
+            let s = '';
+            for (const c of FS.readFile(p)) s += String.fromCharCode(c);
+            out[n] = btoa(s);
+        }
+        return out;
+    })()""")
+
+
+def test_open_ten_times(page, run, url, base):
+    """Ten games opened in a row through the page's files chooser: each is
+    stored whole before the program opens it, and each opens as the runner
+    opens the same game dropped at the same pass."""
+    games = os.path.join(run.work, "ten")
+    paths = [copy_game(run.source, games, f"mygame{i}", "sample_skin.agm" if i % 2 else "sample.agm")
+             for i in range(10)]
+    fresh(page, base)
+    page.open(url)
+    page.eval("hopscapeTest.captureAfterDrop = 15")
+    for i, agm in enumerate(paths):
+        page.eval("document.getElementById('open-game').click()")
+        page.wait_for("document.getElementById('chooser').open", "the file chooser")
+        folder = os.path.dirname(agm)
+        set_files(page, "#chooser-files", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+        page.wait_for(f"hopscapeTest.drops.length === {i + 1}", f"game {i} to be handed over")
+        stored = page.eval(f"""new Promise((resolve) => {{
+            const r = indexedDB.open('/hopscape/system');
+            r.onsuccess = () => {{
+                const all = r.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+                all.onsuccess = () => resolve(all.result.filter(
+                    (k) => k.startsWith('/hopscape/system/games/mygame{i}/')).length);
+            }};
+        }})""")
+        if stored != len(os.listdir(folder)):
+            raise Failure(f"game {i}: {stored} of its {len(os.listdir(folder))} files were stored "
+                          "when the program was told to open it")
+        # Its title is on screen before the next game comes.
+        page.wait_pass(page.eval(f"hopscapeTest.drops[{i}]") + 15)
+    drops = page.eval("hopscapeTest.drops")
+    shots = [d + 15 for d in drops]
+    page.wait_pass(max(shots))
+    if page.eval("hopscapeTest.messages.length"):
+        raise Failure(f"messages opening the games: {page.eval('hopscapeTest.messages')}")
+    ref = run.reference("ten", [], shots, events=[(d + 1, f"handoff {p}") for d, p in zip(drops, paths)])
+    for i, shot in enumerate(shots):
+        run.same_picture(f"game {i} of 10 opened from files", page.frame(shot), f"{ref}/{shot}.png")
+    if len(set(page.frame(s) for s in shots[:2])) != 2:
+        raise Failure("the plain and the skin-look game showed the same title")
+    print("ok: 10 games opened from files, 10 loads")
+
+
+def test_game_at_address(page, run, www, base, other_origin):
+    """?game= names a game served beside the page; another site's is refused."""
+    beside = copy_game(run.source, www, "beside")
+    ref = run.reference("beside", [], [10], game=beside)
+    sample_ref = run.reference("sample-title", [], [10])
+    cases = [  # (what, ?game= value, the picture expected, refused)
+        ("relative", "beside/beside.agm", ref, False),
+        ("absolute path", "/beside/beside.agm", ref, False),
+        ("full address", f"{base}beside/beside.agm", ref, False),
+        ("another site", f"{other_origin}/beside/beside.agm", sample_ref, True),
+    ]
+    for what, value, ref_dir, refused in cases:
+        fresh(page, base)
+        url = f"{base}index.html?seed={SEED}&game={urllib.parse.quote(value, safe='')}"
+        if refused:
+            # Said before the program starts; then the sample plays.
+            open_until_message(page, url, capture=[10])
+            text = page.eval("hopscapeTest.messages[0].text")
+            if value not in text:
+                raise Failure(f"{what}: the refusal does not name the address: {text!r}")
+            page.eval("document.getElementById('message-ok').click()")
+        else:
+            page.open(url, capture=[10])
+        run.same_picture(f"?game= {what}", page.frame(10), f"{ref_dir}/10.png")
+        if not refused and page.eval("hopscapeTest.messages.length"):
+            raise Failure(f"{what}: {page.eval('hopscapeTest.messages')}")
+
+    # A list of games beside the page: the page starts with a chooser of them.
+    listing = os.path.join(www, "games.json")
+    os.unlink(listing)
+    with open(listing, "w") as f:
+        json.dump([{"title": "The sample", "path": "/hopscape/games/sample/sample.agm"},
+                   {"title": "Beside", "path": "beside/beside.agm"}], f)
+    try:
+        fresh(page, base)
+        script = page.call("Page.addScriptToEvaluateOnNewDocument",
+                           source="window.hopscapeTestPlan = {capture: [10]};")
+        page.call("Page.navigate", url=f"{base}index.html?seed={SEED}")
+        page.wait_for("typeof hopscapeTest === 'object' && document.getElementById('games').open",
+                      "the list of games")
+        page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+        titles = page.eval("[...document.querySelectorAll('#games-list button')].map((b) => b.textContent)")
+        if titles != ["The sample", "Beside"]:
+            raise Failure(f"the list of games shows {titles}")
+        page.eval("document.querySelectorAll('#games-list button')[1].click()")
+        run.same_picture("a game chosen from games.json", page.frame(10), f"{ref}/10.png")
+    finally:
+        os.unlink(listing)
+        os.symlink(os.path.join(run.site, "games.json"), listing)
+
+
+def test_missing_files(page, run, www, base):
+    """A file the game names that the server lacks, or whose name would leave
+    the game's folder, is not there: the loader's message names it."""
+    copy_game(run.source, www, "missing", leave_out=("tiles.png",))
+    escape = copy_game(run.source, www, "escape", leave_out=("tiles.png",))
+    text = open(os.path.join(run.source, "games/sample/sample.agm"), "rb").read()
+    with open(escape, "wb") as f:
+        f.write(text.replace(b'"tiles.png"', b'"../beside/tiles.png"', 1))
+    for name, named in (("missing", "tiles.png"), ("escape", "../beside/tiles.png")):
+        fresh(page, base)
+        open_until_message(page, f"{base}index.html?seed={SEED}&game={name}/{name}.agm")
+        shown = page.eval("hopscapeTest.messages[0]")
+        expected_path = f"/hopscape/system/games/web/{name}/{named}"
+        if expected_path not in shown["text"] or "does not exist" not in shown["text"]:
+            raise Failure(f"{name}: the message does not name {expected_path}: {shown}")
+        page.eval("document.getElementById('message-ok').click()")
+        print(f"ok: {name}: the loader's message ({shown['text']!r})")
+    # The server's answer for the missing picture is the one error expected.
+    page.errors = [e for e in page.errors if not e.endswith("/missing/tiles.png)")]
+
+
+def test_published(page, run, chromium, source, sim):
+    """A folder written by publish-web.sh, served alone, plays its game."""
+    out = os.path.join(run.work, "published")
+    game = os.path.join(source, "games/sample/sample_skin.agm")
+    subprocess.run(["bash", os.path.join(source, "scripts/publish-web.sh"), game, out],
+                   check=True, env={**os.environ, "HOPSCAPE_SITE": run.site, "HOPSCAPE_SIM": sim})
+    own = sorted(os.listdir(os.path.join(out, "sample_skin")))
+    named = subprocess.run([sim, "--named-files", game], check=True, capture_output=True,
+                           text=True).stdout.split()
+    if own != sorted(named + ["sample_skin.agm"]):
+        raise Failure(f"the published game folder holds {own}")
+    page_html = open(os.path.join(out, "index.html"), encoding="utf-8").read()
+    for tag in ('property="og:title" content="Hopscape Sample"', 'property="og:image"',
+                'name="hopscape-game" content="sample_skin/sample_skin.agm"'):
+        if tag not in page_html:
+            raise Failure(f"the published page lacks {tag}")
+    ref = run.reference("published", [], [10], game=game)
+    if png_rgb(os.path.join(out, "preview.png")) != png_rgb(f"{ref}/10.png"):
+        raise Failure("the preview picture is not the game's title screen")
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), out],
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        base = server.stdout.readline().strip()
+        page.open(f"{base}?seed={SEED}", capture=[10])
+        run.same_picture("published folder plays its game", page.frame(10), f"{ref}/10.png")
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def test_settings_kept(page, run, url, base):
+    """Music switched off on the options screen stays off after a reload:
+    the settings file is the one the runner writes when it ends."""
+    keys = key_plan((20, "DOWN"), (30, "DOWN"), (40, "SPACE"), (60, "DOWN"), (70, "SPACE"))
+    # The runner writes its settings file as it ends (closed at pass 100).
+    ref = run.reference("settings", keys, [90, 110], events=[(100, "close")])
+    fresh(page, base)
+    page.open(url, capture=[90], keys=keys)
+    run.same_picture("music switched off", page.frame(90), f"{ref}/90.png")
+    expected = open(f"{ref}/system/config.dat", "rb").read()
+    page.wait_for("hopscapeTest.syncs > 0", "the settings to be stored")
+    look = key_plan((20, "DOWN"), (30, "DOWN"), (40, "SPACE"))
+    ref2 = run.reference("settings-after", look, [60], extra=[f"{ref}/system/config.dat"])
+    page.open(url, capture=[60], keys=look)
+    if page.read_file("/hopscape/system/config.dat") != expected:
+        raise Failure(f"after a reload the settings file is "
+                      f"{page.read_file('/hopscape/system/config.dat')!r}, not {expected!r}")
+    run.same_picture("music still off after a reload", page.frame(60), f"{ref2}/60.png")
+
+
+def test_export_import(page, run, url, base, save_ref):
+    """Saves and settings exported, imported into a fresh profile: the same
+    bytes. A foreign or broken file changes nothing and says why."""
+    exported = page.eval("hopscapeTest.exportText()")
+    archive = json.loads(exported)
+    names = sorted(f["name"] for f in archive["files"])
+    saves = [n for n in names if n.endswith(".sav")]
+    if not saves:
+        raise Failure(f"the export holds {names}")
+    before = system_state(page)
+    export_file = os.path.join(run.work, "export.json")
+    with open(export_file, "w") as f:
+        f.write(exported)
+
+    good = archive["files"][0]
+    bad_cases = [  # (what, file text, words the refusal holds)
+        ("not JSON", "PK\x03\x04 a zip", "not a Hopscape export"),
+        ("another format", json.dumps({"format": "other", "version": 1, "files": []}),
+         "not a Hopscape export"),
+        ("a later version", json.dumps({**archive, "version": 2}), "version 2"),
+        ("a name climbing out", json.dumps({**archive, "files": [
+            good, {"name": "../x.sav", "size": 1, "data": "AA=="}]}), "../x.sav"),
+        ("a game among saves", json.dumps({**archive, "files": [
+            {"name": "games/a.agm", "size": 1, "data": "AA=="}]}), "games/a.agm"),
+        ("a size that does not match", json.dumps({**archive, "files": [
+            {**good, "size": good["size"] + 1}]}), good["name"]),
+        ("broken base64", json.dumps({**archive, "files": [
+            {**good, "data": "!!" + good["data"]}]}), good["name"]),
+    ]
+    for what, text, words in bad_cases:
+        path = os.path.join(run.work, "bad-import.json")
+        with open(path, "w") as f:
+            f.write(text)
+        count = page.eval("hopscapeTest.messages.length")
+        set_files(page, "#import-file", [path])
+        page.wait_for(f"hopscapeTest.messages.length > {count}", f"the refusal of {what}")
+        shown = page.eval(f"hopscapeTest.messages[{count}].text")
+        if words not in shown:
+            raise Failure(f"{what}: the refusal says {shown!r}")
+        page.eval("document.getElementById('message-ok').click()")
+        if system_state(page) != before:
+            raise Failure(f"{what}: the import changed the system folder")
+        print(f"ok: import of {what} refused ({shown!r})")
+
+    fresh(page, base)
+    page.open(url)
+    if any(n.endswith(".sav") for n in system_state(page)):
+        raise Failure("the fresh profile has a save")
+    set_files(page, "#import-file", [export_file])
+    page.wait_for("hopscapeTest.messages.length > 0", "the import's word")
+    script = page.call("Page.addScriptToEvaluateOnNewDocument", source="window.hopscapeTestPlan = {};")
+    # OK starts the page again: clicked after this evaluation has returned.
+    page.eval("setTimeout(() => document.getElementById('message-ok').click(), 0)")
+    page.wait_for("typeof hopscapeTest === 'object' && hopscapeTest.pass > 0 && "
+                  "hopscapeTest.messages.length === 0", "the page to start again")
+    page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+    after = system_state(page)
+    for n in names:
+        if after.get(n) != before.get(n):
+            raise Failure(f"{n} differs after export and import")
+    if base64.b64decode(after[saves[0]]) != open(f"{save_ref}/system/{saves[0]}", "rb").read():
+        raise Failure("the imported save is not the runner's")
+    print(f"ok: export then import into a fresh profile brought back {names}")
+
+
+def test_offline(run, chromium, source, site):
+    """After a first visit the page plays the sample with no server at all."""
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), site],
+                              stdout=subprocess.PIPE, text=True)
+    base = server.stdout.readline().strip()
+    log = open(os.path.join(run.work, "chromium-offline.log"), "w")
+    page = Page(chromium, os.path.join(run.work, "profile-offline"), log)
+    try:
+        url = f"{base}index.html?seed={SEED}"
+        page.open(url)
+        page.wait_for("""navigator.serviceWorker.ready.then(async (r) => {
+            const names = await caches.keys();
+            return !!r.active && r.active.state === 'activated' &&
+                names.some((n) => n.startsWith('hopscape-player-'));
+        })""", "the service worker to keep the player")
+        server.terminate()
+        server.wait()
+        page.call("Network.enable")
+        page.call("Network.emulateNetworkConditions", offline=True, latency=0,
+                  downloadThroughput=-1, uploadThroughput=-1)
+        ref = run.reference("offline", [], [10])
+        page.open(url, capture=[10])
+        run.same_picture("offline reload plays the sample", page.frame(10), f"{ref}/10.png")
+        page.errors = [e for e in page.errors if "ERR_INTERNET_DISCONNECTED" not in e]
+        if page.errors:
+            raise Failure("errors in the browser console offline:\n  " + "\n  ".join(page.errors))
+    finally:
+        page.close()
+        log.close()
+        if server.poll() is None:
+            server.terminate()
+            server.wait()
+
+
+def press(page, key, code, vk):
+    """A real key press, as the browser gets it from the keyboard."""
+    for kind in ("rawKeyDown", "keyUp"):
+        page.call("Input.dispatchKeyEvent", type=kind, key=key, code=code,
+                  windowsVirtualKeyCode=vk, nativeVirtualKeyCode=vk)
+
+
+def test_dialog_keys(page, run, url, base):
+    """With the chooser open, keys stay in it (the title cursor stays put),
+    and Escape cancels it without a word."""
+    fresh(page, base)
+    page.open(url)
+    page.eval("document.getElementById('open-game').click()")
+    page.wait_for("document.getElementById('chooser').open", "the file chooser")
+    for _ in range(3):
+        press(page, "ArrowDown", "ArrowDown", 40)
+        time.sleep(0.3)
+    press(page, "Escape", "Escape", 27)
+    page.wait_for("!document.getElementById('chooser').open", "Escape to close the chooser")
+    shot = page.eval("hopscapeTest.pass") + 10
+    page.eval(f"hopscapeTest.capture({shot})")
+    ref = run.reference("dialog-keys", [], [shot])
+    run.same_picture("title untouched by keys in the chooser", page.frame(shot), f"{ref}/{shot}.png")
+    if page.eval("hopscapeTest.messages.length") or page.eval("hopscapeTest.drops.length"):
+        raise Failure(f"cancelling the chooser said {page.eval('hopscapeTest.messages')}")
+    print("ok: Escape cancels the chooser silently")
+
+
+def test_exit_line(page, url):
+    """After "Exit" the page says the game has ended."""
+    page.open(url, keys=key_plan((20, "DOWN"), (30, "DOWN"), (40, "DOWN"), (50, "SPACE")))
+    page.wait_for("hopscapeTest.ended && !document.getElementById('ended').hidden",
+                  "the line saying the game has ended")
+    print("ok: after Exit the page says the game has ended")
+
+
+def test_open_during_round(page, run, url, base):
+    """A game opened from the page during a round is refused as a dropped
+    one is: the program's notice, at the runner's pass, shown on the page."""
+    games = os.path.join(run.work, "during")
+    agm = copy_game(run.source, games, "during")
+    keys = key_plan((20, "SPACE"))
+    fresh(page, base)
+    page.open(url, keys=keys)
+    page.wait_pass(40)
+    page.eval("document.getElementById('open-game').click()")
+    page.wait_for("document.getElementById('chooser').open", "the file chooser")
+    folder = os.path.dirname(agm)
+    set_files(page, "#chooser-files", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
+    page.wait_for("hopscapeTest.drops.length === 1", "the game to be handed over")
+    drop = page.eval("hopscapeTest.drops[0]")
+    ref = run.reference("during", keys, [drop + 10], events=[(drop + 1, f"handoff {agm}")])
+    expected = [line.split("\t", 1) for line in
+                open(f"{ref}/notices.txt", encoding="utf-8").read().splitlines()]
+    if not expected:
+        raise Failure("the runner showed no notice for a game dropped during a round")
+    page.wait_pass(drop + 10)
+    shown = [[str(n["pass"] + 1), n["text"]] for n in page.eval("hopscapeTest.notices")]
+    for e in expected:
+        if e not in shown:
+            raise Failure(f"the page showed the notices {shown}, the runner {expected}")
+    if page.eval("document.getElementById('status').textContent") != expected[-1][1]:
+        raise Failure("the notice is not on the page")
+    print(f"ok: a game opened during a round: {expected[-1][1]!r}")
+
+
+def test_page_language(page, url):
+    """The page's texts and <html lang> follow the browser's languages:
+    Japanese when it comes before English, else English."""
+    cases = [("ja-JP,ja,en", "ja", "ゲームを開く"), ("en-US,en", "en", "Open a game"),
+             ("fr-FR,ja,en", "ja", "ゲームを開く"), ("fr-FR,en,ja", "en", "Open a game"),
+             ("de-DE", "en", "Open a game")]
+    agent = page.eval("navigator.userAgent")
+    try:
+        for accept, lang, button in cases:
+            page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage=accept)
+            page.open(url)
+            shown = page.eval("[document.documentElement.lang, hopscapeTest.lang, "
+                              "document.getElementById('open-game').textContent]")
+            if shown != [lang, lang, button]:
+                raise Failure(f"with {accept} the page shows {shown}")
+    finally:
+        page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US")
+    print("ok: the page speaks the browser's language")
+
+
+def test_new_version(run, chromium, source, site):
+    """A new build of the player replaces the one kept: its files are served,
+    and the old build's cache is gone."""
+    copy = os.path.join(run.work, "versioned")
+    shutil.copytree(site, copy)
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), copy],
+                              stdout=subprocess.PIPE, text=True)
+    base = server.stdout.readline().strip()
+    log = open(os.path.join(run.work, "chromium-versions.log"), "w")
+    page = Page(chromium, os.path.join(run.work, "profile-versions"), log)
+    players = "caches.keys().then((n) => n.filter((k) => k.startsWith('hopscape-player-')))"
+    try:
+        url = f"{base}index.html?seed={SEED}"
+        page.open(url)
+        page.wait_for(f"navigator.serviceWorker.ready.then(() => {players}).then((n) => n.length === 1)",
+                      "the first build to be kept")
+        old = page.eval(players)
+        # The next build: another digest in the worker, another page script.
+        worker = open(os.path.join(copy, "sw.js"), encoding="utf-8").read()
+        build = old[0][len("hopscape-player-"):]
+        with open(os.path.join(copy, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker.replace(f"const Build = '{build}';", "const Build = 'next';"))
+        with open(os.path.join(copy, "page.js"), "a", encoding="utf-8") as f:
+            f.write("\nwindow.hopscapeBuildMark = 'next';\n")
+        page.open(url)
+        page.wait_for(f"{players}.then((n) => n.length === 1 && n[0] === 'hopscape-player-next')",
+                      "the new build to replace the old one's cache")
+        page.open(url)
+        if page.eval("window.hopscapeBuildMark || ''") != "next":
+            raise Failure("after an update the page still runs the old build's script")
+        if page.errors:
+            raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
+    finally:
+        page.close()
+        log.close()
+        server.terminate()
+        server.wait()
+    print(f"ok: a new build replaced {old[0]}")
+
+
 def main():
     if len(sys.argv) != 4:
         print(__doc__)
@@ -236,9 +702,15 @@ def main():
         return 77
     work = tempfile.mkdtemp(prefix="hopscape-web.")
     run = Run(site, sim, source, work)
-    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), site],
+    # The site, with games beside it: what a host serves.
+    www = os.path.join(work, "www")
+    os.makedirs(www)
+    for f in os.listdir(site):
+        os.symlink(os.path.join(site, f), os.path.join(www, f))
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), www],
                               stdout=subprocess.PIPE, text=True)
     base = server.stdout.readline().strip()
+    other_origin = base.rstrip("/").replace("127.0.0.1", "localhost")
     log = open(os.path.join(work, "chromium.log"), "w")
     passed = False
     page = None
@@ -276,6 +748,7 @@ def main():
         run.same_picture("title with a save after a reload", page.frame(10), f"{ref2}/10.png")
         run.same_picture("cursor on Load", page.frame(25), f"{ref2}/25.png")
         run.same_picture("saved round resumed", page.frame(60), f"{ref2}/60.png")
+        test_export_import(page, run, url, base, ref)
 
         # ---- A game opened from files, and a broken one ----------------------
         broken = os.path.join(work, "broken")
@@ -313,9 +786,21 @@ def main():
                 if page.eval("hopscapeTest.messages.length") != 0:
                     raise Failure("a message box appeared opening a good game")
 
+        test_open_ten_times(page, run, url, base)
+        test_game_at_address(page, run, www, base, other_origin)
+        test_missing_files(page, run, www, base)
+        test_settings_kept(page, run, url, base)
+        test_published(page, run, chromium, source, sim)
+        test_dialog_keys(page, run, url, base)
+        test_open_during_round(page, run, url, base)
+        test_exit_line(page, url)
+        test_page_language(page, url)
+
         if page.errors:
             raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
         print("ok: no errors in the browser console")
+        test_offline(run, chromium, source, site)
+        test_new_version(run, chromium, source, site)
         passed = True
         print("PASS")
         return 0

@@ -25,6 +25,12 @@ EM_ASYNC_JS(char*, hop_page_open_file, (const char* title, const char* filter), 
 EM_JS(void, hop_page_presented, (double pass, const void* pixels, int w, int h), {
   Module.hopscapePage.presented(pass, HEAPU8.subarray(pixels, pixels + w * h * 4), w, h);
 });
+EM_JS(void, hop_page_ended, (), {
+  Module.hopscapePage.ended();
+});
+EM_JS(void, hop_page_notice, (const char* text), {
+  Module.hopscapePage.notice(UTF8ToString(text));
+});
 EM_JS(int, hop_page_active, (), {
   return Module.hopscapePage.active() ? 1 : 0;
 });
@@ -62,6 +68,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_game_key(int n, int down) {
   return 0;
 }
 
+// A game opened from the page (its files chooser, a drop) comes to the
+// program as a file dropped on its window: on the title it opens, during a
+// round the program says it cannot. Returns 0 when the queue is full.
+extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_drop_file(const char* path) {
+  return hop::PushSyntheticDrop(path) ? 1 : 0;
+}
+
 namespace hop {
 
 namespace {
@@ -96,6 +109,17 @@ class WebPlatform : public PlatformRelay {
   void SetGameKeys(const std::array<int16_t, 8>& keys) override {
     hop_page_game_keys(keys.data());
     PlatformRelay::SetGameKeys(keys);
+  }
+  // The window closes only as the program ends ("Exit"): the page says so.
+  void CloseWindow() override {
+    PlatformRelay::CloseWindow();
+    hop_page_ended();
+  }
+  // A notice takes the window's caption on the desktop; a tab's title is
+  // easily missed, so the page shows it too.
+  void ShowNotice(const std::string& utf8) override {
+    PlatformRelay::ShowNotice(utf8);
+    hop_page_notice(utf8.c_str());
   }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Writes a folder ready to upload to a web server: the browser player, one
+# game with only the files it names, and a page that starts it, with the
+# game's title, description and title screen for link previews.
+# Usage: publish-web.sh GAME.agm OUT_DIR [BASE_URL]
+#   BASE_URL (optional): where OUT_DIR will be served, so that link previews
+#   name the picture by its full address.
+# Needs the browser build (build-web/site, scripts/web.sh) and the headless
+# runner (build/hopscape-sim); HOPSCAPE_SITE and HOPSCAPE_SIM name others.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+if [ $# -lt 2 ] || [ $# -gt 3 ]; then
+  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  exit 2
+fi
+game="$(realpath "$1")"
+out="$2"
+base="${3:-}"
+site="${HOPSCAPE_SITE:-$here/build-web/site}"
+sim="${HOPSCAPE_SIM:-$here/build/hopscape-sim}"
+[ -f "$game" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
+[ -f "$site/hopscape.wasm" ] || { echo "publish-web: no browser build in $site (scripts/web.sh)" >&2; exit 1; }
+[ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
+if [ -e "$out" ] && [ -n "$(ls -A "$out")" ]; then
+  echo "publish-web: $out is not empty" >&2
+  exit 1
+fi
+mkdir -p "$out"
+
+exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" <<'PY'
+import html, os, shutil, subprocess, sys, tempfile
+
+here, site, sim, game, out, base = sys.argv[1:]
+game_dir = os.path.dirname(game)
+name = os.path.splitext(os.path.basename(game))[0]
+
+# The files the game names, as the program reads them.
+listed = subprocess.run([sim, "--named-files", game], check=True, capture_output=True,
+                        text=True).stdout.splitlines()
+
+
+def inside(rel):
+    """A name that stays in the game's folder: not absolute, no '..'."""
+    parts = [p for p in rel.split("/") if p not in ("", ".")]
+    return bool(parts) and not rel.startswith("/") and ".." not in parts and ":" not in parts[0]
+
+
+dest = os.path.join(out, name)
+os.makedirs(dest)
+shutil.copy2(game, os.path.join(dest, os.path.basename(game)))
+for rel in listed:
+    if not inside(rel):
+        print(f"publish-web: {rel} is outside the game's folder; left out", file=sys.stderr)
+        continue
+    src = os.path.join(game_dir, rel)
+    if not os.path.isfile(src):
+        print(f"publish-web: {rel} is missing; the game will say so", file=sys.stderr)
+        continue
+    os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
+    shutil.copy2(src, os.path.join(dest, rel))
+
+# The player.
+for f in os.listdir(site):
+    if f in ("index.html", "games.json") or os.path.isdir(os.path.join(site, f)):
+        continue
+    shutil.copy2(os.path.join(site, f), os.path.join(out, f))
+with open(os.path.join(out, "games.json"), "w") as f:
+    f.write("[]\n")
+
+# The title screen, drawn by the headless runner.
+work = tempfile.mkdtemp(prefix="hopscape-publish.")
+try:
+    shutil.copytree(os.path.join(here, "assets/system"), os.path.join(work, "system"))
+    subprocess.run([sim, "--program-dir", work, "--command-line", game, "--frames", "10",
+                    "--screenshot", f"10={os.path.join(out, 'preview.png')}"], check=True)
+finally:
+    shutil.rmtree(work, ignore_errors=True)
+
+# Title and description: the first line of the game file.
+raw = open(game, "rb").read()
+try:
+    text = raw.decode("utf-8-sig")
+except UnicodeDecodeError:
+    text = raw.decode("cp932", errors="replace")
+first = text.splitlines()[0] if text else ""
+fields, field, quoted = [], "", False
+for c in first:
+    if c == '"':
+        quoted = not quoted
+    elif c == "," and not quoted:
+        fields.append(field)
+        field = ""
+    else:
+        field += c
+fields.append(field)
+title = fields[0].strip() if fields and fields[0].strip() else name
+note = fields[1].strip() if len(fields) > 1 else ""
+
+e = lambda s: html.escape(s, quote=True)
+image = (base.rstrip("/") + "/preview.png") if base else "preview.png"
+head = (f"<title>{e(title)} – Hopscape</title>\n"
+        f'<meta name="hopscape-game" content="{e(name)}/{e(os.path.basename(game))}">\n'
+        f'<meta property="og:type" content="website">\n'
+        f'<meta property="og:title" content="{e(title)}">\n'
+        f'<meta property="og:description" content="{e(note)}">\n'
+        f'<meta property="og:image" content="{e(image)}">\n'
+        f'<meta name="twitter:card" content="summary_large_image">\n')
+page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
+page = page.replace("<title>Hopscape</title>\n", head, 1)
+page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',
+                    f'<meta name="description" content="{e(note or title)}">', 1)
+with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
+    f.write(page)
+print(f"published {title!r} in {out}")
+PY

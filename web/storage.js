@@ -1,0 +1,283 @@
+// The page's files: games written into the program's file system, the
+// system folder kept in the browser's storage (IndexedDB), games fetched
+// from the server, and the export and import of saves and settings.
+'use strict';
+
+(() => {
+  const ProgramDir = '/hopscape';
+  const SystemDir = ProgramDir + '/system';
+  const GamesDir = SystemDir + '/games';
+  const ArchiveFormat = 'hopscape-player-data';
+  const ArchiveVersion = 1;
+  const MaxArchiveFileBytes = 4 << 20;  // far above any save or settings file
+  const MaxArchiveFiles = 256;
+
+  // Relative name parts with nothing that climbs out of the game's folder:
+  // null when the name is absolute, climbs ("..") or is empty.
+  function safeParts(name) {
+    if (typeof name !== 'string' || name === '' || name.startsWith('/') || /^[a-z]+:/i.test(name)) return null;
+    const parts = name.split('/').filter((s) => s && s !== '.');
+    if (parts.length === 0 || parts.includes('..')) return null;
+    return parts;
+  }
+
+  // Files as {path relative to the game's folder, bytes}.
+  async function readPicked(fileList) {
+    const files = [];
+    for (const f of fileList) {
+      const rel = f.webkitRelativePath || f.name;
+      files.push({ path: rel, data: new Uint8Array(await f.arrayBuffer()) });
+    }
+    return stripCommonFolder(files);
+  }
+
+  async function readDropped(items) {
+    const entries = [...items].map((i) => i.webkitGetAsEntry && i.webkitGetAsEntry()).filter(Boolean);
+    const files = [];
+    const walk = async (entry, prefix) => {
+      if (entry.isFile) {
+        const file = await new Promise((res, rej) => entry.file(res, rej));
+        files.push({ path: prefix + file.name, data: new Uint8Array(await file.arrayBuffer()) });
+      } else if (entry.isDirectory) {
+        const reader = entry.createReader();
+        for (;;) {
+          const batch = await new Promise((res, rej) => reader.readEntries(res, rej));
+          if (batch.length === 0) break;
+          for (const e of batch) await walk(e, `${prefix}${entry.name}/`);
+        }
+      }
+    };
+    for (const e of entries) await walk(e, '');
+    return stripCommonFolder(files);
+  }
+
+  // A chosen folder's own name is not part of the game's relative names.
+  function stripCommonFolder(files) {
+    const first = files.length ? files[0].path.split('/')[0] : '';
+    if (first && files.every((f) => f.path.startsWith(first + '/'))) {
+      for (const f of files) f.path = f.path.slice(first.length + 1);
+    }
+    return files;
+  }
+
+  class Store {
+    constructor(module, onSynced) {
+      this.FS = module.FS;
+      this.onSynced = onSynced;
+      this.running = null;  // the write to IndexedDB under way
+      this.queued = null;   // the one after it, taking every change made meanwhile
+    }
+
+    // Writes the system folder to the browser's storage. The promise ends
+    // when a write that began after this call has ended: so it covers every
+    // change made before the call (a write under way may have missed them).
+    sync() {
+      if (!this.running) {
+        this.running = new Promise((resolve) => this.FS.syncfs(false, (err) => {
+          if (err) console.warn('hopscape: cannot keep the system folder:', err);
+          else this.onSynced();
+          this.running = null;
+          resolve();
+        }));
+        return this.running;
+      }
+      if (!this.queued) {
+        this.queued = this.running.then(() => {
+          this.queued = null;
+          return this.sync();
+        });
+      }
+      return this.queued;
+    }
+
+    // Every file written, renamed or removed in the system folder is stored.
+    watchWrites() {
+      const FS = this.FS;
+      const store = this;
+      const inSystem = (p) => typeof p === 'string' && p.startsWith(SystemDir + '/');
+      const close = FS.close;
+      FS.close = function (stream, ...rest) {
+        const wrote = stream && (stream.flags & 3) !== 0 && inSystem(stream.path);
+        const r = close.call(this, stream, ...rest);
+        if (wrote) store.sync();
+        return r;
+      };
+      for (const name of ['rename', 'unlink']) {
+        const original = FS[name];
+        FS[name] = function (path, ...rest) {
+          const r = original.call(this, path, ...rest);
+          if (inSystem(path)) store.sync();
+          return r;
+        };
+      }
+    }
+
+    // Writes a game's files under the system folder and stores them all;
+    // resolves to the game file's path, or '' when none is among them.
+    async mountGame(files) {
+      const FS = this.FS;
+      const game = files.find((f) => /\.agm$/i.test(f.path) && safeParts(f.path));
+      if (!game) return '';
+      const name = safeParts(game.path).pop().replace(/\.agm$/i, '') || 'game';
+      const folder = `${GamesDir}/${name}`;
+      for (const f of files) {
+        const parts = safeParts(f.path);
+        if (!parts) continue;
+        const dir = [folder, ...parts.slice(0, -1)].join('/');
+        FS.mkdirTree(dir);
+        FS.writeFile(`${dir}/${parts[parts.length - 1]}`, f.data);
+      }
+      await this.sync();
+      return [folder, ...safeParts(game.path)].join('/');
+    }
+
+    // ---- Saves and settings as one file ---------------------------------
+    // Which files of the system folder travel: the saves and the settings.
+    static travels(name) {
+      return name === 'config.dat' || name === 'comfort.ini' ||
+        (/^[^/\\]+\.sav$/i.test(name) && !name.startsWith('.'));
+    }
+
+    exportText() {
+      const files = [];
+      for (const name of this.FS.readdir(SystemDir).sort()) {
+        const path = `${SystemDir}/${name}`;
+        if (!Store.travels(name) || !this.FS.isFile(this.FS.stat(path).mode)) continue;
+        const data = this.FS.readFile(path);
+        files.push({ name, size: data.length, data: toBase64(data) });
+      }
+      // Later kinds of data (a game library) join as further lists beside
+      // "files"; a reader of this version takes "files" only.
+      return JSON.stringify({ format: ArchiveFormat, version: ArchiveVersion, files }, null, 1);
+    }
+
+    // Checks an export completely before it writes anything: throws an
+    // Error whose message says why, and then nothing has changed.
+    async importText(text, t) {
+      let archive;
+      try {
+        archive = JSON.parse(text);
+      } catch (e) {
+        throw new Error(t('notArchive'));
+      }
+      if (!archive || archive.format !== ArchiveFormat || !Array.isArray(archive.files)) {
+        throw new Error(t('notArchive'));
+      }
+      if (archive.version !== ArchiveVersion) {
+        throw new Error(t('badVersion', archive.version, ArchiveVersion));
+      }
+      if (archive.files.length > MaxArchiveFiles) throw new Error(t('notArchive'));
+      const checked = [];
+      for (const f of archive.files) {
+        const name = f && f.name;
+        if (typeof name !== 'string' || !Store.travels(name)) throw new Error(t('badName', String(name)));
+        let data = null;
+        if (Number.isInteger(f.size) && f.size >= 0 && f.size <= MaxArchiveFileBytes &&
+            typeof f.data === 'string') {
+          data = fromBase64(f.data);
+        }
+        if (!data || data.length !== f.size) throw new Error(t('badSize', name));
+        checked.push({ name, data });
+      }
+      for (const { name, data } of checked) this.FS.writeFile(`${SystemDir}/${name}`, data);
+      await this.sync();
+      return checked.length;
+    }
+  }
+
+  function toBase64(bytes) {
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) {
+      s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    }
+    return btoa(s);
+  }
+
+  function fromBase64(text) {
+    if (!/^[A-Za-z0-9+/]*={0,2}$/.test(text) || text.length % 4 !== 0) return null;
+    const s = atob(text);
+    const out = new Uint8Array(s.length);
+    for (let i = 0; i < s.length; i++) out[i] = s.charCodeAt(i);
+    return out;
+  }
+
+  function removeTree(FS, path) {
+    let st;
+    try {
+      st = FS.lstat(path);
+    } catch (e) {
+      return;
+    }
+    if (FS.isDir(st.mode)) {
+      for (const name of FS.readdir(path)) {
+        if (name !== '.' && name !== '..') removeTree(FS, `${path}/${name}`);
+      }
+      FS.rmdir(path);
+    } else {
+      FS.unlink(path);
+    }
+  }
+
+  // ---- A game at an address -------------------------------------------------
+  // The address of a game named by ?game=: relative to the page, or absolute
+  // on this site. Null for another site's address (its files would run as
+  // this page's own) or anything that is not http(s).
+  function gameAddress(asked, pageUrl) {
+    let url;
+    try {
+      url = new URL(asked, pageUrl);
+    } catch (e) {
+      return null;
+    }
+    const page = new URL(pageUrl);
+    if (url.origin !== page.origin || !/^https?:$/.test(url.protocol)) return null;
+    if (!/\.agm$/i.test(url.pathname)) return null;
+    url.hash = '';
+    return url;
+  }
+
+  // Fetches the game file at `url` and every file it names (namesOf: the
+  // program's own reading of the game file) into the games folder. A name
+  // that would leave the game's folder is not fetched, nor is one the
+  // server does not have: the loader then names the missing file. Resolves
+  // to the game file's path; rejects when the game file itself cannot be had.
+  async function fetchGame(store, url, namesOf, progress) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url.pathname}: ${response.status} ${response.statusText}`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    const fileName = decodeURIComponent(url.pathname.split('/').pop());
+    const gameName = fileName.replace(/\.agm$/i, '') || 'game';
+    const folder = `${GamesDir}/web/${gameName}`;
+    const FS = store.FS;
+    removeTree(FS, folder);  // nothing left over from an earlier visit stands in for a missing file
+    FS.mkdirTree(folder);
+    const gamePath = `${folder}/${fileName}`;
+    FS.writeFile(gamePath, bytes);
+    const names = namesOf(gamePath);
+    let done = 0;
+    await Promise.all(names.map(async (name) => {
+      const parts = safeParts(name);
+      if (!parts) {
+        console.warn(`hopscape: ${name} is outside the game's folder; not fetched`);
+        return;
+      }
+      const fileUrl = new URL(parts.map(encodeURIComponent).join('/'), url);
+      try {
+        const r = await fetch(fileUrl);
+        if (!r.ok) return;  // the loader says which file is missing
+        const data = new Uint8Array(await r.arrayBuffer());
+        FS.mkdirTree([folder, ...parts.slice(0, -1)].join('/'));
+        FS.writeFile([folder, ...parts].join('/'), data);
+      } finally {
+        progress(++done, names.length);
+      }
+    }));
+    await store.sync();
+    return gamePath;
+  }
+
+  window.hopscapeStorage = {
+    ProgramDir, SystemDir, GamesDir, ArchiveFormat, ArchiveVersion,
+    Store, readPicked, readDropped, gameAddress, fetchGame, safeParts,
+  };
+})();
