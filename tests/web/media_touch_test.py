@@ -157,6 +157,10 @@ def check_music_off_line(page, base):
         else:
             plain(msg)
     page._event = grab
+    # The page's own interception sees no request that its service worker
+    # answers: go past the worker for this case.
+    page.call("Network.enable")
+    page.call("Network.setBypassServiceWorker", bypass=True)
     page.call("Fetch.enable", patterns=[{"urlPattern": "*TimGM6mb.sf2"}])
     try:
         open_plan(page, f"{base}index.html?seed={SEED}", {})
@@ -172,6 +176,7 @@ def check_music_off_line(page, base):
         page.wait_for("window.hopscapeMusic.failed !== ''", "the synthesizer to give up")
     finally:
         page.call("Fetch.disable")
+        page.call("Network.setBypassServiceWorker", bypass=False)
         page._event = plain
     line = page.eval("(() => { const e = document.getElementById('music-off');"
                      " return e.hidden ? '' : e.textContent; })()")
