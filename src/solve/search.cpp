@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 #include <queue>
-#include <string_view>
 
 #include "core/numbers.h"
 #include "play/enemies.h"
@@ -128,7 +127,8 @@ void RoundSearch::Pack(uint8_t* at) const {
   for (int i = 0; i < Walkers; ++i) *at++ = e.WalkerDir[i];
 }
 
-void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame) {
+void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+                         bool places) {
   P.Shell.Mode = GameMode::Playing;
   P.Shell.FrameCount = StartFrame + frames;
   Player& h = P.Hero;
@@ -147,6 +147,16 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
     SetGate(P, Keys8[k], P.Shell.FrameCount + rel);
   }
   Enemies& e = P.Foes;
+  if (!places) {
+    // The step puts every moving enemy in its moved place, direction
+    // included, itself: only a stomp is to be undone.
+    at += 10 * static_cast<size_t>(Bouncers);
+    for (int i = 0; i < Walkers; ++i, at += 10) std::memcpy(&e.WalkerState[i], at, 2);
+    h.Walking = *at++;
+    h.Facing = *at++;
+    h.Pose = *at++;
+    return;
+  }
   for (int i = 0; i < Bouncers; ++i) {
     e.BouncerAlive[i] = Get16(at);
     e.BouncerX[i] = Get16(at);
@@ -183,9 +193,24 @@ void RoundSearch::Reset() {
   Insert(0);
 }
 
+// Eight bytes a step, each multiplied in: the state's bytes are few and
+// their changes small, and this is taken for every state stepped.
 uint64_t RoundSearch::HashOf(const uint8_t* at) const {
-  return std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(at), KeySize));
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t h = KeySize * K;
+  size_t i = 0;
+  for (; i + 8 <= KeySize; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, at + i, 8);
+    h = (h ^ w) * K;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, at + i, KeySize - i);
+  h = (h ^ w) * K;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
 }
 
 // The table slot holding this state, or the empty slot where it would go.
@@ -271,9 +296,16 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     nodes_.push_back({parent, frames, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
     arena_.insert(arena_.end(), state.begin(), state.end());
     if (seen != Empty) {
+      nodes_[seen].Action |= Stale;
       table_[slot] = n;
     } else {
-      Insert(n);
+      // The slot found stands unless the table grows.
+      if (2 * (used_ + 1) > table_.size()) {
+        Grow();
+        slot = Find(state.data(), hash);
+      }
+      table_[slot] = n;
+      used_++;
     }
     open.push({Heuristic(), frames, n});
   };
@@ -283,7 +315,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     open.pop();
     const Node node = nodes_[q.Node];
     // A state later met with more time left replaced this one in the table.
-    if (table_[Find(StateOf(q.Node), HashOf(StateOf(q.Node)))] != q.Node) continue;
+    if (node.Action & Stale) continue;
     if (best != Empty && node.Frames + 1 >= nodes_[best].Frames) continue;
     if (node.Frames >= MaxFrames) continue;
     if ((++expansions & 1023) == 0) {
@@ -323,13 +355,21 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     }
     for (uint8_t action : Actions) {
       if ((action & HoldJump) && airborne && JumpAlone) continue;
-      Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
+      Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, moved == nullptr);
       Keys.Held = action;
       try {
         PlayRules(P, moved);
       } catch (const std::exception&) {
-        // The real loop goes on from a step cut short, and so does the search.
+        // The real loop goes on from a step cut short, and so does the search:
+        // from the whole state, the step fails again where it failed.
         run.Failures++;
+        if (moved) {
+          Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
+          try {
+            PlayRules(P, moved);
+          } catch (const std::exception&) {
+          }
+        }
       }
       P.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(P.Shell.FrameCount) + 1u);
       run.States++;
@@ -377,7 +417,8 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
   if (best != Empty) {
     run.Found = true;
     run.TimeLeftAtGoal = nodes_[best].TimeLeft;
-    for (uint32_t n = best; n != 0; n = nodes_[n].Parent) run.Route.push_back(nodes_[n].Action);
+    for (uint32_t n = best; n != 0; n = nodes_[n].Parent)
+      run.Route.push_back(static_cast<uint8_t>(nodes_[n].Action & ~Stale));
     std::reverse(run.Route.begin(), run.Route.end());
   }
   return run;

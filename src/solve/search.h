@@ -117,7 +117,10 @@ class RoundSearch {
   // Each state stepped goes through these: inline, defined in search.cpp
   // beside the search that calls them.
   inline void Pack(uint8_t* at) const;
-  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame);
+  // `places` false: the enemies' places are left as they are, for a step
+  // given the moves made.
+  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+                     bool places = true);
   int CellOfPlayer() const {
     const int col = (P.Hero.PlayerX + 16) / 32, row = (P.Hero.PlayerY + 16) / 32;
     if (row < 0 || col < 0 || row >= P.Game.Rows() || col >= P.Game.Cols()) return -1;
@@ -139,6 +142,7 @@ class RoundSearch {
   void Grow();
 
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr uint8_t Stale = 0x80;  // in Node::Action: replaced in the table
   std::vector<Node> nodes_;
   std::vector<uint8_t> arena_;
   std::vector<uint8_t> root_;
