@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "play/enemies.h"
+#include "play/player.h"
 #include "play_fixture.h"
 
 namespace hop::test {
@@ -335,6 +338,70 @@ TEST(PlayWalker, BottomRowWalkerLooksBelowTheMapWithoutFailing) {
   for (int i = 0; i < 3; ++i) RunEnemies(f.Prog(), false);
   EXPECT_EQ(f.Foes().WalkerX[0], 102);  // below the map reads as floor
   EXPECT_EQ(f.Foes().WalkerDir[0], 1);
+}
+
+// A search moves the enemies once and steps several players against the
+// moved enemies: the frame must come out as the play step's own, stomps,
+// misses and sounds included.
+TEST(PlayEnemies, MovesMadeBeforeGiveTheSameFrame) {
+  std::vector<std::string> rows = {
+      "..............", "..B...........", "..............", "......B.......",
+      "..............", "..............", "..............", "..............",
+      ".P..W..W...W..", "##############", "..............", "..............",
+  };
+  PlayFixture a(rows), b(rows);
+  a.Start();
+  b.Start();
+  std::mt19937 random(5);
+  int stomps = 0, misses = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    // The enemies a few frames on, the player somewhere near them.
+    if (trial % 50 == 0) {
+      a.Start();
+      b.Start();
+      for (int i = 0; i < static_cast<int>(random() % 200); ++i) RunEnemies(a.Prog(), false);
+    }
+    RunEnemies(a.Prog(), false);
+    Player& h = a.Hero();
+    h.PlayerX = static_cast<int16_t>(96 + random() % 280);
+    h.PlayerY = static_cast<int16_t>(96 + random() % 170);
+    h.PlayerVX = static_cast<int16_t>(static_cast<int>(random() % 9) - 4);
+    h.PlayerVY = static_cast<int16_t>(static_cast<int>(random() % 26) - 15);
+    h.Airborne = random() % 2;
+    a.Prog().Shell.Mode = GameMode::Playing;
+    b.Hero() = a.Hero();
+    b.Foes() = a.Foes();
+    b.Prog().Shell.Mode = GameMode::Playing;
+    const size_t logA = a.Sys.MediaLog.size(), logB = b.Sys.MediaLog.size();
+    PlayRules(a.Prog());
+    Enemies before = b.Foes();
+    RunEnemies(b.Prog(), false);
+    const Enemies moved = b.Foes();
+    b.Foes() = before;
+    PlayRules(b.Prog(), &moved);
+    const Player &ha = a.Hero(), &hb = b.Hero();
+    ASSERT_EQ(a.Prog().Shell.Mode, b.Prog().Shell.Mode);
+    ASSERT_EQ(std::tie(ha.PlayerX, ha.PlayerY, ha.PlayerVX, ha.PlayerVY, ha.Airborne, ha.Walking,
+                       ha.Facing, ha.Pose, ha.PlayerFrame, ha.TimeLeft),
+              std::tie(hb.PlayerX, hb.PlayerY, hb.PlayerVX, hb.PlayerVY, hb.Airborne, hb.Walking,
+                       hb.Facing, hb.Pose, hb.PlayerFrame, hb.TimeLeft));
+    const Enemies &ea = a.Foes(), &eb = b.Foes();
+    ASSERT_EQ(ea.BouncerX, eb.BouncerX);
+    ASSERT_EQ(ea.BouncerY, eb.BouncerY);
+    ASSERT_EQ(ea.BouncerVX, eb.BouncerVX);
+    ASSERT_EQ(ea.BouncerVY, eb.BouncerVY);
+    ASSERT_EQ(ea.WalkerState, eb.WalkerState);
+    ASSERT_EQ(ea.WalkerX, eb.WalkerX);
+    ASSERT_EQ(ea.WalkerSpeed, eb.WalkerSpeed);
+    ASSERT_EQ(ea.WalkerDir, eb.WalkerDir);
+    ASSERT_EQ(a.Sys.MediaSince(logA), b.Sys.MediaSince(logB));
+    for (const std::string& c : a.Sys.MediaSince(logA)) stomps += c == "play SFX_Enemy from 0";
+    misses += a.Prog().Shell.Mode == GameMode::MissTriggered;
+  }
+  // The trials met the enemies both ways.
+  EXPECT_GT(stomps, 0);
+  EXPECT_GT(misses, 0);
 }
 
 }  // namespace

@@ -341,14 +341,16 @@ TEST(Solver, AWalledInGoalIsProvenOutOfReachAndTheReportSaysWhatCannotBeReached)
 }
 
 TEST(Solver, AWalkerShutInIsReportedAndABudgetSpentIsNoAnswer) {
-  // The walker's to and fro multiplies the states past the limit given.
+  // The walker's to and fro multiplies the states past the limit given, and
+  // the proof that the goal is out of reach needs more than that too.
   TempDir dir;
   SolveOptions o = SolveFor(WriteLevel(dir, "Shut", 400, WalledLevel('W')), ProgramDir(dir));
   o.Report = true;
-  o.MaxStates = 200000;
+  o.MaxStates = 20000;
   SolveResult r = Solve(o);
   EXPECT_EQ(r.Outcome, SolveOutcome::BudgetSpent);
   EXPECT_FALSE(r.Exhausted);
+  EXPECT_EQ(r.Limit, SearchLimit::States);
   EXPECT_NE(std::find(r.Findings.begin(), r.Findings.end(),
                       "walker 0 (starts at row 5 col 11) never reaches the player's space"),
             r.Findings.end());

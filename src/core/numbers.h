@@ -24,25 +24,34 @@ class Overflow : public std::runtime_error {
   MessageText text_;
 };
 
+// The failures, kept out of line: the checks below sit in every frame
+// step's arithmetic, and a check that inlines costs two compares.
+[[noreturn, gnu::cold, gnu::noinline]] inline void FailOverflow(const char* pattern, long long v) {
+  throw Overflow(Say(pattern, {Value(v)}));
+}
+
 // Stores v into a 16-bit signed field, or fails.
 inline int16_t C16(long long v) {
-  if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max()) {
-    throw Overflow(Say("16-bit overflow ({0})", {Value(v)}));
+  if (v < std::numeric_limits<int16_t>::min() || v > std::numeric_limits<int16_t>::max())
+      [[unlikely]] {
+    FailOverflow("16-bit overflow ({0})", v);
   }
   return static_cast<int16_t>(v);
 }
 
 // Stores v into a 32-bit signed field, or fails.
 inline int32_t C32(long long v) {
-  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) {
-    throw Overflow(Say("32-bit overflow ({0})", {Value(v)}));
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+      [[unlikely]] {
+    FailOverflow("32-bit overflow ({0})", v);
   }
   return static_cast<int32_t>(v);
 }
 
 // A byte field: 0 to 255, or fails.
 inline uint8_t C8(long long v) {
-  if (v < 0 || v > 255) throw Overflow(Say("byte overflow ({0})", {Value(v)}));
+  if (v < 0 || v > 255) [[unlikely]]
+    FailOverflow("byte overflow ({0})", v);
   return static_cast<uint8_t>(v);
 }
 

@@ -145,4 +145,25 @@ void RunEnemies(Program& p, bool contacts) {
   }
 }
 
+void RunEnemiesMoved(Program& p, const Enemies& moved) {
+  Enemies& e = p.Foes;
+  const int lastBouncer = LastIndex(e.BouncerLast, BouncerCapacity);
+  for (int i = 0; i <= lastBouncer; ++i) {
+    e.BouncerX[i] = moved.BouncerX[i];
+    e.BouncerY[i] = moved.BouncerY[i];
+    e.BouncerVX[i] = moved.BouncerVX[i];
+    e.BouncerVY[i] = moved.BouncerVY[i];
+    BouncerContact(p, i);
+  }
+  const int lastWalker = LastIndex(e.WalkerLast, WalkerCapacity);
+  for (int i = 0; i <= lastWalker; ++i) {
+    if (e.WalkerState[static_cast<size_t>(i)] != 1) continue;
+    e.WalkerX[i] = moved.WalkerX[i];
+    e.WalkerSpeed[i] = moved.WalkerSpeed[i];
+    e.WalkerDir[i] = moved.WalkerDir[i];
+    StompTest(p, i);
+    SideContact(p, i);
+  }
+}
+
 }  // namespace hop

@@ -231,19 +231,6 @@ void DrawPlay(Program& p) {
 
 }  // namespace
 
-int16_t CellAt(const Program& p, int x, int y) {
-  const GameDef& g = p.Game;
-  // Truncating division: pixels -31 to -1 still read row or column 0.
-  const int row = DivTrunc(y, 32);
-  const int col = DivTrunc(x, 32);
-  // Outside the map the level is walled in.
-  if (row < 0 || col < 0 || row > g.MapLastRow || col > g.MapLastCol) return Block;
-  const size_t index =
-      static_cast<size_t>(row) * static_cast<size_t>(g.Cols()) + static_cast<size_t>(col);
-  if (index >= g.Map.size()) return Block;
-  return g.Map[index];
-}
-
 void MovePlayerBody(Program& p, bool defeated) {
   HorizontalMoveAndLeftWall(p, defeated);  // 4
   RightWall(p, defeated);                  // 5
@@ -254,18 +241,22 @@ void MovePlayerBody(Program& p, bool defeated) {
   Floor(p, defeated);                      // 10
 }
 
-void PlayRules(Program& p) {
+void PlayRules(Program& p, const Enemies* moved) {
   PauseTest(p);              // 1
   SaveKey(p);                // 2
   RunInput(p);               // 3
   MovePlayerBody(p, false);  // 4 to 10
   FrameChoice(p);            // 11
-  EnemiesStep(p);            // 12
-  GoalTest(p);               // 13
-  TimeTest(p);               // 14
-  HazardTest(p);             // 15
-  MusicKeepAlive(p);         // 16
-  TimeCount(p);              // 17
+  if (moved) {
+    RunEnemiesMoved(p, *moved);  // 12
+  } else {
+    EnemiesStep(p);  // 12
+  }
+  GoalTest(p);        // 13
+  TimeTest(p);        // 14
+  HazardTest(p);      // 15
+  MusicKeepAlive(p);  // 16
+  TimeCount(p);       // 17
 }
 
 void PlayStep(Program& p) {

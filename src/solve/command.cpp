@@ -71,7 +71,7 @@ void SolveJob(const SolveCommand& c, Job& job) {
 }
 
 // The report of one game alone, as the solver has always printed it.
-void PrintOne(const Job& job) {
+void PrintOne(const Job& job, const SolveOptions& options) {
   const SolveResult& r = job.Result;
   std::printf("states explored: %lld in %.1f s\n", static_cast<long long>(r.StatesExplored),
               r.Seconds);
@@ -86,6 +86,9 @@ void PrintOne(const Job& job) {
       break;
     default:
       std::printf("no answer: the search budget was spent\n");
+      if (r.Limit != SearchLimit::None) {
+        std::printf("limit met: %s\n", LimitText(r, options).c_str());
+      }
       if (!r.Message.empty()) std::printf("%s\n", r.Message.c_str());
       break;
   }
@@ -94,7 +97,7 @@ void PrintOne(const Job& job) {
 }
 
 // One game of several, on one line.
-void PrintLine(const Job& job) {
+void PrintLine(const Job& job, const SolveOptions& options) {
   const SolveResult& r = job.Result;
   std::string line = job.Game + ": " + VerdictText(r.Outcome);
   if (r.Outcome == SolveOutcome::Cleared) {
@@ -108,6 +111,9 @@ void PrintLine(const Job& job) {
     std::snprintf(tail, sizeof tail, " (%lld states, %.1f s)",
                   static_cast<long long>(r.StatesExplored), r.Seconds);
     line += tail;
+  }
+  if (r.Outcome == SolveOutcome::BudgetSpent && r.Limit != SearchLimit::None) {
+    line += "; limit met: " + LimitText(r, options);
   }
   if (!job.WriteError.empty()) line += "; " + job.WriteError;
   std::printf("%s\n", line.c_str());
@@ -212,7 +218,7 @@ int RunMany(const SolveCommand& c) {
     if (c.Json) {
       std::printf("%s\n", SolveJson(job.Game, job.Result, job.Status, job.Replay, job.Map).c_str());
     } else {
-      PrintLine(job);
+      PrintLine(job, c.Base);
     }
     std::fflush(stdout);
   }
@@ -290,7 +296,7 @@ int RunSolveCommand(const SolveCommand& c) {
   if (c.Json) {
     std::printf("%s\n", SolveJson(job.Game, r, job.Status, job.Replay, job.Map).c_str());
   } else if (r.Outcome != SolveOutcome::LoadFailed) {
-    PrintOne(job);
+    PrintOne(job, c.Base);
   }
   return job.Status;
 }

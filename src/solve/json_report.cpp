@@ -95,6 +95,9 @@ std::string SolveJson(const std::string& game, const SolveResult& r, int exitSta
   o += ",\"time_limit\":" + std::to_string(r.TimeLimit);
   o += ",\"states\":" + std::to_string(r.StatesExplored);
   o += ",\"search_exhausted\":" + std::string(r.Exhausted ? "true" : "false");
+  const std::string limit = LimitWord(r.Limit);
+  o += ",\"limit\":" + (limit.empty() ? std::string("null") : "\"" + limit + "\"");
+  o += ",\"peak_memory_mb\":" + std::to_string((r.PeakBytes + (1u << 20) - 1) >> 20);
   o += ",\"seconds\":" + std::string(seconds);
   o += ",\"load_warnings\":" + List(f.Warnings);
   o += ",\"decorations\":" + List(f.Decorations);

@@ -158,7 +158,8 @@ struct Reach {
   bool Exhausted = false, Cleared = false;
   int64_t States = 0;
 };
-Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates) {
+Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates,
+                     size_t maxBytes) {
   search.Restart();
   ProgramState alone = search.P;
   alone.Foes.BouncerLast = -1;
@@ -166,6 +167,7 @@ Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxState
   auto pass = std::make_unique<RoundSearch>();
   pass->Reaching = true;
   pass->Begin(alone);
+  pass->MaxBytes = maxBytes;
   const SearchRun run = pass->Run(budgetSeconds, maxStates, true);
   return {pass->Visited, run.Exhausted, run.Found, run.States};
 }
@@ -173,7 +175,7 @@ Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxState
 }  // namespace
 
 void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
-                  double budgetSeconds, int64_t maxStates, LevelFacts& f) {
+                  double budgetSeconds, int64_t maxStates, size_t maxBytes, LevelFacts& f) {
   const GameDef& g = search.P.Game;
   f.Title = g.GameTitle;
   f.Cols = g.Cols();
@@ -184,7 +186,7 @@ void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& r
   bool goals = false;
   MapFacts(g, search.P.Gfx.TileSheet, f, goals);
   SoundWarnings(g, f.Warnings);
-  const Reach reach = ReachFromStart(search, budgetSeconds, maxStates);
+  const Reach reach = ReachFromStart(search, budgetSeconds, maxStates, maxBytes);
   f.ReachCut = !reach.Exhausted;
   f.ReachStates = reach.States;
   // The route search and the route itself met the enemies, whose stomps may

@@ -1,6 +1,7 @@
 // The level report: what a search learnt about a level besides a route.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace hop {
 // (a pass of its own within the budget), the enemies' tracks. Leaves the
 // search's program at the round's start.
 void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
-                  double budgetSeconds, int64_t maxStates, LevelFacts& facts);
+                  double budgetSeconds, int64_t maxStates, size_t maxBytes, LevelFacts& facts);
 
 // The facts one finding a line, in the report's order.
 void FactLines(const LevelFacts& facts, std::vector<std::string>& out);

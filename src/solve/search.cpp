@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <queue>
-#include <string_view>
 
-#include "platform/headless/headless_platform.h"
+#include "core/numbers.h"
+#include "play/enemies.h"
 #include "play/player.h"
 #include "services/key_gate.h"
-#include "services/script.h"
-#include "shell/main_loop.h"
 
 namespace hop {
 
@@ -21,36 +17,6 @@ namespace {
 
 constexpr uint8_t Actions[] = {
     0, HoldLeft, HoldRight, HoldJump, HoldLeft | HoldJump, HoldRight | HoldJump};
-
-constexpr int32_t Unreachable = 1 << 28;
-
-// Runs the program from its start until the round is playing, then hands
-// the state over to the search.
-class StartWatcher : public FrameObserver {
- public:
-  StartWatcher(HeadlessPlatform& platform, const std::vector<ScriptEvent>& events,
-               std::function<void(Program&, int64_t)> onPlaying)
-      : platform_(platform), events_(events), onPlaying_(std::move(onPlaying)) {}
-  void BeforePass(Program&, int64_t pass) override {
-    platform_.SetPass(pass);
-    ApplyScript(events_, pass, platform_);
-  }
-  void AfterPass(Program& p, int64_t pass) override {
-    if (p.Shell.GameLoaded != 1) {
-      done_ = true;
-    } else if (p.Shell.Mode == GameMode::Playing) {
-      onPlaying_(p, pass);
-      done_ = true;
-    }
-  }
-  bool StopRequested() override { return done_; }
-
- private:
-  HeadlessPlatform& platform_;
-  const std::vector<ScriptEvent>& events_;
-  std::function<void(Program&, int64_t)> onPlaying_;
-  bool done_ = false;
-};
 
 void Put16(uint8_t*& at, int16_t v) {
   std::memcpy(at, &v, 2);
@@ -79,8 +45,17 @@ void RoundSearch::Begin(const ProgramState& from) {
   StartTime = P.Hero.TimeLeft;
   Bouncers = std::max(0, std::min<int>(P.Foes.BouncerLast + 1, BouncerCapacity));
   Walkers = std::max(0, std::min<int>(P.Foes.WalkerLast + 1, WalkerCapacity));
-  StateSize = 12 + 4 * Keys8.size() + 10 * static_cast<size_t>(Bouncers) +
-              11 * static_cast<size_t>(Walkers);
+  // The play step reads the gates only for the pause and save keys, whose
+  // gates only change when those keys are pressed: unless one shares its
+  // code with a key the search holds, the gates stay as they are.
+  const int held[] = {Keys.Left, Keys.Right, Keys.Jump};
+  bool gatesMatter = false;
+  for (int key : held) gatesMatter |= key == P.Config.KeyPause || key == P.Config.KeySave;
+  Gates = gatesMatter ? Keys8.size() : 0;
+  KeySize = 9 + 4 * Gates + 10 * static_cast<size_t>(Bouncers) + 10 * static_cast<size_t>(Walkers);
+  StateSize = KeySize + 3 + static_cast<size_t>(Walkers);
+  // With its own key, a jump held in the air changes nothing.
+  JumpAlone = std::count(Keys8.begin(), Keys8.end(), Keys.Jump) == 1;
   MapDistances();
   root_.resize(StateSize);
   Pack(root_.data());
@@ -89,10 +64,33 @@ void RoundSearch::Begin(const ProgramState& from) {
 
 void RoundSearch::Restart() { Unpack(root_.data(), 0, StartTime, rootFrame_); }
 
-// Packs the state that decides the future. Time left and the frame count
-// are kept out: they only count down, so the node keeps them and a state
-// met again with more time left is searched again. Key gates are kept
-// relative to the frame count; any gate in the past reads the same.
+void RoundSearch::CopyEnemies(const Enemies& from, Enemies& to) const {
+  const auto b = static_cast<size_t>(Bouncers), w = static_cast<size_t>(Walkers);
+  std::copy_n(from.BouncerX.begin(), b, to.BouncerX.begin());
+  std::copy_n(from.BouncerY.begin(), b, to.BouncerY.begin());
+  std::copy_n(from.BouncerVX.begin(), b, to.BouncerVX.begin());
+  std::copy_n(from.BouncerVY.begin(), b, to.BouncerVY.begin());
+  std::copy_n(from.WalkerX.begin(), w, to.WalkerX.begin());
+  std::copy_n(from.WalkerSpeed.begin(), w, to.WalkerSpeed.begin());
+  std::copy_n(from.WalkerDir.begin(), w, to.WalkerDir.begin());
+}
+
+void RoundSearch::Release() {
+  std::vector<Node>().swap(nodes_);
+  std::vector<uint8_t>().swap(arena_);
+  std::vector<uint32_t>().swap(table_);
+  used_ = 0;
+}
+
+// Packs the state that decides the future, then what is only drawn. Time
+// left and the frame count are kept out: they only count down, so the node
+// keeps them and a state met again with more time left is searched again.
+// Key gates, when they matter, are kept relative to the frame count; any
+// gate in the past reads the same. The tail (the player's walking, facing and pose, the walkers'
+// directions) is read by no rule, only by the drawing: states that differ in
+// it alone are one state (the replay's confirmation plays the real frames).
+// A stomped walker never moves or meets the player again: its place is
+// packed as nothing.
 void RoundSearch::Pack(uint8_t* at) const {
   const Player& h = P.Hero;
   Put16(at, h.PlayerX);
@@ -100,11 +98,8 @@ void RoundSearch::Pack(uint8_t* at) const {
   Put16(at, h.PlayerVX);
   Put16(at, h.PlayerVY);
   *at++ = h.Airborne;
-  *at++ = h.Walking;
-  *at++ = h.Facing;
-  *at++ = h.Pose;
-  for (int key : Keys8) {
-    int32_t rel = GateOf(P, key) - P.Shell.FrameCount;
+  for (size_t k = 0; k < Gates; ++k) {
+    int32_t rel = GateOf(P, Keys8[k]) - P.Shell.FrameCount;
     if (rel < 0) rel = -1;
     std::memcpy(at, &rel, 4);
     at += 4;
@@ -118,16 +113,22 @@ void RoundSearch::Pack(uint8_t* at) const {
     Put16(at, e.BouncerVY[i]);
   }
   for (int i = 0; i < Walkers; ++i) {
+    const bool active = e.WalkerState[i] == 1;
     Put16(at, e.WalkerState[i]);
-    Put16(at, e.WalkerX[i]);
-    Put16(at, e.WalkerY[i]);
-    std::memcpy(at, &e.WalkerSpeed[i], 4);
+    Put16(at, active ? e.WalkerX[i] : int16_t{0});
+    Put16(at, active ? e.WalkerY[i] : int16_t{0});
+    const float speed = active ? e.WalkerSpeed[i] : 0.0f;
+    std::memcpy(at, &speed, 4);
     at += 4;
-    *at++ = e.WalkerDir[i];
   }
+  *at++ = h.Walking;
+  *at++ = h.Facing;
+  *at++ = h.Pose;
+  for (int i = 0; i < Walkers; ++i) *at++ = e.WalkerDir[i];
 }
 
-void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame) {
+void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+                         bool places) {
   P.Shell.Mode = GameMode::Playing;
   P.Shell.FrameCount = StartFrame + frames;
   Player& h = P.Hero;
@@ -136,19 +137,26 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
   h.PlayerVX = Get16(at);
   h.PlayerVY = Get16(at);
   h.Airborne = *at++;
-  h.Walking = *at++;
-  h.Facing = *at++;
-  h.Pose = *at++;
   // Reaching: a clock that never runs out.
   h.TimeLeft = Reaching ? int16_t{32767} : timeLeft;
   h.PlayerFrame = playerFrame;
-  for (int key : Keys8) {
+  for (size_t k = 0; k < Gates; ++k) {
     int32_t rel;
     std::memcpy(&rel, at, 4);
     at += 4;
-    SetGate(P, key, P.Shell.FrameCount + rel);
+    SetGate(P, Keys8[k], P.Shell.FrameCount + rel);
   }
   Enemies& e = P.Foes;
+  if (!places) {
+    // The step puts every moving enemy in its moved place, direction
+    // included, itself: only a stomp is to be undone.
+    at += 10 * static_cast<size_t>(Bouncers);
+    for (int i = 0; i < Walkers; ++i, at += 10) std::memcpy(&e.WalkerState[i], at, 2);
+    h.Walking = *at++;
+    h.Facing = *at++;
+    h.Pose = *at++;
+    return;
+  }
   for (int i = 0; i < Bouncers; ++i) {
     e.BouncerAlive[i] = Get16(at);
     e.BouncerX[i] = Get16(at);
@@ -162,14 +170,11 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
     e.WalkerY[i] = Get16(at);
     std::memcpy(&e.WalkerSpeed[i], at, 4);
     at += 4;
-    e.WalkerDir[i] = *at++;
   }
-}
-
-int RoundSearch::CellOfPlayer() const {
-  const int col = (P.Hero.PlayerX + 16) / 32, row = (P.Hero.PlayerY + 16) / 32;
-  if (row < 0 || col < 0 || row >= P.Game.Rows() || col >= P.Game.Cols()) return -1;
-  return row * P.Game.Cols() + col;
+  h.Walking = *at++;
+  h.Facing = *at++;
+  h.Pose = *at++;
+  for (int i = 0; i < Walkers; ++i) e.WalkerDir[i] = *at++;
 }
 
 int32_t RoundSearch::Heuristic() const {
@@ -188,9 +193,24 @@ void RoundSearch::Reset() {
   Insert(0);
 }
 
+// Eight bytes a step, each multiplied in: the state's bytes are few and
+// their changes small, and this is taken for every state stepped.
 uint64_t RoundSearch::HashOf(const uint8_t* at) const {
-  return std::hash<std::string_view>{}(
-      std::string_view(reinterpret_cast<const char*>(at), StateSize));
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t h = KeySize * K;
+  size_t i = 0;
+  for (; i + 8 <= KeySize; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, at + i, 8);
+    h = (h ^ w) * K;
+    h ^= h >> 32;
+  }
+  uint64_t w = 0;
+  std::memcpy(&w, at + i, KeySize - i);
+  h = (h ^ w) * K;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
 }
 
 // The table slot holding this state, or the empty slot where it would go.
@@ -198,7 +218,7 @@ size_t RoundSearch::Find(const uint8_t* state, uint64_t hash) const {
   const size_t mask = table_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     uint32_t n = table_[i];
-    if (n == Empty || std::memcmp(StateOf(n), state, StateSize) == 0) return i;
+    if (n == Empty || std::memcmp(StateOf(n), state, KeySize) == 0) return i;
   }
 }
 
@@ -217,96 +237,150 @@ void RoundSearch::Grow() {
   }
 }
 
-void RoundSearch::MapDistances() {
-  const GameDef& g = P.Game;
-  const int cols = g.Cols(), rows = g.Rows();
-  const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
-  GoalDistance.assign(cells, Unreachable);
-  Visited.assign(cells, 0);
-  auto open = [&](int r, int c) {
-    return r >= 0 && c >= 0 && r < rows && c < cols && g.MapAt(r, c) != Block;
-  };
-  // Breadth first over open cells, eight ways: a guide, not a rule.
-  auto spread = [&](std::vector<int32_t>& dist, std::deque<int>& todo) {
-    while (!todo.empty()) {
-      int at = todo.front();
-      todo.pop_front();
-      int r = at / cols, c = at % cols;
-      for (int dr = -1; dr <= 1; ++dr) {
-        for (int dc = -1; dc <= 1; ++dc) {
-          if ((dr || dc) && open(r + dr, c + dc)) {
-            size_t next = static_cast<size_t>((r + dr) * cols + c + dc);
-            if (dist[next] == Unreachable) {
-              dist[next] = dist[static_cast<size_t>(at)] + 1;
-              todo.push_back(static_cast<int>(next));
-            }
-          }
-        }
-      }
-    }
-  };
-  std::deque<int> todo;
-  for (int r = 0; r < rows; ++r) {
-    for (int c = 0; c < cols; ++c) {
-      if (g.MapAt(r, c) == Goal) {
-        GoalDistance[static_cast<size_t>(r * cols + c)] = 0;
-        todo.push_back(r * cols + c);
-      }
-    }
+bool RoundSearch::StompPossible() const {
+  // The stomp test's own comparisons, against every place a walker stands.
+  const Player& h = P.Hero;
+  const int16_t left = Add16(h.PlayerX, -22), right = Add16(h.PlayerX, 22);
+  const int16_t top = Add16(h.PlayerY, -28), bottom = Add16(h.PlayerY, 31);
+  for (const WalkerLine& w : StompLines) {
+    if (!(bottom > w.Y && top < w.Y)) continue;
+    auto x = std::upper_bound(w.Xs.begin(), w.Xs.end(), left);
+    if (x != w.Xs.end() && *x < right) return true;
   }
-  spread(GoalDistance, todo);
-  std::vector<int32_t> fromStart(cells, Unreachable);
-  int start = CellOfPlayer();
-  Reachable = 0;
-  if (start >= 0) {
-    fromStart[static_cast<size_t>(start)] = 0;
-    todo.push_back(start);
-    spread(fromStart, todo);
-    for (int32_t d : fromStart) Reachable += d != Unreachable;
-  }
+  return false;
 }
+
+size_t RoundSearch::Bytes(size_t queued) const {
+  return nodes_.capacity() * sizeof(Node) + arena_.capacity() +
+         table_.capacity() * sizeof(uint32_t) + queued * sizeof(Queued);
+}
+
+namespace {
+
+// The queue of states to step, whose memory the limit counts.
+template <typename T>
+struct OpenQueue : std::priority_queue<T, std::vector<T>, std::greater<T>> {
+  size_t Capacity() const { return this->c.capacity(); }
+};
+
+}  // namespace
 
 SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   SearchRun run;
   Reset();
-  std::priority_queue<Queued, std::vector<Queued>, std::greater<Queued>> open;
+  OpenQueue<Queued> open;
   Unpack(root_.data(), 0, StartTime, nodes_[0].PlayerFrame);
   Visited.assign(Visited.size(), 0);
   open.push({Heuristic(), 0, 0});
   std::vector<uint8_t> state(StateSize);
   uint32_t best = Empty;
   int64_t expansions = 0;
-  while (!open.empty()) {
+  // The program as it stands after a step becomes a node, unless its state
+  // was met before in as few frames.
+  auto offer = [&](uint32_t parent, int32_t frames, uint8_t action) {
+    Pack(state.data());
+    const uint64_t hash = HashOf(state.data());
+    size_t slot = Find(state.data(), hash);
+    uint32_t seen = table_[slot];
+    // The clock decides what is left to do: a step cut short does not count
+    // it down, so a state is dropped only when met before with as much time
+    // left (and, with as much, in as few frames).
+    if (seen != Empty &&
+        (nodes_[seen].TimeLeft > P.Hero.TimeLeft ||
+         (nodes_[seen].TimeLeft == P.Hero.TimeLeft && nodes_[seen].Frames <= frames))) {
+      return;
+    }
+    const uint32_t n = static_cast<uint32_t>(nodes_.size());
+    nodes_.push_back({parent, frames, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
+    arena_.insert(arena_.end(), state.begin(), state.end());
+    if (seen != Empty) {
+      nodes_[seen].Action |= Stale;
+      table_[slot] = n;
+    } else {
+      // The slot found stands unless the table grows.
+      if (2 * (used_ + 1) > table_.size()) {
+        Grow();
+        slot = Find(state.data(), hash);
+      }
+      table_[slot] = n;
+      used_++;
+    }
+    open.push({Heuristic(), frames, n});
+  };
+  bool cut = false;
+  while (!open.empty() && !cut) {
     Queued q = open.top();
     open.pop();
     const Node node = nodes_[q.Node];
     // A state later met with more time left replaced this one in the table.
-    if (table_[Find(StateOf(q.Node), HashOf(StateOf(q.Node)))] != q.Node) continue;
+    if (node.Action & Stale) continue;
     if (best != Empty && node.Frames + 1 >= nodes_[best].Frames) continue;
+    if (node.Frames >= MaxFrames) continue;
     if ((++expansions & 1023) == 0) {
       std::chrono::duration<double> spent = Clock::now() - start;
-      if (spent.count() > budgetSeconds) break;
+      if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
+      if (Stop && Stop->load(std::memory_order_relaxed)) run.Limit = SearchLimit::Stopped;
     }
-    if (run.States >= maxStates) break;
-    for (uint8_t action : Actions) {
+    if (run.States >= maxStates) run.Limit = SearchLimit::States;
+    // The next node's growth must fit: a full vector takes twice its room
+    // beside the old before it lets the old go.
+    const size_t step = 2 * std::size(Actions);
+    const size_t bytes = Bytes(open.Capacity());
+    const size_t growth = std::max(
+        {nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0,
+         arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0,
+         2 * (used_ + step) > table_.size() ? 2 * table_.size() * sizeof(uint32_t) : 0,
+         open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0});
+    run.PeakBytes = std::max(run.PeakBytes, bytes);
+    if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;
+    if (run.Limit != SearchLimit::None) {
+      open.push(q);
+      break;
+    }
+    // Airborne at the start of a step stays so until the jump test.
+    const bool airborne = StateOf(q.Node)[8] != 0;
+    // The enemies move the same whatever the player does: once for all the
+    // actions, unless a move fails (then each step makes them itself).
+    const Enemies* moved = nullptr;
+    if (Bouncers + Walkers > 0) {
       Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
-      Keys.Held = action;
-      bool failed = false;
       try {
-        PlayRules(P);
+        RunEnemies(P, false);
+        CopyEnemies(P.Foes, moved_);
+        moved = &moved_;
       } catch (const std::exception&) {
-        failed = true;  // the real step would be cut short; this search stops here
+      }
+    }
+    for (uint8_t action : Actions) {
+      if ((action & HoldJump) && airborne && JumpAlone) continue;
+      Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, moved == nullptr);
+      Keys.Held = action;
+      try {
+        PlayRules(P, moved);
+      } catch (const std::exception&) {
+        // The real loop goes on from a step cut short, and so does the search:
+        // from the whole state, the step fails again where it failed.
+        run.Failures++;
+        if (moved) {
+          Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
+          try {
+            PlayRules(P, moved);
+          } catch (const std::exception&) {
+          }
+        }
       }
       P.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(P.Shell.FrameCount) + 1u);
       run.States++;
-      if (failed) continue;
       const int cell = CellOfPlayer();
       if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
       if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
         run.Found = true;
         MarkGoalCells();
+        // A proof met a clear: the level may have one.
+        cut = Proving;
+        if (cut) break;
         continue;
       }
       if (P.Shell.Mode == GameMode::ClearTriggered) {
@@ -319,89 +393,35 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
         continue;
       }
       if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
-      Pack(state.data());
-      const uint64_t hash = HashOf(state.data());
-      size_t slot = Find(state.data(), hash);
-      uint32_t seen = table_[slot];
-      if (seen != Empty && nodes_[seen].Frames <= node.Frames + 1) continue;
-      const uint32_t n = static_cast<uint32_t>(nodes_.size());
-      nodes_.push_back({q.Node, node.Frames + 1, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
-      arena_.insert(arena_.end(), state.begin(), state.end());
-      if (seen != Empty) {
-        table_[slot] = n;
-      } else {
-        Insert(n);
+      offer(q.Node, node.Frames + 1, action);
+      bool stomp = false;
+      try {
+        stomp = Proving && StompPossible();
+      } catch (const std::exception&) {
+        run.Failures++;  // the stomp test would fail: the proof no longer holds
       }
-      open.push({Heuristic(), node.Frames + 1, n});
+      if (stomp) {
+        // What the stomp test does to the player; the walker's end is not
+        // followed, so every walker may be stomped again and again.
+        Player& h = P.Hero;
+        h.PlayerVY = Neg16(P.Game.BounceSpeed);
+        h.Airborne = true;
+        h.Walking = false;
+        h.Pose = 2;
+        offer(q.Node, node.Frames + 1, action);
+      }
     }
     if (best != Empty && !fastest) break;
   }
-  run.Exhausted = open.empty();
+  run.Exhausted = open.empty() && !cut;
   if (best != Empty) {
     run.Found = true;
     run.TimeLeftAtGoal = nodes_[best].TimeLeft;
-    for (uint32_t n = best; n != 0; n = nodes_[n].Parent) run.Route.push_back(nodes_[n].Action);
+    for (uint32_t n = best; n != 0; n = nodes_[n].Parent)
+      run.Route.push_back(static_cast<uint8_t>(nodes_[n].Action & ~Stale));
     std::reverse(run.Route.begin(), run.Route.end());
   }
   return run;
-}
-
-// The goal cells under the points the goal test read: the player's centre
-// may stop in the cell beside.
-void RoundSearch::MarkGoalCells() {
-  const GameDef& g = P.Game;
-  for (int dx : {10, 21}) {
-    for (int dy : {15, 16}) {
-      const int c = (P.Hero.PlayerX + dx) / 32, r = (P.Hero.PlayerY + dy) / 32;
-      if (r >= 0 && c >= 0 && r < g.Rows() && c < g.Cols() && g.MapAt(r, c) == Goal) {
-        Visited[static_cast<size_t>(r * g.Cols() + c)] = 1;
-      }
-    }
-  }
-}
-
-SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
-  SearchStart s;
-  s.StartEvents = {"1 down SPACE", "2 up SPACE"};
-  std::vector<ScriptEvent> events;
-  std::string error;
-  std::string script;
-  for (const std::string& line : s.StartEvents) script += line + "\n";
-  ParseScript(script, events, error);
-  HeadlessPlatform platform;
-  platform.SetSingleInstanceLock(false);
-  auto search = std::make_shared<RoundSearch>();
-  bool playing = false;
-  {
-    Program p(platform);
-    p.Shell.ProgramDir = programDir;
-    StartWatcher watcher(platform, events, [&](Program& prog, int64_t pass) {
-      search->Begin(prog);
-      s.StartPass = pass;
-      playing = true;
-    });
-    RunOptions run;
-    run.CommandLine = o.GamePath;
-    run.MaxPasses = 200;
-    run.SeedGiven = true;
-    run.Seed = o.Seed;
-    run.Observer = &watcher;
-    Main(p, run);
-    if (p.Shell.GameLoaded != 1) {
-      s.Error = platform.Messages.empty() ? "the game did not load" : platform.Messages.back().Text;
-      return s;
-    }
-  }
-  if (!playing) {
-    s.Error = "the round did not start from the title menu";
-    return s;
-  }
-  s.Search = search;
-  return s;
-}
-
-SearchRun RunSearch(RoundSearch& search, double budgetSeconds, int64_t maxStates, bool fastest) {
-  return search.Run(budgetSeconds, maxStates, fastest);
 }
 
 }  // namespace hop

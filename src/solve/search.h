@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -66,18 +67,38 @@ class RoundSearch {
   std::array<int, 8> Keys8{};  // the bound keys, whose gates the state holds
   int Bouncers = 0, Walkers = 0;
   size_t StateSize = 0;
+  size_t KeySize = 0;      // the part of a state that decides its future
+  size_t Gates = 0;        // key gates in a state: all eight, or none
+  bool JumpAlone = false;  // the jump key is bound to nothing else
+  static constexpr int32_t Unreachable = 1 << 28;
   std::vector<int32_t> GoalDistance;  // per map cell, in cells
   std::vector<uint8_t> Visited;       // per map cell: the player's centre was there
   int Reachable = 0;
   // Where the player can go, not how fast: no heuristic, the clock held
   // still, a clear only ends its branch. Set before Begin.
   bool Reaching = false;
+  // The proof that no clear exists (with Reaching): the enemies gone, but a
+  // stomp's bounce offered wherever a walker ever stands, and the first
+  // clear ends the search (the level is not proven). States past MaxFrames
+  // frames are not stepped on.
+  bool Proving = false;
+  int32_t MaxFrames = INT32_MAX;
+  // Each walker's row and every column it stands at within the time limit.
+  struct WalkerLine {
+    int16_t Y = 0;
+    std::vector<int16_t> Xs;  // sorted, distinct
+  };
+  std::vector<WalkerLine> StompLines;
+  size_t MaxBytes = SIZE_MAX;               // the visited set's and queue's bytes
+  const std::atomic<bool>* Stop = nullptr;  // another pass has the answer
 
   // Takes the program over at the round's first playing pass.
   void Begin(const ProgramState& from);
   SearchRun Run(double budgetSeconds, int64_t maxStates, bool fastest);
   // Puts the program back at the round's start.
   void Restart();
+  // Gives back the visited states' memory (the run's answer is kept).
+  void Release();
 
  private:
   struct Node {
@@ -96,23 +117,36 @@ class RoundSearch {
   // Each state stepped goes through these: inline, defined in search.cpp
   // beside the search that calls them.
   inline void Pack(uint8_t* at) const;
-  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame);
-  inline int CellOfPlayer() const;
+  // `places` false: the enemies' places are left as they are, for a step
+  // given the moves made.
+  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+                     bool places = true);
+  int CellOfPlayer() const {
+    const int col = (P.Hero.PlayerX + 16) / 32, row = (P.Hero.PlayerY + 16) / 32;
+    if (row < 0 || col < 0 || row >= P.Game.Rows() || col >= P.Game.Cols()) return -1;
+    return row * P.Game.Cols() + col;
+  }
   inline int32_t Heuristic() const;
   inline uint64_t HashOf(const uint8_t* at) const;
   const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
+  inline bool StompPossible() const;
+  size_t Bytes(size_t queued) const;
 
   void MapDistances();
   void MarkGoalCells();
   void Reset();
   void Insert(uint32_t n);
+  // The enemies' moving parts, for the first Bouncers and Walkers.
+  void CopyEnemies(const Enemies& from, Enemies& to) const;
   void Grow();
 
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr uint8_t Stale = 0x80;  // in Node::Action: replaced in the table
   std::vector<Node> nodes_;
   std::vector<uint8_t> arena_;
   std::vector<uint8_t> root_;
+  Enemies moved_;  // this frame's moves, made once for every action
   uint8_t rootFrame_ = 0;
   std::vector<uint32_t> table_;
   size_t used_ = 0;

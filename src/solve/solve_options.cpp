@@ -26,7 +26,8 @@ const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
        [](C& c, const E&, E&) { return c.Json = true, true; }},
       {{"--out", "FILE", "write the clear found as a replay file (with folders: a folder)"},
        [](C& c, const E& v, E&) { return c.Out = v, true; }},
-      {{"--map", "FILE.png", "draw the level with the route and the findings (with folders: a folder)"},
+      {{"--map", "FILE.png",
+        "draw the level with the route and the findings (with folders: a folder)"},
        [](C& c, const E& v, E&) { return c.Map = v, true; }},
       {{"--seed", "N", "seed of the random generator (default 1)"},
        [](C& c, const E& v, E& error) {
@@ -40,10 +41,20 @@ const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
          if (n) c.Base.BudgetSeconds = static_cast<double>(*n);
          return n.has_value();
        }},
-      {{"--max-states", "N", "give up the search after this many states (default 4000000)"},
+      {{"--max-states", "N", "give up the search after this many states (default: no limit)"},
        [](C& c, const E& v, E& error) {
          std::optional<int64_t> n = Number(v, "--max-states", error);
          if (n) c.Base.MaxStates = *n;
+         return n.has_value();
+       }},
+      {{"--max-memory", "MB", "give up the search when its states would take more (default 1024)"},
+       [](C& c, const E& v, E& error) {
+         std::optional<int64_t> n = Number(v, "--max-memory", error);
+         if (n && (*n < 1 || *n > (int64_t{1} << 40))) {
+           error = "--max-memory needs a whole number of megabytes from 1";
+           return false;
+         }
+         if (n) c.Base.MaxMemoryMB = *n;
          return n.has_value();
        }},
   };

@@ -1,12 +1,16 @@
 #include "solve/solver.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <limits>
+#include <thread>
 
 #include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "solve/confirm.h"
 #include "solve/map.h"
+#include "solve/proof.h"
 #include "solve/report.h"
 #include "solve/search.h"
 
@@ -35,9 +39,39 @@ SolveResult Solve(const SolveOptions& o) {
   }
   RoundSearch& search = *start.Search;
   r.TimeLimit = search.StartTime;
+  // The proof that no clear exists runs on the second core beside the
+  // search for a clear. Neither's answer depends on the other's timing: a
+  // clear found ends the proof, a proof ends the search, and both cannot be.
+  NoClearProof proof(search);
+  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
+  std::atomic<bool> stop{false};
+  ProofRun proven;
+  std::thread prover([&] {
+    proven = proof.Run(o.BudgetSeconds, o.MaxStates, bytes / 2, &stop);
+    if (proven.Proven) stop = true;
+  });
+  search.Stop = &stop;
+  search.MaxBytes = bytes - bytes / 2;
   SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
-  r.StatesExplored = run.States;
+  if (run.Found || run.Exhausted) stop = true;
+  prover.join();
+  search.Release();
+  search.Stop = nullptr;
+  if (proven.Proven && !run.Found) {
+    run.Exhausted = true;
+    run.Limit = SearchLimit::None;
+  } else if (run.Limit == SearchLimit::Stopped) {
+    run.Limit = SearchLimit::None;
+  }
+  r.StatesExplored = run.States + proven.Run.States;
   r.Exhausted = run.Exhausted;
+  // The limit named is the one that ended the search for a clear, or else
+  // the one that ended the proof.
+  r.Limit = run.Found || run.Exhausted                 ? SearchLimit::None
+            : run.Limit != SearchLimit::None           ? run.Limit
+            : proven.Run.Limit != SearchLimit::Stopped ? proven.Run.Limit
+                                                       : SearchLimit::None;
+  r.PeakBytes = run.PeakBytes + proven.Run.PeakBytes;
   r.CellsReachable = search.Reachable;
   for (uint8_t v : search.Visited) r.CellsVisited += v;
   if (run.Found) {
@@ -68,13 +102,39 @@ SolveResult Solve(const SolveOptions& o) {
     // may take four times as many.
     const int64_t reachStates =
         o.MaxStates > std::numeric_limits<int64_t>::max() / 4 ? o.MaxStates : 4 * o.MaxStates;
-    MeasureLevel(search, run, r.Route, o.BudgetSeconds, reachStates, r.Level);
+    MeasureLevel(search, run, r.Route, o.BudgetSeconds, reachStates, bytes, r.Level);
     r.Measured = true;
     if (o.Report) FactLines(r.Level, r.Findings);
   }
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!o.MapFile.empty()) r.MapWritten = DrawSolveMap(search.P, r, o.MapFile, r.MapNote);
   return r;
+}
+
+std::string LimitText(const SolveResult& r, const SolveOptions& o) {
+  switch (r.Limit) {
+    case SearchLimit::States:
+      return "the state limit of " + std::to_string(o.MaxStates) + " states";
+    case SearchLimit::Memory:
+      return "the memory limit of " + std::to_string(o.MaxMemoryMB) + " MB";
+    case SearchLimit::Time:
+      return "the time limit of " + std::to_string(static_cast<long long>(o.BudgetSeconds)) + " s";
+    default:
+      return {};
+  }
+}
+
+const char* LimitWord(SearchLimit limit) {
+  switch (limit) {
+    case SearchLimit::States:
+      return "states";
+    case SearchLimit::Memory:
+      return "memory";
+    case SearchLimit::Time:
+      return "time";
+    default:
+      return "";
+  }
 }
 
 }  // namespace hop

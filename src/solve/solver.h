@@ -3,7 +3,9 @@
 // played by the headless runner.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +20,11 @@ struct SolveOptions {
   std::string ProgramDir;  // its system folder gives the built-in sounds
   uint64_t Seed = 1;
   double BudgetSeconds = 60;
-  int64_t MaxStates = 4000000;
-  bool Report = false;   // search on past the first clear for the fastest
-  bool Measure = false;  // the level facts without the fastest clear (--map, --json)
-  std::string MapFile;   // a picture of the level, the route and the facts, when named
+  int64_t MaxStates = std::numeric_limits<int64_t>::max();  // none: memory and time bound it
+  int64_t MaxMemoryMB = 1024;  // the searches' visited sets and queues together
+  bool Report = false;         // search on past the first clear for the fastest
+  bool Measure = false;        // the level facts without the fastest clear (--map, --json)
+  std::string MapFile;         // a picture of the level, the route and the facts, when named
 };
 
 // A run of the same cells in one row: columns First to Last.
@@ -69,6 +72,9 @@ struct LevelFacts {
 
 enum class SolveOutcome { Cleared, Impossible, BudgetSpent, LoadFailed };
 
+// What ended a search before its answer.
+enum class SearchLimit { None, States, Memory, Time, Stopped };
+
 struct SolveResult {
   SolveOutcome Outcome = SolveOutcome::BudgetSpent;
   std::string Message;  // a load failure, or why a found route was not confirmed
@@ -76,9 +82,11 @@ struct SolveResult {
   int TimeLeftAtGoal = 0;
   int TimeLimit = 0;
   int64_t StatesExplored = 0;
-  int CellsVisited = 0;    // open cells the player's centre was in
-  int CellsReachable = 0;  // open cells joined to the start cell
-  bool Exhausted = false;  // every reachable state was explored
+  int CellsVisited = 0;                   // open cells the player's centre was in
+  int CellsReachable = 0;                 // open cells joined to the start cell
+  bool Exhausted = false;                 // every reachable state was explored
+  SearchLimit Limit = SearchLimit::None;  // what was met when the budget was spent
+  size_t PeakBytes = 0;                   // the searches' memory at its largest
   double Seconds = 0;
   ReplayData Replay;                  // the confirmed replay when cleared
   std::vector<std::string> Findings;  // the level report, one line each
@@ -90,6 +98,12 @@ struct SolveResult {
 };
 
 SolveResult Solve(const SolveOptions& options);
+
+// The limit that ended a search without an answer, as the report names it
+// ("the state limit of 4000000 states"), or empty.
+std::string LimitText(const SolveResult& r, const SolveOptions& options);
+// Its word in the JSON report: "states", "memory", "time", or empty.
+const char* LimitWord(SearchLimit limit);
 
 // ---- The search itself, for the benchmark --------------------------------------
 
@@ -106,6 +120,9 @@ SearchStart StartSearch(const SolveOptions& options, const std::string& programD
 struct SearchRun {
   bool Found = false;
   bool Exhausted = false;
+  SearchLimit Limit = SearchLimit::None;
+  int64_t Failures = 0;  // steps that threw: the real step goes on cut short
+  size_t PeakBytes = 0;
   std::vector<uint8_t> Route;  // one action a frame
   int TimeLeftAtGoal = 0;
   int64_t States = 0;

@@ -1,0 +1,155 @@
+// The search's set-up: the round's start from the title menu, and the
+// guide to the goal.
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/headless/headless_platform.h"
+#include "services/script.h"
+#include "shell/main_loop.h"
+#include "solve/search.h"
+
+namespace hop {
+
+namespace {
+
+// Runs the program from its start until the round is playing, then hands
+// the state over to the search.
+class StartWatcher : public FrameObserver {
+ public:
+  StartWatcher(HeadlessPlatform& platform, const std::vector<ScriptEvent>& events,
+               std::function<void(Program&, int64_t)> onPlaying)
+      : platform_(platform), events_(events), onPlaying_(std::move(onPlaying)) {}
+  void BeforePass(Program&, int64_t pass) override {
+    platform_.SetPass(pass);
+    ApplyScript(events_, pass, platform_);
+  }
+  void AfterPass(Program& p, int64_t pass) override {
+    if (p.Shell.GameLoaded != 1) {
+      done_ = true;
+    } else if (p.Shell.Mode == GameMode::Playing) {
+      onPlaying_(p, pass);
+      done_ = true;
+    }
+  }
+  bool StopRequested() override { return done_; }
+
+ private:
+  HeadlessPlatform& platform_;
+  const std::vector<ScriptEvent>& events_;
+  std::function<void(Program&, int64_t)> onPlaying_;
+  bool done_ = false;
+};
+
+}  // namespace
+
+void RoundSearch::MapDistances() {
+  const GameDef& g = P.Game;
+  const int cols = g.Cols(), rows = g.Rows();
+  const size_t cells = static_cast<size_t>(cols) * static_cast<size_t>(rows);
+  GoalDistance.assign(cells, Unreachable);
+  Visited.assign(cells, 0);
+  auto open = [&](int r, int c) {
+    return r >= 0 && c >= 0 && r < rows && c < cols && g.MapAt(r, c) != Block;
+  };
+  // Breadth first over open cells, eight ways: a guide, not a rule.
+  auto spread = [&](std::vector<int32_t>& dist, std::deque<int>& todo) {
+    while (!todo.empty()) {
+      int at = todo.front();
+      todo.pop_front();
+      int r = at / cols, c = at % cols;
+      for (int dr = -1; dr <= 1; ++dr) {
+        for (int dc = -1; dc <= 1; ++dc) {
+          if ((dr || dc) && open(r + dr, c + dc)) {
+            size_t next = static_cast<size_t>((r + dr) * cols + c + dc);
+            if (dist[next] == Unreachable) {
+              dist[next] = dist[static_cast<size_t>(at)] + 1;
+              todo.push_back(static_cast<int>(next));
+            }
+          }
+        }
+      }
+    }
+  };
+  std::deque<int> todo;
+  for (int r = 0; r < rows; ++r) {
+    for (int c = 0; c < cols; ++c) {
+      if (g.MapAt(r, c) == Goal) {
+        GoalDistance[static_cast<size_t>(r * cols + c)] = 0;
+        todo.push_back(r * cols + c);
+      }
+    }
+  }
+  spread(GoalDistance, todo);
+  std::vector<int32_t> fromStart(cells, Unreachable);
+  int start = CellOfPlayer();
+  Reachable = 0;
+  if (start >= 0) {
+    fromStart[static_cast<size_t>(start)] = 0;
+    todo.push_back(start);
+    spread(fromStart, todo);
+    for (int32_t d : fromStart) Reachable += d != Unreachable;
+  }
+}
+
+// The goal cells under the points the goal test read: the player's centre
+// may stop in the cell beside.
+void RoundSearch::MarkGoalCells() {
+  const GameDef& g = P.Game;
+  for (int dx : {10, 21}) {
+    for (int dy : {15, 16}) {
+      const int c = (P.Hero.PlayerX + dx) / 32, r = (P.Hero.PlayerY + dy) / 32;
+      if (r >= 0 && c >= 0 && r < g.Rows() && c < g.Cols() && g.MapAt(r, c) == Goal) {
+        Visited[static_cast<size_t>(r * g.Cols() + c)] = 1;
+      }
+    }
+  }
+}
+
+SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
+  SearchStart s;
+  s.StartEvents = {"1 down SPACE", "2 up SPACE"};
+  std::vector<ScriptEvent> events;
+  std::string error;
+  std::string script;
+  for (const std::string& line : s.StartEvents) script += line + "\n";
+  ParseScript(script, events, error);
+  HeadlessPlatform platform;
+  platform.SetSingleInstanceLock(false);
+  auto search = std::make_shared<RoundSearch>();
+  bool playing = false;
+  {
+    Program p(platform);
+    p.Shell.ProgramDir = programDir;
+    StartWatcher watcher(platform, events, [&](Program& prog, int64_t pass) {
+      search->Begin(prog);
+      s.StartPass = pass;
+      playing = true;
+    });
+    RunOptions run;
+    run.CommandLine = o.GamePath;
+    run.MaxPasses = 200;
+    run.SeedGiven = true;
+    run.Seed = o.Seed;
+    run.Observer = &watcher;
+    Main(p, run);
+    if (p.Shell.GameLoaded != 1) {
+      s.Error = platform.Messages.empty() ? "the game did not load" : platform.Messages.back().Text;
+      return s;
+    }
+  }
+  if (!playing) {
+    s.Error = "the round did not start from the title menu";
+    return s;
+  }
+  s.Search = search;
+  return s;
+}
+
+SearchRun RunSearch(RoundSearch& search, double budgetSeconds, int64_t maxStates, bool fastest) {
+  return search.Run(budgetSeconds, maxStates, fastest);
+}
+
+}  // namespace hop

@@ -1,0 +1,213 @@
+// The solver on levels whose enemies move: clears found and replayed, no
+// clear proven where there is none, the limit that ended a search named, and
+// the proof never saying "no clear" on a level that has one.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "sim/sim.h"
+#include "solve/proof.h"
+#include "solve/search.h"
+#include "solve/solver.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+constexpr int ClearTriggered = 4;
+
+std::string ProgramDir(const TempDir& dir) {
+  std::filesystem::create_directories(dir.Path() / "prog" / "system");
+  for (const char* f : {"ok.wav", "select.wav"}) {
+    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
+                               dir.Path() / "prog" / "system" / f,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return (dir.Path() / "prog").string();
+}
+
+// A game of one level: '#' block, 'P' start, 'G' goal, 'W' walker, 'B'
+// bouncer, 'H' hazard, '.' empty.
+std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
+                       const std::vector<std::string>& rows) {
+  std::filesystem::create_directories(dir.Path() / "art");
+  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
+                             dir.Path() / "art" / "sheet.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string text = "\"" + name + "\",\"\",\"art\\sheet.png\"\r\n";
+  text += std::to_string(timeLimit) + ",6," + std::to_string(rows.size()) + "," +
+          std::to_string(rows[0].size()) + "\r\n";
+  text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
+  for (const std::string& row : rows) {
+    for (char c : row) {
+      text += c == '#'   ? "02"
+              : c == 'P' ? "01"
+              : c == 'H' ? "03"
+              : c == 'B' ? "04"
+              : c == 'W' ? "05"
+              : c == 'G' ? "06"
+                         : "00";
+    }
+    text += "\r\n";
+  }
+  std::string path = (dir.Path() / (name + ".agm")).string();
+  WriteFile(path, text);
+  return path;
+}
+
+SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
+  SolveOptions o;
+  o.GamePath = game;
+  o.ProgramDir = programDir;
+  o.BudgetSeconds = 120;
+  return o;
+}
+
+std::string Picture(const std::vector<std::string>& rows) {
+  std::string s;
+  for (const std::string& row : rows) s += row + "\n";
+  return s;
+}
+
+// A room three blocks of floor deep, with walkers pacing the floor and
+// bouncers in the air.
+std::vector<std::string> Room(const std::vector<std::string>& inside) {
+  std::vector<std::string> rows;
+  const std::string wall(inside[0].size() + 2, '#');
+  rows.push_back(wall);
+  for (const std::string& r : inside) rows.push_back("#" + r + "#");
+  for (int i = 0; i < 3; ++i) rows.push_back(wall);
+  return rows;
+}
+
+TEST(SolveEnemies, VerdictsWithMovingEnemies) {
+  struct Case {
+    std::string Name;
+    int TimeLimit;
+    std::vector<std::string> Rows;
+    SolveOutcome Outcome;
+  } cases[] = {
+      // Walkers and bouncers between the start and the goal.
+      {"Open", 3000,
+       Room({"........................", "........................", "..........B.............",
+             "........................", "........#.....#.........", "....B...................",
+             "........................", "...P.....W.....W.....G.."}),
+       SolveOutcome::Cleared},
+      // The goal walled in; outside, two walkers and a bouncer never stop
+      // moving, so that no two rounds' states repeat for long.
+      {"Sealed", 3000,
+       Room({"........................", "...........B............", "........................",
+             "........................", "..................####..", "..................#..#..",
+             "..................#G.#..", "...P....W....W....####.."}),
+       SolveOutcome::Impossible},
+      // Hazards across the whole floor between the start and the goal, too
+      // wide to jump even after a stomp on the walker penned before them.
+      {"HazardMoat", 3000,
+       Room({"........................", "........................", "..........B.............",
+             "........................", "........................", "........................",
+             "........................", "...P.#W.#HHHHHHHHHHHH.G."}),
+       SolveOutcome::Impossible},
+      // The goal is open but farther than the clock lets the player run.
+      {"TooFar", 40,
+       Room({"........................", "........................", "..........B.............",
+             "........................", "........................", "........................",
+             "........................", "...P......W..........G.."}),
+       SolveOutcome::Impossible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name + "\n" + Picture(c.Rows));
+    TempDir dir;
+    const std::string programDir = ProgramDir(dir);
+    SolveResult r = Solve(SolveFor(WriteLevel(dir, c.Name, c.TimeLimit, c.Rows), programDir));
+    ASSERT_EQ(r.Outcome, c.Outcome) << r.Message;
+    EXPECT_EQ(r.Limit, SearchLimit::None);
+    if (c.Outcome != SolveOutcome::Cleared) continue;
+    const std::string file = (dir.Path() / "route.replay").string();
+    WriteFile(file, ReplayText(r.Replay));
+    SimOptions o;
+    o.ProgramDir = programDir;
+    o.ReplayFile = file;
+    SimResult played;
+    std::string error;
+    ASSERT_EQ(RunSim(o, error, &played), 0) << error;
+    EXPECT_EQ(played.Mode, ClearTriggered);
+  }
+}
+
+TEST(SolveEnemies, ABudgetSpentNamesTheLimitMet) {
+  // Too much to decide in the limits given: the walkers multiply the states
+  // of the search for a clear, and the bouncer blocks the only way.
+  const std::vector<std::string> rows =
+      Room({"..............................", "..............................",
+            "..............................", "..............................",
+            "..............................", "..............................",
+            "..................B...........", "...P....W.......W.......W...G."});
+  struct Case {
+    std::string Name;
+    int64_t MaxStates;
+    int64_t MaxMemoryMB;
+    double Budget;
+    SearchLimit Limit;
+    std::string Text;
+  } cases[] = {
+      {"States", 3000, 1024, 120, SearchLimit::States, "the state limit of 3000 states"},
+      {"Memory", 100000000, 1, 120, SearchLimit::Memory, "the memory limit of 1 MB"},
+      {"Time", 100000000, 1024, 0, SearchLimit::Time, "the time limit of 0 s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    SolveOptions o = SolveFor(WriteLevel(dir, "Budget", 3000, rows), ProgramDir(dir));
+    o.MaxStates = c.MaxStates;
+    o.MaxMemoryMB = c.MaxMemoryMB;
+    o.BudgetSeconds = c.Budget;
+    SolveResult r = Solve(o);
+    ASSERT_EQ(r.Outcome, SolveOutcome::BudgetSpent) << r.Message;
+    EXPECT_EQ(r.Limit, c.Limit);
+    EXPECT_EQ(LimitText(r, o), c.Text);
+    if (c.Limit == SearchLimit::Memory) {
+      EXPECT_LE(r.PeakBytes, size_t{1} << 20);
+    }
+  }
+}
+
+// Levels made clearable by construction (an open room, the goal on the
+// floor, enemies added at random): the proof, run to its end alone, must
+// never find them without a clear, and the full search clears them.
+TEST(SolveEnemies, TheProofNeverDeniesAClear) {
+  for (unsigned seed : {1u, 2u, 3u, 4u}) {
+    std::mt19937 random(seed);
+    const int cols = 22 + static_cast<int>(random() % 10);
+    std::vector<std::string> inside(8, std::string(static_cast<size_t>(cols), '.'));
+    for (int c = 5; c < cols - 5; ++c) {
+      if (random() % 6 == 0) inside[7][static_cast<size_t>(c)] = '#';
+      if (random() % 6 == 0) inside[3 + random() % 2][static_cast<size_t>(c)] = '#';
+    }
+    inside[7][3] = 'P';
+    inside[7][static_cast<size_t>(cols - 4)] = 'G';
+    for (unsigned n = 0; n < 2 + random() % 3; ++n) {
+      inside[7][static_cast<size_t>(6 + random() % static_cast<unsigned>(cols - 12))] = 'W';
+    }
+    inside[1 + random() % 3][static_cast<size_t>(cols / 2)] = 'B';
+    const std::vector<std::string> rows = Room(inside);
+    SCOPED_TRACE("level seed " + std::to_string(seed) + "\n" + Picture(rows));
+    TempDir dir;
+    const std::string programDir = ProgramDir(dir);
+    SolveOptions o = SolveFor(WriteLevel(dir, "Clearable", 3000, rows), programDir);
+    SearchStart start = StartSearch(o, programDir);
+    ASSERT_TRUE(start.Search) << start.Error;
+    NoClearProof proof(*start.Search);
+    std::atomic<bool> stop{false};
+    ProofRun p = proof.Run(120, 100000000, size_t{1} << 30, &stop);
+    EXPECT_FALSE(p.Proven);
+    EXPECT_TRUE(p.Run.Found);
+    EXPECT_EQ(Solve(o).Outcome, SolveOutcome::Cleared);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
