@@ -141,7 +141,6 @@ bool ParseRoundLine(const std::string& word, const std::string& rest, ReplayData
     if (!s.Gates.empty() && a <= s.Gates.back().first) return why = "gates out of order", false;
     s.Gates.emplace_back(static_cast<int>(a), static_cast<int32_t>(b));
   } else if (word == "save") {
-    if (s.HasSave) return why = "a second save line", false;
     if (rest.size() > 2 * MaxReplaySaveBytes || !FromHex(rest, s.Save)) {
       return why = "a save line is 'save HEX', lowercase, at most " +
                    std::to_string(MaxReplaySaveBytes) + " bytes",
