@@ -13,6 +13,7 @@
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "services/state_fields.h"
+#include "shell/comfort.h"
 #include "shell/main_loop.h"
 
 namespace hop {
@@ -37,6 +38,11 @@ class SimObserver : public FrameObserver {
   const std::string& RoundError() const { return roundError_; }
 
   void BeforePass(Program& p, int64_t pass) override {
+    if (pass == 1 && options_.SpeedPercent > 0) {
+      UseGameSpeed(p, options_.SpeedPercent);
+      // A speed of this run only: the comfort file keeps the player's own.
+      p.Comfort.Saved.SpeedPercent = options_.SpeedPercent;
+    }
     if (round_ && pass == 1) BeginReplayRound(p, *round_, roundError_);
     platform_.SetPass(pass);
     ApplyScript(events_, pass, platform_);
@@ -104,6 +110,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     o.CommandLine = replay.GamePath;
     o.Seed = replay.Seed;
     o.Frames = replay.End;
+    if (o.SpeedPercent == 0) o.SpeedPercent = replay.SpeedPercent;
     o.DialogAnswers.insert(o.DialogAnswers.end(), replay.DialogAnswers.begin(),
                            replay.DialogAnswers.end());
     events = replay.Events;
