@@ -188,6 +188,39 @@ TEST(ReplayRound, ARoundStartedAgainOrResumedFromTheMenuPlaysInSyncFromItsStart)
   }
 }
 
+// A replay's input may press any key: the comfort keys among them write
+// nothing outside the playback's own folder, whichever folders the player
+// gave the runner.
+TEST(ReplayRound, AReplayWritesNothingOutsideItsPlaybackFolder) {
+  TempDir dir;
+  const std::string mine = ProgramDir(dir.Path() / "player");
+  const std::string pictures = (dir.Path() / "pictures").string();
+  ReplayData r;
+  r.GamePath = SampleGame();
+  std::string error;
+  ASSERT_TRUE(FileSha256(r.GamePath, r.GameSha256, error)) << error;
+  r.EventLines = {"5 tap F12", "8 tap F1",  "10 tap DOWN", "12 tap ENTER",
+                  "14 tap X",  "16 tap F1", "20 tap F12"};
+  r.End = 30;
+  const std::string file = (dir.Path() / "keys.replay").string();
+  WriteFile(file, ReplayText(r));
+  const auto before = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+      names.insert(e.path().string());
+    }
+    return names;
+  };
+  const std::set<std::string> files = before();
+  SimOptions o;
+  o.ProgramDir = mine;
+  o.ReplayFile = file;
+  o.PicturesDir = pictures;
+  EXPECT_EQ(RunSim(o, error), 0) << error;
+  EXPECT_EQ(before(), files);
+  EXPECT_FALSE(std::filesystem::exists(pictures));
+}
+
 TEST(ReplayRound, MalformedFilesAreRefusedWithTheirLine) {
   const std::string v1 = "hopscape-replay 1\ngame g.agm\ngame-sha256 00\nseed 1\nsettings none\n";
   const std::string v2 =

@@ -106,6 +106,8 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
     if (!folder.Prepare(PlaybackSources(o.ProgramDir, o.Places), replay, error)) return 2;
     o.ProgramDir = folder.Path();
+    // F12 in a stranger's replay must not write into the player's folders.
+    o.PicturesDir = folder.Path() + "/pictures";
     o.Places = Folders{};  // the replay's own folder, portable
     o.CommandLine = replay.GamePath;
     o.Seed = replay.Seed;
