@@ -10,11 +10,13 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/playback_folder.h"
+#include "replay/round_start.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "services/state_fields.h"
+#include "shell/comfort.h"
 #include "shell/main_loop.h"
 
 namespace hop {
@@ -24,12 +26,27 @@ namespace {
 class SimObserver : public FrameObserver {
  public:
   SimObserver(const SimOptions& o, HeadlessPlatform& platform,
-              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result)
-      : options_(o), platform_(platform), events_(events), checker_(checker), result_(result) {
+              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result,
+              const ReplayData* round)
+      : options_(o),
+        platform_(platform),
+        events_(events),
+        checker_(checker),
+        result_(result),
+        round_(round) {
     if (!o.TraceFile.empty()) trace_.open(PathOf(o.TraceFile), std::ios::binary | std::ios::trunc);
   }
 
+  // Why a replay's round could not start; empty when it did.
+  const std::string& RoundError() const { return roundError_; }
+
   void BeforePass(Program& p, int64_t pass) override {
+    if (pass == 1 && options_.SpeedPercent > 0) {
+      UseGameSpeed(p, options_.SpeedPercent);
+      // A speed of this run only: the comfort file keeps the player's own.
+      p.Comfort.Saved.SpeedPercent = options_.SpeedPercent;
+    }
+    if (round_ && pass == 1) BeginReplayRound(p, *round_, roundError_);
     platform_.SetPass(pass);
     ApplyScript(events_, pass, platform_);
     frameSeen_ = p.Shell.FrameCount;
@@ -53,7 +70,9 @@ class SimObserver : public FrameObserver {
     }
   }
 
-  bool StopRequested() override { return checker_ && checker_->Diverged(); }
+  bool StopRequested() override {
+    return !roundError_.empty() || (checker_ && checker_->Diverged());
+  }
 
  private:
   const SimOptions& options_;
@@ -61,6 +80,8 @@ class SimObserver : public FrameObserver {
   const std::vector<ScriptEvent>& events_;
   ReplayChecker* checker_;
   SimResult* result_;
+  const ReplayData* round_;  // a version-2 replay, which starts at its round
+  std::string roundError_;
   std::ofstream trace_;
   int32_t frameSeen_ = 0;
 };
@@ -99,10 +120,13 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
     if (!folder.Prepare(PlaybackSources(o.ProgramDir, o.Places), replay, error)) return 2;
     o.ProgramDir = folder.Path();
+    // F12 in a stranger's replay must not write into the player's folders.
+    o.PicturesDir = folder.Path() + "/pictures";
     o.Places = Folders{};  // the replay's own folder, portable
     o.CommandLine = replay.GamePath;
     o.Seed = replay.Seed;
     o.Frames = replay.End;
+    if (o.SpeedPercent == 0) o.SpeedPercent = replay.SpeedPercent;
     o.DialogAnswers.insert(o.DialogAnswers.end(), replay.DialogAnswers.begin(),
                            replay.DialogAnswers.end());
     events = replay.Events;
@@ -122,6 +146,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
   }
   HeadlessPlatform platform;
+  std::string roundError;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
   platform.SetPicturesFolder(o.PicturesDir);
   {
@@ -129,7 +154,9 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     p.Shell.ProgramDir = o.ProgramDir;
     p.Shell.Places = o.Places;
     UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
-    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
+    const bool v2 = !o.ReplayFile.empty() && replay.Version == 2;
+    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result,
+                         v2 ? &replay : nullptr);
     RunOptions run;
     run.CommandLine = o.CommandLine;
     run.MaxPasses = o.Frames;
@@ -137,6 +164,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     run.Seed = o.Seed;
     run.Observer = &observer;
     Main(p, run);
+    roundError = observer.RoundError();
   }
   if (!o.MediaLogFile.empty()) {
     std::ofstream out(PathOf(o.MediaLogFile), std::ios::binary | std::ios::trunc);
@@ -155,6 +183,10 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
   }
   if (!o.ReplayFile.empty()) {
+    if (!roundError.empty()) {
+      error = o.ReplayFile + ": " + roundError;
+      return 2;
+    }
     if (checker.Diverged()) {
       error = o.ReplayFile + ": " + checker.Divergence();
       return 3;

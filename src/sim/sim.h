@@ -35,6 +35,9 @@ struct SimOptions {
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   std::string NamedFilesOf;       // print the files this game names, one a line, and stop
   bool Force = false;             // play a replay even when its game file's digest differs
+  // The game speed in percent (one of GameSpeeds); 0: a replay's own, else
+  // the comfort file's. The virtual clock runs the frames slower, nothing else.
+  int SpeedPercent = 0;
   // Sees the program after every pass (the solver follows its route so).
   std::function<void(const Program&, int64_t pass)> AfterEachPass;
 };
