@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
   }
   hop::Program program(*platform);
   program.Shell.ProgramDir = hop::WebProgramDir;
+  // In the system folder, which the page keeps in the browser's storage.
+  program.Library.Kept = true;
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {

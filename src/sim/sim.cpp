@@ -6,7 +6,9 @@
 #include "core/paths.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "replay/best_run.h"
 #include "replay/playback_folder.h"
+#include "replay/round_keeper.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
@@ -111,17 +113,21 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
   platform.SetPicturesFolder(o.PicturesDir);
   {
-    Program p(platform);
+    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
+    // As the window keeps them; a replay's playback keeps none.
+    const bool keep = o.ReplayFile.empty() && (o.Places.Installed || o.KeepLibrary);
+    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
+    Program p(keep ? static_cast<Platform&>(keeper) : platform);
     p.Shell.ProgramDir = o.ProgramDir;
     p.Shell.Places = o.Places;
+    p.Library.Kept = keep;
     UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
-    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
     RunOptions run;
     run.CommandLine = o.CommandLine;
     run.MaxPasses = o.Frames;
     run.SeedGiven = true;
     run.Seed = o.Seed;
-    run.Observer = &observer;
+    run.Observer = keep ? static_cast<FrameObserver*>(&keeper) : &observer;
     Main(p, run);
   }
   if (!o.MediaLogFile.empty()) {

@@ -10,6 +10,7 @@
 
 #include "core/command_options.h"
 #include "core/program.h"
+#include "replay/round_keeper.h"
 
 namespace hop {
 
@@ -33,7 +34,11 @@ struct SimOptions {
   std::string NoticesFile;
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
+  bool KeepLibrary = false;       // --library: keep the library in the portable layout too
   bool Force = false;             // play a replay even when its game file's digest differs
+  // Writes a round whose clear beat the record (tests look at the rounds
+  // kept); empty: as the window writes them.
+  BestRunWriter BestRuns;
   // Sees the program after every pass (the solver follows its route so).
   std::function<void(const Program&, int64_t pass)> AfterEachPass;
 };

@@ -60,6 +60,8 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
        [](S& o, const E& v, E&) { return o.NoticesFile = v, true; }},
       {{"--replay", "FILE", "play a replay file, comparing its checks"},
        [](S& o, const E& v, E&) { return o.ReplayFile = v, true; }},
+      {{"--library", "", "keep the library, records and best runs in the portable layout too"},
+       [](S& o, const E&, E&) { return o.KeepLibrary = true, true; }},
       {{"--force", "", "play a replay even when its game file differs"},
        [](S& o, const E&, E&) { return o.Force = true, true; }},
       {{"--pictures", "DIR", "where F12 in the key script saves screenshots (default .)"},
