@@ -465,7 +465,8 @@ TEST(ReplayFile, BadFilesNameTheirLine) {
     std::string Text;
     std::string Error;
   } cases[] = {
-      {"hopscape-replay 2\n", "line 1: not a hopscape replay"},
+      {"hopscape-replay 3\n", "line 1: a replay of a newer or unknown version"},
+      {"hopscape replay\n", "line 1: not a hopscape replay"},
       {head + "5 down NOKEY\nend 5\n", "line 6: unknown key 'NOKEY'"},
       {head + "check 100\nend 100\n", "line 6: a check line is"},
       {head + "check 200 a\ncheck 100 b\nend 200\n", "line 7: checks out of order"},

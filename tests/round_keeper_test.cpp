@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
+#include "replay/best_run.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -55,8 +57,10 @@ struct Home {
     WriteFile(Game, GoalLevel());
   }
 
-  // Runs a script; the rounds handed to the writer are kept in Written.
-  void Run(const std::string& script, int64_t frames, const std::string& game = "") {
+  // Runs a script; the rounds handed to the writer are kept in Written
+  // (with `real`, the window's writer writes them as well).
+  void Run(const std::string& script, int64_t frames, const std::string& game = "",
+           bool real = false) {
     static int runs = 0;
     SimOptions o;
     o.ProgramDir = Dir.Str();
@@ -64,9 +68,9 @@ struct Home {
     o.Frames = frames;
     o.KeepLibrary = true;
     o.InputFile = Dir.Str() + "/keys" + std::to_string(runs++) + ".txt";
-    o.BestRuns = [this](const Program&, const KeptRound& r) {
+    o.BestRuns = [this, real](const Program& p, const KeptRound& r) {
       Written.push_back(r);
-      return true;
+      return !real || WriteBestRun(p, r);
     };
     WriteFile(o.InputFile, script);
     std::string error;
@@ -121,7 +125,7 @@ TEST(RoundKeeper, PassesHeldStillByAComfortScreenAreLeftOut) {
   EXPECT_EQ(a.EventLines, b.EventLines);
   EXPECT_EQ(a.Checks, b.Checks);
   EXPECT_EQ(a.Start.Frame, b.Start.Frame);
-  EXPECT_TRUE(a.Start.Random.Engine == b.Start.Random.Engine);
+  EXPECT_EQ(a.Start.Draws, b.Start.Draws);
 }
 
 TEST(RoundKeeper, AResumedRoundKeepsTheSaveItStartedFrom) {
@@ -132,7 +136,49 @@ TEST(RoundKeeper, AResumedRoundKeepsTheSaveItStartedFrom) {
   home.Run("1 down DOWN\n2 up DOWN\n3 down SPACE\n4 up SPACE\n6 down RIGHT\n", 60);
   ASSERT_EQ(home.Written.size(), 1u);
   EXPECT_TRUE(home.Written[0].Resumed);
-  EXPECT_EQ(home.Written[0].Save, save);
+  EXPECT_TRUE(home.Written[0].Start.HasSave);
+  EXPECT_EQ(home.Written[0].Start.Save, save);
+}
+
+// Plays a best run in the runner: 0 when in sync to its end.
+int PlayBack(const Home& home, const std::string& file, std::string& error) {
+  SimOptions o;
+  o.ProgramDir = home.Dir.Str();
+  o.ReplayFile = file;
+  return RunSim(o, error);
+}
+
+TEST(RoundKeeper, BestRunsAreWrittenWhenBeatenAndPlayBackInSync) {
+  Home home;
+  const std::string file =
+      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(home.Game)) + ".replay";
+  struct Case {
+    const char* What;
+    std::string Script;
+    int64_t Frames;
+    bool Replaced;
+  };
+  const std::vector<Case> cases = {
+      {"the first clear, the settings screen opened on the way",
+       Walk(30) + "10 tap F1\n14 tap F1\n", 90, true},
+      {"slower", Walk(40), 90, false},
+      // Saved at pass 4, then "Load" in the next run, whose round is faster.
+      {"a round that saves", "1 down SPACE\n2 up SPACE\n4 tap R\n", 8, false},
+      {"resumed from the save, faster",
+       "1 down DOWN\n2 up DOWN\n3 down SPACE\n4 up SPACE\n6 down RIGHT\n", 60, true},
+  };
+  std::string before;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    home.Run(c.Script, c.Frames, "", true);
+    ASSERT_TRUE(std::filesystem::is_regular_file(file));
+    const std::string now = ReadFile(file);
+    EXPECT_EQ(now != before, c.Replaced);
+    before = now;
+    std::string error;
+    EXPECT_EQ(PlayBack(home, file, error), 0) << error;
+  }
+  EXPECT_NE(before.find("\nsave "), std::string::npos) << "the resumed round carries its save";
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ struct Folders {
 
 // The length of a frame: the loop waits until this long after FrameStart.
 constexpr uint32_t FrameMillis = 25;
+// The game speeds offered, in percent of full speed: the frame period is
+// FrameMillis divided by the speed, and nothing else changes.
+constexpr std::array<int, 4> GameSpeeds = {100, 90, 75, 50};
 
 struct ShellState {
   GameMode Mode = GameMode::Title;  // `GameMode`: any 16-bit value may be stored

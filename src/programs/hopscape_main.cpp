@@ -44,6 +44,10 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
   options.Seed = replay.Seed;
   options.Observer = &viewer;
   hop::Main(program, options);
+  if (!viewer.RoundError().empty()) {
+    std::cerr << "hopscape: " << file << ": " << viewer.RoundError() << '\n';
+    return 2;
+  }
   if (viewer.Checker().Diverged()) {
     std::cerr << "hopscape: " << file << ": " << viewer.Checker().Divergence() << '\n';
     return 3;

@@ -4,6 +4,7 @@
 
 #include "core/paths.h"
 #include "core/virtual_keys.h"
+#include "replay/round_start.h"
 #include "services/script.h"
 #include "shell/comfort.h"
 
@@ -144,6 +145,7 @@ ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay)
 }
 
 void ReplayViewer::BeforePass(Program& p, int64_t pass) {
+  if (replay_.Version == 2 && pass == 1) BeginReplayRound(p, replay_, roundError_);
   pass_ = pass;
   frameSeen_ = p.Shell.FrameCount;
   keys_.SetPass(pass);
@@ -156,7 +158,9 @@ void ReplayViewer::AfterPass(Program& p, int64_t pass) {
   if (Inner().QueryKey(vk::Escape)) stopped_ = true;
 }
 
-bool ReplayViewer::StopRequested() { return stopped_ || checker_.Finished(pass_); }
+bool ReplayViewer::StopRequested() {
+  return stopped_ || !roundError_.empty() || checker_.Finished(pass_);
+}
 
 int ReplayViewer::PumpEvents() {
   if (Inner().PumpEvents() > 0) stopped_ = true;

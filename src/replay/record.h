@@ -85,6 +85,8 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   ComfortRequests TakeComfortRequests() override;
 
   bool StoppedByViewer() const { return stopped_; }
+  // Why a version-2 replay's round could not start; empty when it did.
+  const std::string& RoundError() const { return roundError_; }
   const ReplayChecker& Checker() const { return checker_; }
 
  private:
@@ -95,6 +97,7 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   int64_t pass_ = 0;
   int32_t frameSeen_ = 0;
   bool stopped_ = false;
+  std::string roundError_;
 };
 
 }  // namespace hop

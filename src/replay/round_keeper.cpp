@@ -44,8 +44,7 @@ void RoundKeeper::BeforePass(Program& p, int64_t pass) {
   candidateEvents_.clear();
   candidateKeys_ = Model{};
   if (MenuMode(p.Shell.Mode)) {
-    candidateStart_ = {p.Shell.Random, p.Shell.FrameCount, p.Shell.Mode, p.Shell.MenuCursor,
-                       p.End,          p.KeyGate};
+    candidateStart_ = RoundStartOf(p);
   }
   if (next_) next_->BeforePass(p, pass);
 }
@@ -58,8 +57,10 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
     round_.Active = true;
     round_.Start = candidateStart_;
     round_.Resumed = p.Shell.RoundResumed;
-    if (round_.Resumed && !ReadFileUpTo(SaveFilePath(p), LargestSave, round_.Save)) {
-      round_.Spoilt = true;  // the save is gone already: nothing to start from
+    if (round_.Resumed) {
+      // The save as the round read it: a resumed round starts from it.
+      round_.Start.HasSave = ReadFileUpTo(SaveFilePath(p), LargestSave, round_.Start.Save);
+      round_.Spoilt = !round_.Start.HasSave;
     }
     round_.Keys = BoundKeyCodes(p.Config);
     round_.EventLines = candidateEvents_;

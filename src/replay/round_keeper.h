@@ -14,27 +14,16 @@
 #include <vector>
 
 #include "platform/relay.h"
+#include "services/replay_file.h"
 #include "shell/main_loop.h"
 
 namespace hop {
 
-// What a playback of the round starts from: the program as the round's
-// first pass found it.
-struct KeptRoundStart {
-  Rng Random;
-  int32_t Frame = 0;
-  GameMode Mode = GameMode::Title;
-  int16_t Cursor = 0;
-  RoundEnd End;
-  std::array<int32_t, KeyGateSize> Gates{};
-};
-
 struct KeptRound {
   bool Active = false;
-  bool Spoilt = false;  // the bindings changed during the round: not kept as a best run
-  KeptRoundStart Start;
-  bool Resumed = false;
-  std::string Save;  // the save file's bytes, for a resumed round
+  bool Spoilt = false;     // the bindings changed during the round: not kept as a best run
+  ReplayRoundStart Start;  // the program as the round's first pass found it
+  bool Resumed = false;    // from a save: Start holds its bytes
   std::array<int16_t, 8> Keys{};
   int64_t Passes = 0;                   // counted from 1, the round's first pass
   std::vector<std::string> EventLines;  // "PASS down KEY", in the runner's script syntax
@@ -78,7 +67,7 @@ class RoundKeeper : public PlatformRelay, public FrameObserver {
   Model roundKeys_;
   // The pass as a round's first one: its start and input, kept until the
   // pass shows whether a round began in it.
-  KeptRoundStart candidateStart_;
+  ReplayRoundStart candidateStart_;
   Model candidateKeys_;
   std::vector<std::string> candidateEvents_;
   uint32_t roundsSeen_ = 0;

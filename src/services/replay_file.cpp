@@ -2,8 +2,11 @@
 
 #include <nettle/sha2.h>
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cinttypes>
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -17,7 +20,7 @@ namespace hop {
 
 namespace {
 
-constexpr const char* FormatLine = "hopscape-replay 1";
+constexpr const char* FormatWord = "hopscape-replay";
 
 bool ParseCount(const std::string& text, int64_t& out) {
   std::optional<int64_t> n = ParseWholeNumber(text);
@@ -25,7 +28,150 @@ bool ParseCount(const std::string& text, int64_t& out) {
   return n.has_value();
 }
 
+// A signed number within [lo, hi].
+bool ParseSigned(const std::string& text, int64_t lo, int64_t hi, int64_t& out) {
+  std::optional<int64_t> n = ParseWholeNumber(text, lo, hi);
+  if (n) out = *n;
+  return n.has_value();
+}
+
+// The words of `rest`, exactly `count` of them.
+bool Words(const std::string& rest, size_t count, std::vector<std::string>& words) {
+  words.clear();
+  std::istringstream in(rest);
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words.size() == count;
+}
+
+struct MenuName {
+  const char* Name;
+  GameMode Mode;
+};
+// The menus a round is started from.
+constexpr std::array<MenuName, 4> Menus = {{{"title", GameMode::Title},
+                                            {"clear", GameMode::ClearShown},
+                                            {"time-up", GameMode::TimeUpShown},
+                                            {"miss", GameMode::MissShown}}};
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (unsigned char b : bytes) {
+    out += digits[b >> 4];
+    out += digits[b & 15];
+  }
+  return out;
+}
+
+bool FromHex(const std::string& hex, std::string& bytes) {
+  if (hex.size() % 2 != 0) return false;
+  bytes.clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    bytes += static_cast<char>(hi * 16 + lo);
+  }
+  return true;
+}
+
+// A number of 64 bits without a sign, as seeds are.
+bool ParseUnsigned(const std::string& text, uint64_t& out) {
+  if (text.empty() || text.front() == '-' || text.front() == '+') return false;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+// One line of a version-2 round start; false with `why` when it is malformed.
+bool ParseRoundLine(const std::string& word, const std::string& rest, ReplayData& r,
+                    std::string& why) {
+  ReplayRoundStart& s = r.Round;
+  std::vector<std::string> w;
+  int64_t a = 0, b = 0, c = 0;
+  if (word == "speed") {
+    if (!ParseCount(rest, a) ||
+        std::find(GameSpeeds.begin(), GameSpeeds.end(), a) == GameSpeeds.end()) {
+      return why = "bad speed '" + rest + "' (100, 90, 75 or 50)", false;
+    }
+    r.SpeedPercent = static_cast<int>(a);
+  } else if (word == "random") {
+    uint64_t seed = 0, draws = 0;
+    if (!Words(rest, 2, w) || !ParseUnsigned(w[0], seed) || !ParseUnsigned(w[1], draws)) {
+      return why = "a random line is 'random SEED DRAWS'", false;
+    }
+    if (draws > MaxReplayDraws) {
+      return why = "more than " + std::to_string(MaxReplayDraws) + " numbers drawn", false;
+    }
+    s.Seed = seed;
+    s.Draws = draws;
+  } else if (word == "frame") {
+    if (!ParseSigned(rest, INT32_MIN, INT32_MAX, a)) return why = "bad frame '" + rest + "'", false;
+    s.Frame = static_cast<int32_t>(a);
+  } else if (word == "menu") {
+    auto menu = Menus.end();
+    if (Words(rest, 2, w)) {
+      menu = std::find_if(Menus.begin(), Menus.end(),
+                          [&](const MenuName& m) { return w[0] == m.Name; });
+    }
+    if (menu == Menus.end() || !ParseSigned(w[1], 0, 4, a)) {
+      return why = "a menu line is 'menu title|clear|time-up|miss CURSOR'", false;
+    }
+    s.Mode = menu->Mode;
+    s.Cursor = static_cast<int16_t>(a);
+  } else if (word == "round-end") {
+    if (!Words(rest, 3, w) || !ParseSigned(w[0], INT32_MIN, INT32_MAX, a) ||
+        !ParseSigned(w[1], INT16_MIN, INT16_MAX, b) ||
+        !ParseSigned(w[2], INT16_MIN, INT16_MAX, c)) {
+      return why = "a round-end line is 'round-end FRAME CURTAIN FADE'", false;
+    }
+    s.End = {static_cast<int32_t>(a), static_cast<int16_t>(b), static_cast<int16_t>(c)};
+  } else if (word == "gate") {
+    if (!Words(rest, 2, w) || !ParseSigned(w[0], 0, KeyGateSize - 1, a) ||
+        !ParseSigned(w[1], INT32_MIN, INT32_MAX, b)) {
+      return why = "a gate line is 'gate KEY VALUE', KEY 0 to " + std::to_string(KeyGateSize - 1),
+             false;
+    }
+    if (!s.Gates.empty() && a <= s.Gates.back().first) return why = "gates out of order", false;
+    s.Gates.emplace_back(static_cast<int>(a), static_cast<int32_t>(b));
+  } else if (word == "save") {
+    if (rest.size() > 2 * MaxReplaySaveBytes || !FromHex(rest, s.Save)) {
+      return why = "a save line is 'save HEX', lowercase, at most " +
+                   std::to_string(MaxReplaySaveBytes) + " bytes",
+             false;
+    }
+    s.HasSave = true;
+  } else {
+    return why = "unknown line '" + word + "'", false;
+  }
+  return true;
+}
+
+std::string PassLimitText() {
+  return "beyond pass " + std::to_string(MaxReplayPass) + " (more than a day of play)";
+}
+
 }  // namespace
+
+ReplayRoundStart RoundStartOf(const ProgramState& p) {
+  ReplayRoundStart s;
+  s.Seed = p.Shell.Random.SeedUsed;
+  s.Draws = p.Shell.Random.Draws;
+  s.Frame = p.Shell.FrameCount;
+  s.Mode = p.Shell.Mode;
+  s.Cursor = p.Shell.MenuCursor;
+  s.End = p.End;
+  for (size_t key = 0; key < p.KeyGate.size(); ++key) {
+    if (p.KeyGate[key] != 0) s.Gates.emplace_back(static_cast<int>(key), p.KeyGate[key]);
+  }
+  return s;
+}
 
 bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
   r = ReplayData{};
@@ -33,6 +179,7 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
   std::string line;
   int lineNo = 0;
   bool sawGame = false, sawSha = false, sawSeed = false, sawSettings = false, sawEnd = false;
+  std::vector<std::string> seen;  // version-2 start lines, each at most once (but gates)
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -40,9 +187,19 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
       error = "line " + std::to_string(lineNo) + ": " + why;
       return false;
     };
+    // A carriage return inside a line would not survive being written again.
+    if (line.find('\r') != std::string::npos) return bad("a carriage return inside the line");
     if (lineNo == 1) {
-      if (line != FormatLine)
-        return bad("not a hopscape replay (expected '" + std::string(FormatLine) + "')");
+      if (line == std::string(FormatWord) + " 1") {
+        r.Version = 1;
+      } else if (line == std::string(FormatWord) + " 2") {
+        r.Version = 2;
+      } else if (line.rfind(std::string(FormatWord) + " ", 0) == 0) {
+        return bad("a replay of a newer or unknown version ('" + line.substr(0, 40) +
+                   "'); this program reads versions 1 and 2");
+      } else {
+        return bad("not a hopscape replay (expected '" + std::string(FormatWord) + " 1' or 2)");
+      }
       continue;
     }
     if (line.empty()) continue;
@@ -56,7 +213,7 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
     } else if (word == "game-sha256") {
       r.GameSha256 = rest;
       sawSha = true;
-    } else if (word == "seed") {
+    } else if (word == "seed" && r.Version == 1) {
       if (!ParseCount(rest, n)) return bad("bad seed '" + rest + "'");
       r.Seed = static_cast<uint64_t>(n);
       sawSeed = true;
@@ -72,30 +229,52 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
       if (!(words >> passText >> digest) || (words >> extra) || !ParseCount(passText, n) || n < 1) {
         return bad("a check line is 'check PASS DIGEST'");
       }
+      if (n > MaxReplayPass) return bad("a check " + PassLimitText());
       if (!r.Checks.empty() && n <= r.Checks.back().Pass) return bad("checks out of order");
       r.Checks.push_back({n, digest});
     } else if (word == "end") {
       if (!ParseCount(rest, n)) return bad("bad end '" + rest + "'");
+      if (n > MaxReplayPass) return bad("the end " + PassLimitText());
       r.End = n;
       sawEnd = true;
     } else if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
       std::vector<ScriptEvent> events;
       std::string why;
       if (!ParseScript(line, events, why)) return bad(why.substr(why.find(": ") + 2));
+      if (events.front().Pass > MaxReplayPass) return bad("input " + PassLimitText());
       // The window refuses handed-over games while it records or plays.
       if (events.front().What == ScriptEvent::Kind::Handoff) {
         return bad("a replay holds no handed-over games");
       }
       r.EventLines.push_back(line);
       r.Events.insert(r.Events.end(), events.begin(), events.end());
+    } else if (r.Version == 2) {
+      if (word != "gate" && std::find(seen.begin(), seen.end(), word) != seen.end()) {
+        return bad("a second '" + word + "' line");
+      }
+      std::string why;
+      if (!ParseRoundLine(word, rest, r, why)) return bad(why);
+      seen.push_back(word);
     } else {
       return bad("unknown line '" + word + "'");
     }
   }
   if (lineNo == 0) return error = "empty file", false;
-  if (!sawGame || !sawSha || !sawSeed || !sawSettings) {
+  if (r.Version == 1 && (!sawGame || !sawSha || !sawSeed || !sawSettings)) {
     error = "missing one of the game, game-sha256, seed and settings lines";
     return false;
+  }
+  if (r.Version == 2) {
+    bool all = sawGame && sawSha && sawSettings;
+    for (const char* w : {"speed", "random", "frame", "menu", "round-end"}) {
+      all = all && std::find(seen.begin(), seen.end(), w) != seen.end();
+    }
+    if (!all) {
+      error =
+          "missing one of the game, game-sha256, settings, speed, random, frame, menu and "
+          "round-end lines";
+      return false;
+    }
   }
   // A recording cut short (the program crashed) plays up to its last check.
   if (!sawEnd) r.End = r.Checks.empty() ? 0 : r.Checks.back().Pass;
@@ -114,11 +293,27 @@ bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& er
 }
 
 std::string ReplayHeader(const ReplayData& r) {
-  std::string s = std::string(FormatLine) + "\n";
+  std::string s = std::string(FormatWord) + " " + std::to_string(r.Version == 2 ? 2 : 1) + "\n";
   s += "game " + r.GamePath + "\n";
   s += "game-sha256 " + r.GameSha256 + "\n";
-  s += "seed " + std::to_string(r.Seed) + "\n";
+  if (r.Version != 2) s += "seed " + std::to_string(r.Seed) + "\n";
   s += "settings " + (r.HasSettings ? r.SettingsRecord : std::string("none")) + "\n";
+  if (r.Version != 2) return s;
+  const ReplayRoundStart& st = r.Round;
+  s += "speed " + std::to_string(r.SpeedPercent) + "\n";
+  s += "random " + std::to_string(st.Seed) + " " + std::to_string(st.Draws) + "\n";
+  s += "frame " + std::to_string(st.Frame) + "\n";
+  const char* menu = "title";
+  for (const MenuName& m : Menus) {
+    if (m.Mode == st.Mode) menu = m.Name;
+  }
+  s += std::string("menu ") + menu + " " + std::to_string(st.Cursor) + "\n";
+  s += "round-end " + std::to_string(st.End.EndFrame) + " " + std::to_string(st.End.CurtainOffset) +
+       " " + std::to_string(st.End.FadeStep) + "\n";
+  for (const auto& [key, value] : st.Gates) {
+    s += "gate " + std::to_string(key) + " " + std::to_string(value) + "\n";
+  }
+  if (st.HasSave) s += "save " + Hex(st.Save) + "\n";
   return s;
 }
 

@@ -1,6 +1,12 @@
 // Replay files: a run's start (game, seed, settings), its input in the
 // runner's script syntax, and digests of the program state along the way,
 // so that a playback can tell where it left the recorded run.
+//
+// Version 1 starts at program start from one seed. Version 2 starts at the
+// start of a pass, usually the one in which a round is started from a menu:
+// it holds the generator's state there, what of the shell the round's rules
+// read (frame counter, menu, key gates, round end), the game speed and, for
+// a resumed round, the save file's bytes.
 #pragma once
 
 #include <cstdint>
@@ -15,16 +21,44 @@
 namespace hop {
 
 constexpr int64_t ReplayCheckPeriod = 100;  // passes between two check lines
+// More than a day of play: a later pass number marks a malformed file, so
+// that a stranger's replay cannot keep a playback running for days.
+constexpr int64_t MaxReplayPass = 4'000'000;
+// Restoring the generator draws this many numbers at most (about a second).
+constexpr uint64_t MaxReplayDraws = 100'000'000;
+// The largest save file a replay may carry, as the save reader's own limit.
+constexpr size_t MaxReplaySaveBytes = size_t{1} << 20;
 
 struct ReplayCheck {
   int64_t Pass = 0;
   std::string Digest;
 };
 
+// Where a version-2 replay starts: the program as the start of a pass finds
+// it, before the pass's input.
+struct ReplayRoundStart {
+  uint64_t Seed = 1;                // the generator: seeded with Seed,
+  uint64_t Draws = 0;               // then Draws numbers drawn
+  int32_t Frame = 0;                // the frame counter
+  GameMode Mode = GameMode::Title;  // the menu: Title, ClearShown, TimeUpShown or MissShown
+  int16_t Cursor = 0;
+  RoundEnd End;
+  std::vector<std::pair<int, int32_t>> Gates;  // key gates that are not 0, in key order
+  bool HasSave = false;
+  std::string Save;  // the save file's bytes, for a round resumed in the replay
+};
+
+// The start of a version-2 replay taken from a program at the start of a
+// pass (its save is the caller's: set HasSave and Save for a resumed round).
+ReplayRoundStart RoundStartOf(const ProgramState& p);
+
 struct ReplayData {
+  int Version = 1;
   std::string GamePath;    // as given on the command line; empty: no game
   std::string GameSha256;  // hex; "none" when no game was given
-  uint64_t Seed = 1;
+  uint64_t Seed = 1;       // version 1
+  int SpeedPercent = 100;  // one of GameSpeeds; version 1 plays at 100
+  ReplayRoundStart Round;  // version 2
   bool HasSettings = false;
   std::string SettingsRecord;           // the settings file's record, without its line end
   std::vector<std::string> EventLines;  // as written, in order
@@ -34,13 +68,15 @@ struct ReplayData {
   int64_t End = 0;
 };
 
-// Reads a whole replay file. False with `error` naming the line.
+// Reads a whole replay file, either version. False with `error` naming the
+// line; a file is refused whole, before anything of it is played.
 bool ParseReplay(const std::string& text, ReplayData& replay, std::string& error);
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error);
 // The whole file for `replay`.
 std::string ReplayText(const ReplayData& replay);
 
-// The header lines (format, game, digest, seed, settings), line ends included.
+// The header lines (format, game, digest, seed or round start, settings,
+// speed), line ends included; `replay.Version` picks the format.
 std::string ReplayHeader(const ReplayData& replay);
 
 // Lowercase hex SHA-256 of a file's bytes; false with `error` when unreadable.

@@ -9,6 +9,7 @@
 #include "replay/best_run.h"
 #include "replay/playback_folder.h"
 #include "replay/round_keeper.h"
+#include "replay/round_start.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
@@ -23,12 +24,22 @@ namespace {
 class SimObserver : public FrameObserver {
  public:
   SimObserver(const SimOptions& o, HeadlessPlatform& platform,
-              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result)
-      : options_(o), platform_(platform), events_(events), checker_(checker), result_(result) {
+              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result,
+              const ReplayData* round)
+      : options_(o),
+        platform_(platform),
+        events_(events),
+        checker_(checker),
+        result_(result),
+        round_(round) {
     if (!o.TraceFile.empty()) trace_.open(PathOf(o.TraceFile), std::ios::binary | std::ios::trunc);
   }
 
+  // Why a replay's round could not start; empty when it did.
+  const std::string& RoundError() const { return roundError_; }
+
   void BeforePass(Program& p, int64_t pass) override {
+    if (round_ && pass == 1) BeginReplayRound(p, *round_, roundError_);
     platform_.SetPass(pass);
     ApplyScript(events_, pass, platform_);
     frameSeen_ = p.Shell.FrameCount;
@@ -52,7 +63,9 @@ class SimObserver : public FrameObserver {
     }
   }
 
-  bool StopRequested() override { return checker_ && checker_->Diverged(); }
+  bool StopRequested() override {
+    return !roundError_.empty() || (checker_ && checker_->Diverged());
+  }
 
  private:
   const SimOptions& options_;
@@ -60,6 +73,8 @@ class SimObserver : public FrameObserver {
   const std::vector<ScriptEvent>& events_;
   ReplayChecker* checker_;
   SimResult* result_;
+  const ReplayData* round_;  // a version-2 replay, which starts at its round
+  std::string roundError_;
   std::ofstream trace_;
   int32_t frameSeen_ = 0;
 };
@@ -110,10 +125,13 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
   }
   HeadlessPlatform platform;
+  std::string roundError;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
   platform.SetPicturesFolder(o.PicturesDir);
   {
-    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result);
+    const bool v2 = !o.ReplayFile.empty() && replay.Version == 2;
+    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result,
+                         v2 ? &replay : nullptr);
     // As the window keeps them; a replay's playback keeps none.
     const bool keep = o.ReplayFile.empty() && (o.Places.Installed || o.KeepLibrary);
     RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
@@ -129,6 +147,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     run.Seed = o.Seed;
     run.Observer = keep ? static_cast<FrameObserver*>(&keeper) : &observer;
     Main(p, run);
+    roundError = observer.RoundError();
   }
   if (!o.MediaLogFile.empty()) {
     std::ofstream out(PathOf(o.MediaLogFile), std::ios::binary | std::ios::trunc);
@@ -147,6 +166,10 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
   }
   if (!o.ReplayFile.empty()) {
+    if (!roundError.empty()) {
+      error = o.ReplayFile + ": " + roundError;
+      return 2;
+    }
     if (checker.Diverged()) {
       error = o.ReplayFile + ": " + checker.Divergence();
       return 3;
