@@ -308,6 +308,28 @@ TEST(Library, KeepingItChangesNoTraceAndWithoutTheOptionNothingIsWritten) {
   for (size_t i = 0; i < kept.Trace.size(); ++i) EXPECT_EQ(kept.Trace[i], plain.Trace[i]) << i;
 }
 
+TEST(Library, InstalledTheRunnerKeepsItInTheUsersDataFolderAsTheWindowDoes) {
+  TempDir dir;
+  SimOptions o;
+  o.ProgramDir = dir.Str() + "/bin";
+  o.Places.Installed = true;
+  o.Places.Data = dir.Str() + "/share/system";
+  o.Places.Games = dir.Str() + "/share/games";
+  o.Places.Config = dir.Str() + "/config";
+  o.Places.Saves = o.Places.Lock = dir.Str() + "/data";
+  o.CommandLine = SourcePath("games/sample/sample.agm");
+  o.Frames = 3;
+  std::string error;
+  ASSERT_EQ(RunSim(o, error), 0) << error;
+  std::vector<LibraryEntry> games;
+  ASSERT_EQ(ReadLibraryText(ReadFile(dir.Str() + "/data/library/library.txt"), games, error),
+            LibraryRead::Read)
+      << error;
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_EQ(games[0].Title, "Hopscape Sample");
+  EXPECT_FALSE(fs::exists(dir.Path() / "config" / "library")) << "not beside the settings";
+}
+
 TEST(Library, AFileItCannotReadIsLeftAsItIsAndPlayGoesOn) {
   const std::string game = "game\npath=/g.agm\nsha256=" + std::string(64, 'c') + "\nend\n";
   for (const std::string& text :
