@@ -263,13 +263,15 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
 }
 
 TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
-  // Down to the scale row (12 rows down), one larger; fullscreen on.
+  // Down to the speed row (12 rows down), one slower; the scale row, one
+  // larger; fullscreen on.
   std::string script = "5 tap F1\n";
   for (int i = 0; i < 12; ++i) script += std::to_string(8 + 2 * i) + " tap DOWN\n";
-  script += "40 tap RIGHT\n42 tap DOWN\n44 tap ENTER\n46 tap ESCAPE\n";
+  script += "32 tap RIGHT\n34 tap DOWN\n40 tap RIGHT\n42 tap DOWN\n44 tap ENTER\n46 tap ESCAPE\n";
   SimRun r(script, 48);
   ComfortChoices c;
   ReadComfortRecord(ReadFile((r.Dir.Path() / "system/comfort.ini").string()), c);
+  EXPECT_EQ(c.SpeedPercent, 90);
   EXPECT_EQ(c.Scale, 2);
   EXPECT_TRUE(c.Fullscreen);
   // The settings file is not touched by window choices.

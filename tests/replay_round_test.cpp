@@ -117,10 +117,13 @@ ReplayData RoundReplay(const Original& o, const std::string& script, int64_t pas
   return r;
 }
 
-int PlayBack(const std::string& programDir, const std::string& file, std::string& error) {
+// Plays a replay back; `speed`, when given, is the game speed of its last pass.
+int PlayBack(const std::string& programDir, const std::string& file, std::string& error,
+             int* speed = nullptr) {
   SimOptions o;
   o.ProgramDir = programDir;
   o.ReplayFile = file;
+  if (speed) o.AfterEachPass = [&](const Program& p, int64_t) { *speed = p.Comfort.SpeedPercent; };
   SimResult result;
   return RunSim(o, error, &result);
 }
@@ -130,10 +133,11 @@ TEST(ReplayRound, ARoundStartedAgainOrResumedFromTheMenuPlaysInSyncFromItsStart)
     const char* Name;
     std::string Menu;  // the round-end menu's keys and the second round's input
     bool Resumed;
+    int Speed;  // the speed the round was played at, which the playback takes
   } cases[] = {
-      {"started again", "240 down SPACE\n243 up SPACE\n250 down SPACE\n252 up SPACE\n", false},
-      {"resumed", "240 down DOWN\n242 up DOWN\n250 down SPACE\n253 up SPACE\n330 tap SPACE\n",
-       true},
+      {"started again", "240 down SPACE\n243 up SPACE\n250 down SPACE\n252 up SPACE\n", false, 100},
+      {"resumed", "240 down DOWN\n242 up DOWN\n250 down SPACE\n253 up SPACE\n330 tap SPACE\n", true,
+       50},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -141,7 +145,8 @@ TEST(ReplayRound, ARoundStartedAgainOrResumedFromTheMenuPlaysInSyncFromItsStart)
     const std::string script = FirstRound + c.Menu;
     const int64_t passes = 620;
     const Original original = RunOriginal(ProgramDir(dir.Path() / "original"), script, passes);
-    const ReplayData replay = RoundReplay(original, script, passes, c.Resumed);
+    ReplayData replay = RoundReplay(original, script, passes, c.Resumed);
+    replay.SpeedPercent = c.Speed;
     EXPECT_EQ(replay.Round.Mode, GameMode::MissShown);
     EXPECT_GT(replay.Round.Draws, 0u) << "the first round drew its enemies' speeds";
     EXPECT_EQ(replay.Round.HasSave, c.Resumed);
@@ -150,11 +155,17 @@ TEST(ReplayRound, ARoundStartedAgainOrResumedFromTheMenuPlaysInSyncFromItsStart)
     const std::string mine = ProgramDir(dir.Path() / "player");
     const std::string ownSave = mine + "/system/Hopscape Sample.sav";
     WriteFile(ownSave, "the player's own");
+    // And the player's own speed, which neither the playback nor its folder takes.
+    const std::string ownComfort = mine + "/system/comfort.ini";
+    WriteFile(ownComfort, "speed=75\n");
     const std::string file = (dir.Path() / "round.replay").string();
     WriteFile(file, ReplayText(replay));
     std::string error;
-    EXPECT_EQ(PlayBack(mine, file, error), 0) << error;
+    int speed = 0;
+    EXPECT_EQ(PlayBack(mine, file, error, &speed), 0) << error;
+    EXPECT_EQ(speed, c.Speed);
     EXPECT_EQ(ReadFile(ownSave), "the player's own");
+    EXPECT_EQ(ReadFile(ownComfort), "speed=75\n");
 
     // The generator's state decides the enemies' speeds: one number more diverges.
     ReplayData shifted = replay;
@@ -175,6 +186,39 @@ TEST(ReplayRound, ARoundStartedAgainOrResumedFromTheMenuPlaysInSyncFromItsStart)
       EXPECT_EQ(ReadFile(ownSave), "the player's own");
     }
   }
+}
+
+// A replay's input may press any key: the comfort keys among them write
+// nothing outside the playback's own folder, whichever folders the player
+// gave the runner.
+TEST(ReplayRound, AReplayWritesNothingOutsideItsPlaybackFolder) {
+  TempDir dir;
+  const std::string mine = ProgramDir(dir.Path() / "player");
+  const std::string pictures = (dir.Path() / "pictures").string();
+  ReplayData r;
+  r.GamePath = SampleGame();
+  std::string error;
+  ASSERT_TRUE(FileSha256(r.GamePath, r.GameSha256, error)) << error;
+  r.EventLines = {"5 tap F12", "8 tap F1",  "10 tap DOWN", "12 tap ENTER",
+                  "14 tap X",  "16 tap F1", "20 tap F12"};
+  r.End = 30;
+  const std::string file = (dir.Path() / "keys.replay").string();
+  WriteFile(file, ReplayText(r));
+  const auto before = [&] {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir.Path())) {
+      names.insert(e.path().string());
+    }
+    return names;
+  };
+  const std::set<std::string> files = before();
+  SimOptions o;
+  o.ProgramDir = mine;
+  o.ReplayFile = file;
+  o.PicturesDir = pictures;
+  EXPECT_EQ(RunSim(o, error), 0) << error;
+  EXPECT_EQ(before(), files);
+  EXPECT_FALSE(std::filesystem::exists(pictures));
 }
 
 TEST(ReplayRound, MalformedFilesAreRefusedWithTheirLine) {

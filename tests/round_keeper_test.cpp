@@ -12,6 +12,7 @@
 
 #include "platform/digest.h"
 #include "replay/best_run.h"
+#include "services/library_file.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -60,13 +61,14 @@ struct Home {
   // Runs a script; the rounds handed to the writer are kept in Written
   // (with `real`, the window's writer writes them as well).
   void Run(const std::string& script, int64_t frames, const std::string& game = "",
-           bool real = false) {
+           bool real = false, int speed = 0) {
     static int runs = 0;
     SimOptions o;
     o.ProgramDir = Dir.Str();
     o.CommandLine = game.empty() ? Game : game;
     o.Frames = frames;
     o.KeepLibrary = true;
+    o.SpeedPercent = speed;
     o.InputFile = Dir.Str() + "/keys" + std::to_string(runs++) + ".txt";
     o.BestRuns = [this, real](const Program& p, const KeptRound& r) {
       Written.push_back(r);
@@ -179,6 +181,39 @@ TEST(RoundKeeper, BestRunsAreWrittenWhenBeatenAndPlayBackInSync) {
     EXPECT_EQ(PlayBack(home, file, error), 0) << error;
   }
   EXPECT_NE(before.find("\nsave "), std::string::npos) << "the resumed round carries its save";
+}
+
+TEST(RoundKeeper, AnAssistedClearNeverBeatsAFullSpeedOne) {
+  Home home;
+  const std::string file =
+      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(home.Game)) + ".replay";
+  struct Case {
+    const char* What;
+    int Walk;
+    int Speed;
+    bool Written;
+  };
+  const std::vector<Case> cases = {
+      {"assisted, the first clear", 10, 50, true},
+      {"at full speed, slower", 30, 100, true},
+      {"assisted, faster", 5, 50, false},
+      {"at 75 %, faster", 5, 75, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const size_t before = home.Written.size();
+    home.Run(Walk(c.Walk), 90, "", true, c.Speed);
+    EXPECT_EQ(home.Written.size(), before + (c.Written ? 1 : 0));
+    std::string error;
+    EXPECT_EQ(PlayBack(home, file, error), 0) << error << " (at its own speed)";
+  }
+  std::vector<LibraryEntry> games;
+  std::string why;
+  ASSERT_EQ(ReadLibraryText(ReadFile(home.Dir.Str() + "/system/library/library.txt"), games, why),
+            LibraryRead::Read);
+  ASSERT_EQ(games.size(), 1u);
+  EXPECT_FALSE(games[0].Records.BestAssisted);
+  EXPECT_EQ(games[0].Records.Clears, 4);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace hop::test {
 namespace {
 
 // Between them the states show every word: the heading, each row's label,
-// both fullscreen values and the three hints.
+// both fullscreen values, a slower game speed and the three hints.
 TEST(ScreensSettings, EveryWordInBothLanguages) {
   struct Case {
     const char* Name;
@@ -26,6 +26,8 @@ TEST(ScreensSettings, EveryWordInBothLanguages) {
       // The first pad row waits for a button.
       {"waiting_pad",
        {vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Down, vk::Enter}},
+      // The speed row (above the window's two), one slower than full speed.
+      {"speed", {vk::Up, vk::Up, vk::Up, vk::Right}},
   };
   for (const std::string language : {"ja", "en"}) {
     for (const Case& c : cases) {

@@ -55,6 +55,9 @@ struct ShellState {
   int32_t FrameCount = 0;
   uint32_t FrameStart = 0;
   uint32_t FrameWait = FrameMillis;  // this frame's wait; a step may ask for a longer one
+  // What a slower game speed left of a millisecond (in hundredths of a
+  // percent-millisecond), so that 25 ms / 90 % averages 27.78 ms exactly.
+  uint32_t FrameWaitCarry = 0;
   int16_t MenuCursor = 0;
   int16_t GameLoaded = 0;
   std::string ProgramDir;    // the program's folder, no trailing separator
@@ -248,7 +251,8 @@ struct ComfortState {
   // The frame and fill colour the game left, given back when the screen closes.
   Surface FrozenFrame;
   Colour FrozenFill = 0;
-  ComfortChoices Saved;  // as last written to the comfort file
+  ComfortChoices Saved;    // as last written to the comfort file
+  int SpeedPercent = 100;  // the game speed the frames are paced at (one of GameSpeeds)
 };
 
 // ---- Library: the games played, their records ----------------------------------

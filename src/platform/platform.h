@@ -42,6 +42,9 @@ struct ComfortChoices {
   // Buttons acting as the jump, spare, pause and save keys.
   std::array<PadButton, 4> PadKeys = {PadButton::South, PadButton::East, PadButton::Start,
                                       PadButton::Back};
+  // The game speed in percent of full speed (one of GameSpeeds): the frame
+  // period is stretched, nothing else changes.
+  int SpeedPercent = 100;
   bool operator==(const ComfortChoices&) const = default;
 };
 

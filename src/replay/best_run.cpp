@@ -23,6 +23,7 @@ bool WriteBestRun(const Program& p, const KeptRound& round) {
   r.GamePath = game->Path;
   r.GameSha256 = game->Sha256;
   r.Round = round.Start;
+  r.SpeedPercent = round.SpeedPercent;
   r.HasSettings = true;
   // The record as the settings file holds it, without its line end; the
   // bindings are those of the whole round (a round that changed them is

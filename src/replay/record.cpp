@@ -145,6 +145,8 @@ ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay)
 }
 
 void ReplayViewer::BeforePass(Program& p, int64_t pass) {
+  // A replay plays at its own speed (version 1: full speed), whatever the player's.
+  if (pass == 1) UseGameSpeed(p, replay_.SpeedPercent);
   if (replay_.Version == 2 && pass == 1) BeginReplayRound(p, replay_, roundError_);
   pass_ = pass;
   frameSeen_ = p.Shell.FrameCount;

@@ -63,6 +63,7 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
       round_.Spoilt = !round_.Start.HasSave;
     }
     round_.Keys = BoundKeyCodes(p.Config);
+    round_.SpeedPercent = p.Comfort.SpeedPercent;
     round_.EventLines = candidateEvents_;
     roundKeys_ = candidateKeys_;
     round_.Passes = 1;
@@ -70,7 +71,10 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
     round_.Passes++;
   }
   if (round_.Active && stepRan) {
-    if (BoundKeyCodes(p.Config) != round_.Keys) round_.Spoilt = true;
+    // A replay holds one set of bindings and one speed for the whole round.
+    if (BoundKeyCodes(p.Config) != round_.Keys || p.Comfort.SpeedPercent != round_.SpeedPercent) {
+      round_.Spoilt = true;
+    }
     const bool ended = !(p.Shell.Mode == GameMode::Playing || p.Shell.Mode == GameMode::Paused);
     if (round_.Passes % ReplayCheckPeriod == 0 || ended) {
       round_.Checks.emplace_back(round_.Passes, StateDigest(p, frameSeen_));

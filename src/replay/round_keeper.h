@@ -25,6 +25,7 @@ struct KeptRound {
   ReplayRoundStart Start;  // the program as the round's first pass found it
   bool Resumed = false;    // from a save: Start holds its bytes
   std::array<int16_t, 8> Keys{};
+  int SpeedPercent = 100;               // as the round began; a round whose speed changed is spoilt
   int64_t Passes = 0;                   // counted from 1, the round's first pass
   std::vector<std::string> EventLines;  // "PASS down KEY", in the runner's script syntax
   std::vector<std::pair<int64_t, std::string>> Checks;  // state digests, as a replay checks them

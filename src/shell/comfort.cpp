@@ -1,5 +1,6 @@
 #include "shell/comfort.h"
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <iterator>
@@ -75,6 +76,8 @@ std::string ComfortRecord(const ComfortChoices& c) {
     r += std::string(PadKeyFields[i]) + "=" + PadButtonNames[static_cast<size_t>(c.PadKeys[i])] +
          "\n";
   }
+  // Full speed is the default and writes no line, so earlier files stay as they were.
+  if (c.SpeedPercent != 100) r += "speed=" + std::to_string(c.SpeedPercent) + "\n";
   return r;
 }
 
@@ -90,6 +93,11 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
       if (auto k = ParseWholeNumber(value, 0, LargestScale)) c.Scale = static_cast<int>(*k);
     } else if (key == "fullscreen") {
       if (value == "on" || value == "off") c.Fullscreen = value == "on";
+    } else if (key == "speed") {
+      auto s = ParseWholeNumber(value, 1, 100);
+      if (s && std::find(GameSpeeds.begin(), GameSpeeds.end(), *s) != GameSpeeds.end()) {
+        c.SpeedPercent = static_cast<int>(*s);
+      }
     } else {
       for (size_t i = 0; i < PadKeyFields.size(); ++i) {
         if (key != PadKeyFields[i]) continue;
@@ -110,6 +118,14 @@ void LoadComforts(Program& p) {
   }
   p.Sys.SetComforts(c);
   p.Comfort.Saved = p.Sys.Comforts();
+  p.Comfort.SpeedPercent = p.Comfort.Saved.SpeedPercent;
+}
+
+void UseGameSpeed(Program& p, int percent) {
+  ComfortChoices c = p.Sys.Comforts();
+  c.SpeedPercent = percent;
+  p.Sys.SetComforts(c);
+  p.Comfort.SpeedPercent = percent;
 }
 
 bool ComfortPass(Program& p) {
@@ -144,6 +160,7 @@ bool ComfortPass(Program& p) {
     if (!chosen.empty()) OpenDroppedGame(p, chosen);
   }
   ComfortChoices now = p.Sys.Comforts();
+  p.Comfort.SpeedPercent = now.SpeedPercent;
   if (!(now == p.Comfort.Saved)) {
     WriteComforts(p, now);
     p.Comfort.Saved = now;

@@ -23,6 +23,10 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c);
 // Reads the comfort file and applies it to the window; at start-up.
 void LoadComforts(Program& p);
 
+// Sets the game speed (one of GameSpeeds) as the settings screen does: kept
+// in the comfort file, pacing the frames from this pass on.
+void UseGameSpeed(Program& p, int percent);
+
 // Once a pass, after the window's events: screenshots, drops, the settings
 // screen, and the comfort file kept up to date. True when the game is
 // frozen for this pass (the settings screen was open).

@@ -187,10 +187,7 @@ Surface ThumbnailOf(const Surface& screen) {
   return t;
 }
 
-bool RoundAssisted(const Program& p) {
-  (void)p;
-  return false;  // every round runs at full speed
-}
+bool RoundAssisted(const Program& p) { return p.Comfort.SpeedPercent < 100; }
 
 void LibraryPass(Program& p, bool stepRan) {
   LibraryState& l = p.Library;

@@ -134,8 +134,21 @@ void HandleCloseRequests(Program& p, int requests) {
   }
 }
 
+uint32_t PacedWait(ShellState& s, uint32_t wait, int speedPercent) {
+  if (speedPercent <= 0 || speedPercent >= 100) {
+    s.FrameWaitCarry = 0;
+    return wait;
+  }
+  // wait / (speed / 100), with the remainder carried to the next frame
+  // rather than rounded away every frame.
+  const uint64_t scaled = uint64_t{wait} * 100 + s.FrameWaitCarry;
+  const auto speed = static_cast<uint64_t>(speedPercent);
+  s.FrameWaitCarry = static_cast<uint32_t>(scaled % speed);
+  return static_cast<uint32_t>(scaled / speed);
+}
+
 void PaceFrame(Program& p) {
-  const uint32_t wait = p.Shell.FrameWait;
+  const uint32_t wait = PacedWait(p.Shell, p.Shell.FrameWait, p.Comfort.SpeedPercent);
   p.Shell.FrameWait = FrameMillis;
   for (;;) {
     HandleCloseRequests(p, p.Sys.PumpEvents());

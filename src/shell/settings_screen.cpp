@@ -5,6 +5,7 @@
 #include "core/virtual_keys.h"
 #include "services/draw.h"
 #include "services/messages.h"
+#include "shell/comfort.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -13,7 +14,10 @@ namespace {
 
 constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
-constexpr int ScaleRow = KeyRows + PadRows;
+// The game speed comes before the window's rows, so that Up from the first
+// row still reaches fullscreen.
+constexpr int SpeedRow = KeyRows + PadRows;
+constexpr int ScaleRow = SpeedRow + 1;
 constexpr int FullscreenRow = ScaleRow + 1;
 constexpr int RowCount = FullscreenRow + 1;
 constexpr int LargestScale = 16;
@@ -57,7 +61,22 @@ void BindPadButton(ComfortChoices& c, int row, PadButton b) {
   slot = b;
 }
 
+// Right or Enter goes to the next slower speed, Left to the next faster;
+// Enter wraps round from the slowest.
+void ChangeSpeed(Program& p, int step, bool wrap) {
+  const int count = static_cast<int>(GameSpeeds.size());
+  int at = 0;
+  for (int i = 0; i < count; ++i) {
+    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.SpeedPercent) at = i;
+  }
+  at += step;
+  if (wrap) at = (at + count) % count;
+  if (at < 0 || at >= count) return;
+  UseGameSpeed(p, GameSpeeds[static_cast<size_t>(at)]);
+}
+
 void ChangeWindow(Program& p, int row, int step) {
+  if (row == SpeedRow) return ChangeSpeed(p, step == 0 ? 1 : step, step == 0);
   ComfortChoices c = p.Sys.Comforts();
   if (row == ScaleRow) {
     int scale = c.Scale + step;
@@ -79,7 +98,7 @@ void Draw(Program& p) {
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
-  constexpr int Top = 22, Pitch = 13, Size = 8;
+  constexpr int Top = 22, Pitch = 12, Size = 8;
   ComfortChoices c = p.Sys.Comforts();
   for (int row = 0; row < RowCount; ++row) {
     int y = Top + row * Pitch;
@@ -88,9 +107,12 @@ void Draw(Program& p) {
     if (row < KeyRows) {
       label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
       value = KeyName(*KeyField(p.Config, row));
-    } else if (row < ScaleRow) {
+    } else if (row < SpeedRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
       value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
+    } else if (row == SpeedRow) {
+      label = Translate(p, "ゲームの速さ");
+      value = "< " + std::to_string(p.Comfort.SpeedPercent) + " % >";
     } else if (row == ScaleRow) {
       label = Translate(p, "ウィンドウの倍率");
       value = "< " + std::to_string(c.Scale) + " >";
@@ -205,7 +227,7 @@ void SettingsScreenStep(Program& p, int padButton) {
     } else if (s.Row < KeyRows && firstPressed != 0) {
       BindKey(p, s.Row, firstPressed);
       s.Waiting = false;
-    } else if (s.Row >= KeyRows && s.Row < ScaleRow && padButton >= 0 &&
+    } else if (s.Row >= KeyRows && s.Row < SpeedRow && padButton >= 0 &&
                padButton < PadButtonCount) {
       ComfortChoices c = p.Sys.Comforts();
       BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
@@ -219,12 +241,12 @@ void SettingsScreenStep(Program& p, int padButton) {
     s.Row = (s.Row + RowCount - 1) % RowCount;
   } else if (hit(vk::Down, k.KeyDown)) {
     s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= ScaleRow && hit(vk::Left, k.KeyLeft)) {
+  } else if (s.Row >= SpeedRow && hit(vk::Left, k.KeyLeft)) {
     ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= ScaleRow && hit(vk::Right, k.KeyRight)) {
+  } else if (s.Row >= SpeedRow && hit(vk::Right, k.KeyRight)) {
     ChangeWindow(p, s.Row, +1);
   } else if (hit(vk::Enter, k.KeyJump)) {
-    if (s.Row < ScaleRow) {
+    if (s.Row < SpeedRow) {
       s.Waiting = true;
     } else {
       ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);

@@ -1,4 +1,4 @@
-// The settings screen on F1: bound keys, gamepad buttons, window scale and
+// The settings screen on F1: bound keys, gamepad buttons, game speed, window scale and
 // fullscreen, drawn over the dimmed, frozen frame.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "services/state_fields.h"
+#include "shell/comfort.h"
 #include "shell/main_loop.h"
 
 namespace hop {
@@ -39,6 +40,11 @@ class SimObserver : public FrameObserver {
   const std::string& RoundError() const { return roundError_; }
 
   void BeforePass(Program& p, int64_t pass) override {
+    if (pass == 1 && options_.SpeedPercent > 0) {
+      UseGameSpeed(p, options_.SpeedPercent);
+      // A speed of this run only: the comfort file keeps the player's own.
+      p.Comfort.Saved.SpeedPercent = options_.SpeedPercent;
+    }
     if (round_ && pass == 1) BeginReplayRound(p, *round_, roundError_);
     platform_.SetPass(pass);
     ApplyScript(events_, pass, platform_);
@@ -102,10 +108,13 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     }
     if (!folder.Prepare(PlaybackSources(o.ProgramDir, o.Places), replay, error)) return 2;
     o.ProgramDir = folder.Path();
+    // F12 in a stranger's replay must not write into the player's folders.
+    o.PicturesDir = folder.Path() + "/pictures";
     o.Places = Folders{};  // the replay's own folder, portable
     o.CommandLine = replay.GamePath;
     o.Seed = replay.Seed;
     o.Frames = replay.End;
+    if (o.SpeedPercent == 0) o.SpeedPercent = replay.SpeedPercent;
     o.DialogAnswers.insert(o.DialogAnswers.end(), replay.DialogAnswers.begin(),
                            replay.DialogAnswers.end());
     events = replay.Events;

@@ -39,6 +39,9 @@ struct SimOptions {
   // Writes a round whose clear beat the record (tests look at the rounds
   // kept); empty: as the window writes them.
   BestRunWriter BestRuns;
+  // The game speed in percent (one of GameSpeeds); 0: a replay's own, else
+  // the comfort file's. The virtual clock runs the frames slower, nothing else.
+  int SpeedPercent = 0;
   // Sees the program after every pass (the solver follows its route so).
   std::function<void(const Program&, int64_t pass)> AfterEachPass;
 };

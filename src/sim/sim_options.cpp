@@ -1,4 +1,6 @@
 // The runner's options: one table, read by the parser and printed by --help.
+#include <algorithm>
+
 #include "core/whole_number.h"
 #include "sim/sim.h"
 
@@ -64,6 +66,15 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
        [](S& o, const E&, E&) { return o.KeepLibrary = true, true; }},
       {{"--force", "", "play a replay even when its game file differs"},
        [](S& o, const E&, E&) { return o.Force = true, true; }},
+      {{"--speed", "PERCENT", "game speed: 100, 90, 75 or 50 (default: a replay's own, else 100)"},
+       [](S& o, const E& v, E& error) {
+         std::optional<int64_t> n = ParseWholeNumber(v, 1, 100);
+         if (!n || std::find(GameSpeeds.begin(), GameSpeeds.end(), *n) == GameSpeeds.end()) {
+           return error = "--speed needs 100, 90, 75 or 50", false;
+         }
+         o.SpeedPercent = static_cast<int>(*n);
+         return true;
+       }},
       {{"--pictures", "DIR", "where F12 in the key script saves screenshots (default .)"},
        [](S& o, const E& v, E&) { return o.PicturesDir = v, true; }},
   };

@@ -172,11 +172,13 @@ ComfortChoices SdlPlatform::Comforts() {
   c.Scale = scale_;
   c.Fullscreen = fullscreen_;
   c.PadKeys = pads_.PadKeys();
+  c.SpeedPercent = speedPercent_;
   return c;
 }
 
 void SdlPlatform::SetComforts(const ComfortChoices& c) {
   pads_.SetPadKeys(c.PadKeys);
+  speedPercent_ = c.SpeedPercent;
   // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
   if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);
   if (c.Fullscreen != fullscreen_) SetFullscreen(c.Fullscreen);

@@ -115,7 +115,8 @@ class SdlPlatform : public Platform {
   ComfortRequests requests_;
   int scale_ = 1;
   bool fullscreen_ = false;
-  SDL_Rect windowed_{};  // the window's place before fullscreen
+  int speedPercent_ = 100;  // kept for the comfort file; the shell paces the frames
+  SDL_Rect windowed_{};     // the window's place before fullscreen
   Gamepads pads_;
   std::string caption_ = "Hopscape";
   uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
