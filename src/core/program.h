@@ -66,6 +66,10 @@ struct ShellState {
   int32_t StepFailures = 0;  // frame steps cut short so far (for tests and replays)
   std::string LastStepFailure;
   Rng Random;
+  // Rounds begun from a menu so far, and whether the last one was resumed
+  // from a save: the library's records watch these.
+  uint32_t RoundsBegun = 0;
+  bool RoundResumed = false;
 };
 
 // ---- Settings file ----------------------------------------------------------
@@ -251,6 +255,48 @@ struct ComfortState {
   int SpeedPercent = 100;  // the game speed the frames are paced at (one of GameSpeeds)
 };
 
+// ---- Library: the games played, their records ----------------------------------
+
+struct GameRecords {
+  int64_t Started = 0;  // rounds begun afresh
+  int64_t Resumed = 0;  // rounds resumed from a save
+  int64_t Clears = 0;
+  int64_t Misses = 0;
+  int64_t TimeOvers = 0;
+  int32_t BestTimeLeft = -1;  // the most time left at a clear; -1: no clear yet
+  bool BestAssisted = false;  // the best clear was played below full speed
+  bool operator==(const GameRecords&) const = default;
+};
+
+struct LibraryEntry {
+  std::string Path;  // absolute
+  std::string Title;
+  std::string Sha256;      // of the file when last loaded
+  int64_t LastPlayed = 0;  // seconds since 1970-01-01 UTC
+  GameRecords Records;
+  bool operator==(const LibraryEntry&) const = default;
+};
+
+struct LibraryState {
+  bool Kept = false;     // this run keeps the library (the window; the runner when asked)
+  bool Read = false;     // the library file has been read (or found missing)
+  bool Refused = false;  // it could not be read: nothing is written over it this run
+  std::vector<LibraryEntry> Games;  // most recently played first
+  std::string Current;              // the loaded game's path, as remembered
+  bool ThumbnailDue = false;        // its title picture is still to be kept
+  uint32_t RoundsSeen = 0;          // ShellState::RoundsBegun as last seen
+  GameMode LastMode = GameMode::Title;
+  bool BestRunDue = false;  // this pass's clear beat the record: its round is a best run
+  // The library screen on F2.
+  bool ScreenOpen = false;
+  int Row = 0;
+  std::array<bool, 256> WasDown{};
+  Surface FrozenFrame;
+  Colour FrozenFill = 0;
+  std::vector<bool> Missing;        // per game: its file is gone
+  std::vector<Surface> Thumbnails;  // per game, as read when the screen opened
+};
+
 // ---- The program ----------------------------------------------------------------
 
 // Everything a frame step reads and writes but the machine: plain records,
@@ -268,6 +314,7 @@ struct ProgramState {
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
   ComfortState Comfort;
+  LibraryState Library;
   // The user's language for message boxes and dialog titles: the program's
   // own (Japanese) texts mapped to their translations. Empty: Japanese.
   std::unordered_map<std::string, std::string> Translations;

@@ -51,6 +51,7 @@ struct ComfortChoices {
 // Comfort keys and drops taken by the window since the previous call.
 struct ComfortRequests {
   bool SettingsScreen = false;  // F1
+  bool LibraryScreen = false;   // F2
   bool Screenshot = false;      // F12
   int PadButton = -1;           // the last gamepad button pressed, or -1
   std::vector<std::string> DroppedFiles;
@@ -129,6 +130,12 @@ class Platform {
   virtual bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) {
     (void)screen, (void)title;
     error = "no pictures folder";
+    return false;
+  }
+  // Writes `s` as a PNG file at `path` (the library's thumbnails). False
+  // when it could not be written.
+  virtual bool SavePicture(const std::string& path, const Surface& s) {
+    (void)path, (void)s;
     return false;
   }
   // Shows a short notice in place of the caption for two seconds.

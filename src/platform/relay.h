@@ -53,6 +53,9 @@ class PlatformRelay : public Platform {
   ComfortRequests TakeComfortRequests() override { return inner_.TakeComfortRequests(); }
   ComfortChoices Comforts() override { return inner_.Comforts(); }
   void SetComforts(const ComfortChoices& choices) override { inner_.SetComforts(choices); }
+  bool SavePicture(const std::string& path, const Surface& s) override {
+    return inner_.SavePicture(path, s);
+  }
   bool SaveScreenshot(const Surface& screen, const std::string& title,
                       std::string& error) override {
     return inner_.SaveScreenshot(screen, title, error);

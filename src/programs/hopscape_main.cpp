@@ -6,9 +6,11 @@
 #include "platform/handoff.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "replay/best_run.h"
 #include "replay/desktop_options.h"
 #include "replay/playback_folder.h"
 #include "replay/record.h"
+#include "replay/round_keeper.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
@@ -60,6 +62,7 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   program.Shell.ProgramDir = hop::ProgramFolder();
   program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
   hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
+  program.Library.Kept = true;
   hop::RunOptions options;
   options.CommandLine = commandLine;
   options.SeedGiven = true;
@@ -119,12 +122,17 @@ int main(int argc, char** argv) {
   }
   if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force);
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
-  hop::Program program(*platform);
+  // Every round's input is kept, so that a clear which beats the record is
+  // kept as a best run.
+  hop::RoundKeeper keeper(*platform, hop::WriteBestRun);
+  hop::Program program(keeper);
   program.Shell.ProgramDir = hop::ProgramFolder();
   program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
   hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
+  program.Library.Kept = true;
   hop::RunOptions options;
   options.CommandLine = commandLine;
+  options.Observer = &keeper;
   if (hop::Main(program, options) == hop::RunEnd::AnotherCopyRunning) {
     // One copy runs at a time: the running one opens this one's game.
     const std::string game = hop::HandedOverGame(commandLine);

@@ -64,6 +64,8 @@ int main(int argc, char** argv) {
   program.Shell.ProgramDir = hop::WebProgramDir;
   // The page sets LANG to its own language; the catalogues come with it.
   hop::UseLanguage(program, hop::MachineLanguage(), std::string(hop::WebProgramDir) + "/locale");
+  // In the system folder, which the page keeps in the browser's storage.
+  program.Library.Kept = true;
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {

@@ -17,6 +17,7 @@ namespace {
 // notice the window shows where no game can open.
 ComfortRequests WithoutSettingsOrDrops(Platform& window, ComfortRequests r) {
   r.SettingsScreen = false;
+  r.LibraryScreen = false;
   if (!r.DroppedFiles.empty()) window.ShowNotice(DropRefusedNotice);
   r.DroppedFiles.clear();
   return r;

@@ -9,6 +9,8 @@ namespace hop {
 
 void StartRoundFromMenu(Program& p, bool resume) {
   if (!StartRound(p, resume)) return;
+  p.Shell.RoundsBegun++;
+  p.Shell.RoundResumed = resume;
   SetGate(p, p.Config.KeyJump, 0);
   p.Shell.Mode = GameMode::Playing;
   PlayMenuSound(p, SoundName::Accept);

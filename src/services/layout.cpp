@@ -121,6 +121,10 @@ std::string SaveFolder(const Program& p) {
   return p.Shell.Places.Installed ? p.Shell.Places.Saves : p.Shell.ProgramDir + "/system";
 }
 
+// Beside the saves: the user's data folder once installed, the `system`
+// folder (beside the settings) in the portable layout and in the page.
+std::string LibraryFolder(const Program& p) { return SaveFolder(p) + "/library"; }
+
 std::string LockFile(const Program& p) {
   return p.Shell.Places.Installed ? p.Shell.Places.Lock + "/hopscape.lock"
                                   : p.Shell.ProgramDir + "/system/.hopscape.lock";

@@ -43,6 +43,7 @@ std::string SystemSoundFolder(const Program& p);  // select.wav, ok.wav
 std::string SettingsFolder(const Program& p);     // config.dat; the default game is relative to it
 std::string SaveFolder(const Program& p);         // <title>.sav
 std::string LockFile(const Program& p);           // the single-copy lock
+std::string LibraryFolder(const Program& p);      // the library file, thumbnails, best runs
 std::string DialogFolder(const Program& p);       // where the open-file dialog starts
 
 // The folders whose files a playback's own program folder links: the

@@ -24,6 +24,7 @@ int KeyCodeOf(const std::string& rawName) {
   if (name == "SPACE") return vk::Space;
   if (name == "ENTER") return vk::Enter;
   if (name == "ESCAPE") return vk::Escape;
+  if (name == "DELETE") return vk::Delete;
   if (name == "LEFT") return vk::Left;
   if (name == "UP") return vk::Up;
   if (name == "RIGHT") return vk::Right;

@@ -145,6 +145,7 @@ std::string TraceLine(const ProgramState& p, int64_t pass, int32_t frameSeen) {
   }
   // Only while the settings screen is open, so other traces keep their form.
   if (p.Comfort.ScreenOpen) line += ",\"overlay\":true";
+  if (p.Library.ScreenOpen) line += ",\"library\":true";
   return line + '}';
 }
 

@@ -11,6 +11,7 @@
 #include "game/loader.h"
 #include "platform/files.h"
 #include "services/layout.h"
+#include "shell/library_screen.h"
 #include "shell/settings_screen.h"
 
 namespace hop {
@@ -44,7 +45,7 @@ void TakeScreenshot(Program& p) {
 }
 
 void OpenDroppedGame(Program& p, const std::string& path) {
-  if (p.Shell.Mode != GameMode::Title || p.Comfort.ScreenOpen) {
+  if (p.Shell.Mode != GameMode::Title || p.Comfort.ScreenOpen || p.Library.ScreenOpen) {
     p.Sys.ShowNotice(DropRefusedNotice);
     return;
   }
@@ -132,16 +133,32 @@ bool ComfortPass(Program& p) {
   // The frame on screen, before the settings screen opens or closes.
   if (r.Screenshot) TakeScreenshot(p);
   for (const std::string& file : r.DroppedFiles) OpenDroppedGame(p, file);
-  bool frozen = p.Comfort.ScreenOpen;
+  bool frozen = p.Comfort.ScreenOpen || p.Library.ScreenOpen;
+  // One screen at a time: F1 on the library and F2 on the settings screen
+  // go from one to the other.
   if (r.SettingsScreen) {
     if (p.Comfort.ScreenOpen) {
       CloseSettingsScreen(p);
     } else {
+      if (p.Library.ScreenOpen) CloseLibraryScreen(p);
       OpenSettingsScreen(p);
+      frozen = true;
+    }
+  } else if (r.LibraryScreen) {
+    if (p.Library.ScreenOpen) {
+      CloseLibraryScreen(p);
+    } else {
+      if (p.Comfort.ScreenOpen) CloseSettingsScreen(p);
+      OpenLibraryScreen(p);
       frozen = true;
     }
   }
   if (p.Comfort.ScreenOpen) SettingsScreenStep(p, r.PadButton);
+  if (p.Library.ScreenOpen) {
+    // A game chosen there opens as a dropped one does.
+    const std::string chosen = LibraryScreenStep(p, r.PadButton);
+    if (!chosen.empty()) OpenDroppedGame(p, chosen);
+  }
   ComfortChoices now = p.Sys.Comforts();
   p.Comfort.SpeedPercent = now.SpeedPercent;
   if (!(now == p.Comfort.Saved)) {

@@ -11,6 +11,7 @@
 #include "services/messages.h"
 #include "services/sound.h"
 #include "shell/comfort.h"
+#include "shell/library.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -195,6 +196,7 @@ RunEnd Main(Program& p, const RunOptions& options) {
       RunFrameStep(p);
       p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
     }
+    Try([&] { LibraryPass(p, !frozen); });
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
     if (options.Observer) {

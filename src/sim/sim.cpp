@@ -9,7 +9,9 @@
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "replay/best_run.h"
 #include "replay/playback_folder.h"
+#include "replay/round_keeper.h"
 #include "replay/round_start.h"
 #include "services/layout.h"
 #include "services/messages.h"
@@ -150,19 +152,23 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
   platform.SetPicturesFolder(o.PicturesDir);
   {
-    Program p(platform);
-    p.Shell.ProgramDir = o.ProgramDir;
-    p.Shell.Places = o.Places;
-    UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
     const bool v2 = !o.ReplayFile.empty() && replay.Version == 2;
     SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result,
                          v2 ? &replay : nullptr);
+    // As the window keeps them; a replay's playback keeps none.
+    const bool keep = o.ReplayFile.empty() && (o.Places.Installed || o.KeepLibrary);
+    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
+    Program p(keep ? static_cast<Platform&>(keeper) : platform);
+    p.Shell.ProgramDir = o.ProgramDir;
+    p.Shell.Places = o.Places;
+    p.Library.Kept = keep;
+    UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
     RunOptions run;
     run.CommandLine = o.CommandLine;
     run.MaxPasses = o.Frames;
     run.SeedGiven = true;
     run.Seed = o.Seed;
-    run.Observer = &observer;
+    run.Observer = keep ? static_cast<FrameObserver*>(&keeper) : &observer;
     Main(p, run);
     roundError = observer.RoundError();
   }

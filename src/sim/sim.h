@@ -10,6 +10,7 @@
 
 #include "core/command_options.h"
 #include "core/program.h"
+#include "replay/round_keeper.h"
 
 namespace hop {
 
@@ -34,7 +35,11 @@ struct SimOptions {
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   std::string NamedFilesOf;       // print the files this game names, one a line, and stop
+  bool KeepLibrary = false;       // --library: keep the library in the portable layout too
   bool Force = false;             // play a replay even when its game file's digest differs
+  // Writes a round whose clear beat the record (tests look at the rounds
+  // kept); empty: as the window writes them.
+  BestRunWriter BestRuns;
   // The game speed in percent (one of GameSpeeds); 0: a replay's own, else
   // the comfort file's. The virtual clock runs the frames slower, nothing else.
   int SpeedPercent = 0;

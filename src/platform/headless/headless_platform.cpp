@@ -12,12 +12,14 @@ HeadlessPlatform::HeadlessPlatform() = default;
 HeadlessPlatform::~HeadlessPlatform() { ReleaseLockFile(lockFd_, lockPath_); }
 
 bool HeadlessPlatform::TakenAsComfort(int code) {
-  constexpr int F12 = vk::F1 + 11;
-  if (code != vk::F1 && code != F12) return false;
+  constexpr int F2 = vk::F1 + 1, F12 = vk::F1 + 11;
+  if (code != vk::F1 && code != F2 && code != F12) return false;
   for (int16_t bound : gameKeys_) {
     if (bound == code) return false;
   }
-  (code == vk::F1 ? requests_.SettingsScreen : requests_.Screenshot) = true;
+  (code == vk::F1 ? requests_.SettingsScreen
+   : code == F2   ? requests_.LibraryScreen
+                  : requests_.Screenshot) = true;
   return true;
 }
 

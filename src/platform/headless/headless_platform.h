@@ -13,6 +13,7 @@
 #include "core/script_event.h"
 #include "core/virtual_keys.h"
 #include "platform/headless/headless_media.h"
+#include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/text.h"
 
@@ -92,6 +93,7 @@ class HeadlessPlatform : public Platform {
   ComfortChoices Comforts() override { return comforts_; }
   void SetComforts(const ComfortChoices& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override {
     Notices.push_back(utf8);
     NoticePasses.push_back(pass_);

@@ -17,12 +17,14 @@ bool Bound(const std::array<int16_t, 8>& bound, std::initializer_list<int> codes
 }  // namespace
 
 ComfortKey ComfortKeyOf(int code, bool alt, bool ctrl, const std::array<int16_t, 8>& bound) {
-  constexpr int F11 = vk::F1 + 10, F12 = vk::F1 + 11;
+  constexpr int F2 = vk::F1 + 1, F11 = vk::F1 + 10, F12 = vk::F1 + 11;
   const bool altBound = Bound(bound, {vk::Alt, vk::LeftAlt, vk::RightAlt});
   const bool ctrlBound = Bound(bound, {vk::Control, vk::LeftControl, vk::RightControl});
   switch (code) {
     case vk::F1:
       return Bound(bound, {vk::F1}) ? ComfortKey::None : ComfortKey::SettingsScreen;
+    case F2:
+      return Bound(bound, {F2}) ? ComfortKey::None : ComfortKey::LibraryScreen;
     case F11:
       return Bound(bound, {F11}) ? ComfortKey::None : ComfortKey::Fullscreen;
     case F12:

@@ -7,7 +7,15 @@
 
 namespace hop {
 
-enum class ComfortKey { None, SettingsScreen, Fullscreen, Screenshot, Larger, Smaller };
+enum class ComfortKey {
+  None,
+  SettingsScreen,
+  LibraryScreen,
+  Fullscreen,
+  Screenshot,
+  Larger,
+  Smaller
+};
 
 // The comfort a key going down asks for, given the held modifiers and the
 // game's eight bound keys. A comfort is off when the game binds the key that

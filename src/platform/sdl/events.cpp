@@ -87,6 +87,9 @@ bool SdlPlatform::TakeComfortKey(const SDL_KeyboardEvent& key) {
     case ComfortKey::SettingsScreen:
       requests_.SettingsScreen = true;
       break;
+    case ComfortKey::LibraryScreen:
+      requests_.LibraryScreen = true;
+      break;
     case ComfortKey::Screenshot:
       requests_.Screenshot = true;
       break;

@@ -14,6 +14,7 @@
 
 #include "core/virtual_keys.h"
 #include "platform/handoff.h"
+#include "platform/pictures.h"
 #include "platform/platform.h"
 #include "platform/sdl/frame_pacing.h"
 #include "platform/sdl/gamepad.h"
@@ -66,6 +67,7 @@ class SdlPlatform : public Platform {
   ComfortChoices Comforts() override;
   void SetComforts(const ComfortChoices& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override;
   void SetMidiOutput(std::unique_ptr<MidiOutput> midi) { media_.SetMidiOutput(std::move(midi)); }
 

@@ -1,0 +1,192 @@
+#include "shell/library_screen.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/paths.h"
+#include "core/virtual_keys.h"
+#include "services/draw.h"
+#include "services/messages.h"
+#include "shell/library.h"
+
+namespace hop {
+
+namespace {
+
+constexpr int Top = 20;
+constexpr int Pitch = 34;
+constexpr int VisibleRows = 4;
+constexpr int Size = 8;
+
+// Days since 1970-01-01 as a date (proleptic Gregorian, UTC).
+std::string DateOf(int64_t seconds) {
+  int64_t z = seconds / 86400 + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
+  auto two = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+  return std::to_string(y) + "-" + two(m) + "-" + two(d);
+}
+
+void Blit(Surface& screen, const Surface& s, int x0, int y0) {
+  for (int y = 0; y < s.H; ++y) {
+    for (int x = 0; x < s.W; ++x) {
+      if (screen.Inside(x0 + x, y0 + y)) screen.At(x0 + x, y0 + y) = s.At(x, y);
+    }
+  }
+}
+
+void DrawRecords(Program& p, const LibraryEntry& e, int y) {
+  const Colour white = Rgb(255, 255, 255);
+  const GameRecords& r = e.Records;
+  auto count = [&](const char* word, int64_t n) {
+    return Translate(p, word) + " " + std::to_string(n);
+  };
+  DrawText(p, 8, y, Size, white,
+           count("開始", r.Started) + "   " + count("再開", r.Resumed) + "   " +
+               count("クリア", r.Clears));
+  DrawText(p, 8, y + 11, Size, white,
+           count("ミス", r.Misses) + "   " + count("時間切れ", r.TimeOvers));
+  std::string best = Translate(p, "最高記録") + ": ";
+  if (r.BestTimeLeft < 0) {
+    best += Translate(p, "なし");
+  } else {
+    best += Translate(p, "残り時間") + " " + std::to_string(r.BestTimeLeft);
+    if (r.BestAssisted) best += " (" + Translate(p, "アシスト") + ")";
+  }
+  DrawText(p, 8, y + 22, Size, white, best);
+}
+
+void Draw(Program& p) {
+  const LibraryState& l = p.Library;
+  Surface& screen = p.Gfx.ScreenBuffer;
+  for (size_t i = 0; i < screen.Px.size() && i < l.FrozenFrame.Px.size(); ++i) {
+    screen.Px[i] = (l.FrozenFrame.Px[i] >> 3) & 0x1F1F1Fu;  // an eighth of the light
+  }
+  const Colour white = Rgb(255, 255, 255);
+  const Colour grey = Rgb(170, 170, 170);
+  const Colour mark = Rgb(60, 60, 140);
+  const Colour gone = Rgb(255, 120, 120);
+  DrawText(p, 8, 3, 10, white, Translate(p, "ライブラリ"));
+  if (l.Refused) {
+    DrawText(p, 8, Top, Size, gone, Translate(p, "ライブラリのファイルを読めません"));
+  } else if (l.Games.empty()) {
+    DrawText(p, 8, Top, Size, grey, Translate(p, "まだゲームがありません"));
+  }
+  const int count = static_cast<int>(l.Games.size());
+  const int first = std::clamp(l.Row - VisibleRows + 1, 0, std::max(0, count - VisibleRows));
+  for (int i = first; i < count && i < first + VisibleRows; ++i) {
+    const auto at = static_cast<size_t>(i);
+    const LibraryEntry& e = l.Games[at];
+    const int y = Top + (i - first) * Pitch;
+    if (i == l.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
+    if (at < l.Thumbnails.size()) Blit(screen, l.Thumbnails[at], 6, y);
+    DrawText(p, 44, y + 3, Size, white, e.Title.empty() ? e.Path : e.Title);
+    const bool missing = at < l.Missing.size() && l.Missing[at];
+    if (missing) {
+      DrawText(p, 44, y + 17, Size, gone, Translate(p, "ファイルがありません"));
+    } else {
+      DrawText(p, 44, y + 17, Size, grey, DateOf(e.LastPlayed));
+    }
+  }
+  if (l.Row >= 0 && l.Row < count) {
+    DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], Top + VisibleRows * Pitch + 2);
+  }
+  DrawText(p, 8, 212, Size, grey, Translate(p, "Enter: 開く   Del: 忘れる   Esc/F2: 閉じる"));
+}
+
+void LookAtGames(Program& p) {
+  LibraryState& l = p.Library;
+  l.Missing.assign(l.Games.size(), false);
+  l.Thumbnails.assign(l.Games.size(), Surface{});
+  for (size_t i = 0; i < l.Games.size(); ++i) {
+    std::error_code ec;
+    l.Missing[i] = !std::filesystem::is_regular_file(PathOf(l.Games[i].Path), ec);
+    std::string error;
+    Surface t;
+    if (p.Sys.LoadPicture(ThumbnailPath(p, l.Games[i].Sha256), t, error) == PictureLoad::Loaded &&
+        t.W <= 64 && t.H <= 64) {
+      l.Thumbnails[i] = std::move(t);
+    }
+  }
+}
+
+}  // namespace
+
+void OpenLibraryScreen(Program& p) {
+  LibraryState& l = p.Library;
+  l.ScreenOpen = true;
+  l.Row = 0;
+  l.FrozenFrame = p.Gfx.ScreenBuffer;
+  l.FrozenFill = p.Gfx.FillColour;
+  LookAtGames(p);
+  // Keys already down when the screen opens are not presses on it.
+  for (int vk = 1; vk < 256; ++vk) l.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
+  Draw(p);
+}
+
+void CloseLibraryScreen(Program& p) {
+  LibraryState& l = p.Library;
+  l.ScreenOpen = false;
+  p.Gfx.ScreenBuffer = l.FrozenFrame;
+  p.Gfx.FillColour = l.FrozenFill;
+  l.FrozenFrame = Surface{};
+  l.Thumbnails.clear();
+  // What was pressed on the screen is spent: only keys still held read down.
+  for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
+}
+
+std::string LibraryScreenStep(Program& p, int padButton) {
+  LibraryState& l = p.Library;
+  std::array<bool, 256> pressed{};
+  for (int vk = 1; vk < 256; ++vk) {
+    auto i = static_cast<size_t>(vk);
+    bool down = p.Sys.QueryKey(vk);
+    pressed[i] = down && !l.WasDown[i];
+    l.WasDown[i] = down;
+  }
+  auto hit = [&](int fixed, int bound) {
+    return pressed[static_cast<size_t>(fixed)] ||
+           (bound > 0 && bound < 256 && pressed[static_cast<size_t>(bound)]);
+  };
+  const Settings& k = p.Config;
+  const int count = static_cast<int>(l.Games.size());
+  // The gamepad's east button backs out and its west button forgets, as
+  // Escape and Delete; its stick and south button act as the bound keys.
+  if (pressed[vk::Escape] || padButton == static_cast<int>(PadButton::East)) {
+    CloseLibraryScreen(p);
+    return {};
+  }
+  if (count > 0 && hit(vk::Up, k.KeyUp)) {
+    l.Row = (l.Row + count - 1) % count;
+  } else if (count > 0 && hit(vk::Down, k.KeyDown)) {
+    l.Row = (l.Row + 1) % count;
+  } else if (l.Row < count && (hit(vk::Enter, k.KeyJump) || pressed[vk::Space])) {
+    const auto at = static_cast<size_t>(l.Row);
+    if (!(at < l.Missing.size() && l.Missing[at])) {
+      std::string path = l.Games[at].Path;
+      CloseLibraryScreen(p);
+      return path;
+    }
+  } else if (l.Row < count &&
+             (pressed[vk::Delete] || padButton == static_cast<int>(PadButton::West))) {
+    // Only a game whose file is gone: the records of one that is there are
+    // not thrown away by a stray key.
+    const auto at = static_cast<size_t>(l.Row);
+    if (at < l.Missing.size() && l.Missing[at]) {
+      ForgetGame(p, at);
+      l.Missing.erase(l.Missing.begin() + static_cast<std::ptrdiff_t>(at));
+      l.Thumbnails.erase(l.Thumbnails.begin() + static_cast<std::ptrdiff_t>(at));
+      if (l.Row >= static_cast<int>(l.Games.size()) && l.Row > 0) l.Row--;
+    }
+  }
+  Draw(p);
+  return {};
+}
+
+}  // namespace hop
