@@ -138,17 +138,36 @@
         (/^[^/\\]+\.sav$/i.test(name) && !name.startsWith('.'));
     }
 
-    exportText() {
+    // The game library's files (its list with the records, the title
+    // thumbnails and the best runs, named by the game's digest).
+    static libraryFile(name) {
+      return name === 'library.txt' || /^[0-9a-f]{64}\.(png|replay)$/.test(name);
+    }
+
+    // The files of one folder that `keep` lets travel, as archive entries.
+    entries(dir, keep) {
       const files = [];
-      for (const name of this.FS.readdir(SystemDir).sort()) {
-        const path = `${SystemDir}/${name}`;
-        if (!Store.travels(name) || !this.FS.isFile(this.FS.stat(path).mode)) continue;
+      let names = [];
+      try {
+        names = this.FS.readdir(dir).sort();
+      } catch (e) {
+        return files;  // no such folder yet
+      }
+      for (const name of names) {
+        const path = `${dir}/${name}`;
+        if (!keep(name) || !this.FS.isFile(this.FS.stat(path).mode)) continue;
         const data = this.FS.readFile(path);
         files.push({ name, size: data.length, data: toBase64(data) });
       }
-      // Later kinds of data (a game library) join as further lists beside
-      // "files"; a reader of this version takes "files" only.
-      return JSON.stringify({ format: ArchiveFormat, version: ArchiveVersion, files }, null, 1);
+      return files;
+    }
+
+    exportText() {
+      const files = this.entries(SystemDir, Store.travels);
+      // Each kind of data is a list of its own beside "files", so that an
+      // older reader of this version still takes the saves and settings.
+      const library = this.entries(`${SystemDir}/library`, Store.libraryFile);
+      return JSON.stringify({ format: ArchiveFormat, version: ArchiveVersion, files, library }, null, 1);
     }
 
     // Checks an export completely before it writes anything: throws an
@@ -166,20 +185,27 @@
       if (archive.version !== ArchiveVersion) {
         throw new Error(t('badVersion', archive.version, ArchiveVersion));
       }
-      if (archive.files.length > MaxArchiveFiles) throw new Error(t('notArchive'));
+      const library = archive.library === undefined ? [] : archive.library;
+      if (!Array.isArray(library)) throw new Error(t('notArchive'));
+      if (archive.files.length + library.length > MaxArchiveFiles) throw new Error(t('notArchive'));
       const checked = [];
-      for (const f of archive.files) {
-        const name = f && f.name;
-        if (typeof name !== 'string' || !Store.travels(name)) throw new Error(t('badName', String(name)));
-        let data = null;
-        if (Number.isInteger(f.size) && f.size >= 0 && f.size <= MaxArchiveFileBytes &&
-            typeof f.data === 'string') {
-          data = fromBase64(f.data);
+      const check = (list, dir, keep) => {
+        for (const f of list) {
+          const name = f && f.name;
+          if (typeof name !== 'string' || !keep(name)) throw new Error(t('badName', String(name)));
+          let data = null;
+          if (Number.isInteger(f.size) && f.size >= 0 && f.size <= MaxArchiveFileBytes &&
+              typeof f.data === 'string') {
+            data = fromBase64(f.data);
+          }
+          if (!data || data.length !== f.size) throw new Error(t('badSize', name));
+          checked.push({ path: `${dir}/${name}`, data });
         }
-        if (!data || data.length !== f.size) throw new Error(t('badSize', name));
-        checked.push({ name, data });
-      }
-      for (const { name, data } of checked) this.FS.writeFile(`${SystemDir}/${name}`, data);
+      };
+      check(archive.files, SystemDir, Store.travels);
+      check(library, `${SystemDir}/library`, Store.libraryFile);
+      if (library.length) this.FS.mkdirTree(`${SystemDir}/library`);
+      for (const { path, data } of checked) this.FS.writeFile(path, data);
       await this.sync();
       return checked.length;
     }

@@ -288,15 +288,20 @@ def open_until_message(page, url, capture=()):
 
 
 def system_state(page):
-    """Every file of the system folder outside games/, name -> base64."""
+    """Every file of the system folder outside games/ (the library's as
+    library/NAME), name -> base64."""
     return page.eval("""(() => {
-        const FS = hopscapeTest.module.FS, dir = '/hopscape/system', out = {};
-        for (const n of FS.readdir(dir)) {
-            const p = dir + '/' + n;
-            if (n === '.' || n === '..' || !FS.isFile(FS.stat(p).mode)) continue;
-            let s = '';
-            for (const c of FS.readFile(p)) s += String.fromCharCode(c);
-            out[n] = btoa(s);
+        const FS = hopscapeTest.module.FS, out = {};
+        for (const [dir, prefix] of [['/hopscape/system', ''], ['/hopscape/system/library', 'library/']]) {
+            let names = [];
+            try { names = FS.readdir(dir); } catch (e) { continue; }
+            for (const n of names) {
+                const p = dir + '/' + n;
+                if (n === '.' || n === '..' || !FS.isFile(FS.stat(p).mode)) continue;
+                let s = '';
+                for (const c of FS.readFile(p)) s += String.fromCharCode(c);
+                out[prefix + n] = btoa(s);
+            }
         }
         return out;
     })()""")
@@ -475,6 +480,10 @@ def test_export_import(page, run, url, base, save_ref):
     saves = [n for n in names if n.endswith(".sav")]
     if not saves:
         raise Failure(f"the export holds {names}")
+    # The game library travels too: its list, the title thumbnails.
+    library = sorted(f["name"] for f in archive.get("library", []))
+    if "library.txt" not in library or not any(n.endswith(".png") for n in library):
+        raise Failure(f"the export's library holds {library}")
     before = system_state(page)
     export_file = os.path.join(run.work, "export.json")
     with open(export_file, "w") as f:
@@ -490,6 +499,10 @@ def test_export_import(page, run, url, base, save_ref):
             good, {"name": "../x.sav", "size": 1, "data": "AA=="}]}), "../x.sav"),
         ("a game among saves", json.dumps({**archive, "files": [
             {"name": "games/a.agm", "size": 1, "data": "AA=="}]}), "games/a.agm"),
+        ("a library name climbing out", json.dumps({**archive, "library": [
+            {"name": "../config.dat", "size": 1, "data": "AA=="}]}), "../config.dat"),
+        ("a library that is not a list", json.dumps({**archive, "library": "library.txt"}),
+         "not a Hopscape export"),
         ("a size that does not match", json.dumps({**archive, "files": [
             {**good, "size": good["size"] + 1}]}), good["name"]),
         ("broken base64", json.dumps({**archive, "files": [
@@ -523,12 +536,16 @@ def test_export_import(page, run, url, base, save_ref):
                   "hopscapeTest.messages.length === 0", "the page to start again")
     page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
     after = system_state(page)
-    for n in names:
+    # The library's list is written again as the sample opens (its time);
+    # the thumbnails come back as they were.
+    for n in names + [f"library/{n}" for n in library if n != "library.txt"]:
         if after.get(n) != before.get(n):
             raise Failure(f"{n} differs after export and import")
+    if "library/library.txt" not in after:
+        raise Failure("no library after the import")
     if base64.b64decode(after[saves[0]]) != open(f"{save_ref}/system/{saves[0]}", "rb").read():
         raise Failure("the imported save is not the runner's")
-    print(f"ok: export then import into a fresh profile brought back {names}")
+    print(f"ok: export then import into a fresh profile brought back {names} and the library {library}")
 
 
 def test_offline(run, chromium, source, site):
