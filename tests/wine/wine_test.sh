@@ -417,7 +417,9 @@ PY
 
   wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
   wineserver -w
-  left=$(cd "$installed" 2>/dev/null && find . -type f | grep -v '^\./system/config\.dat$' || true)
+  # The player's own files stay: the settings and the game library.
+  left=$(cd "$installed" 2>/dev/null && find . -type f |
+    grep -v -e '^\./system/config\.dat$' -e '^\./system/library/' || true)
   [[ -z "$left" ]] || fail "the uninstaller left: $left"
   [[ ! -e "$menu" ]] || fail "the uninstaller left the Start-menu entry"
   if wine reg query 'HKCR\Hopscape.Game' >/dev/null 2>&1; then fail "the file association is left"; fi
