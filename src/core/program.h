@@ -295,6 +295,9 @@ struct LibraryState {
   Colour FrozenFill = 0;
   std::vector<bool> Missing;        // per game: its file is gone
   std::vector<Surface> Thumbnails;  // per game, as read when the screen opened
+  // A best run the screen asked to watch: the program plays it after the
+  // pass and clears this; empty when none is asked for.
+  std::string WatchRequest;
 };
 
 // ---- The program ----------------------------------------------------------------

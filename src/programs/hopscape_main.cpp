@@ -11,6 +11,7 @@
 #include "replay/playback_folder.h"
 #include "replay/record.h"
 #include "replay/round_keeper.h"
+#include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
@@ -132,7 +133,15 @@ int main(int argc, char** argv) {
   program.Library.Kept = true;
   hop::RunOptions options;
   options.CommandLine = commandLine;
-  options.Observer = &keeper;
+  // The library screen's "watch" plays a best run in the window, over the
+  // platform itself: the keeper records nothing of it.
+  hop::WatchingObserver watching(*platform, &keeper);
+  watching.Report = [](hop::WatchEnd end, const std::string& file, const std::string& detail) {
+    if (end == hop::WatchEnd::Diverged || end == hop::WatchEnd::Unplayable) {
+      std::cerr << "hopscape: " << file << ": " << detail << '\n';
+    }
+  };
+  options.Observer = &watching;
   if (hop::Main(program, options) == hop::RunEnd::AnotherCopyRunning) {
     // One copy runs at a time: the running one opens this one's game.
     const std::string game = hop::HandedOverGame(commandLine);

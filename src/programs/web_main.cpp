@@ -12,6 +12,8 @@
 #include "game/game_file.h"
 #include "game/loader.h"
 #include "platform/web/web_platform.h"
+#include "replay/best_run.h"
+#include "replay/round_keeper.h"
 #include "services/messages.h"
 #include "shell/main_loop.h"
 #include "shell/settings.h"
@@ -60,7 +62,11 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
-  hop::Program program(*platform);
+  // Every round's input is kept, so that a clear which beats the record is
+  // kept as a best run, as the desktop keeps it.
+  SettingsKeeper settings;
+  hop::RoundKeeper keeper(*platform, hop::WriteBestRun, &settings);
+  hop::Program program(keeper);
   program.Shell.ProgramDir = hop::WebProgramDir;
   // The page sets LANG to its own language; the catalogues come with it.
   hop::UseLanguage(program, hop::MachineLanguage(), std::string(hop::WebProgramDir) + "/locale");
@@ -73,7 +79,6 @@ int main(int argc, char** argv) {
     options.SeedGiven = seed.has_value();
     options.Seed = static_cast<uint64_t>(seed.value_or(1));
   }
-  SettingsKeeper keeper;
   options.Observer = &keeper;
   hop::Main(program, options);
   return 0;

@@ -1,7 +1,5 @@
 #include "services/replay_file.h"
 
-#include <nettle/sha2.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -14,6 +12,7 @@
 
 #include "core/paths.h"
 #include "core/whole_number.h"
+#include "platform/digest.h"
 #include "services/script.h"
 
 namespace hop {
@@ -342,22 +341,9 @@ std::string ReplayText(const ReplayData& r) {
 bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
   std::ifstream in(PathOf(path), std::ios::binary);
   if (!in) return error = "cannot read " + path, false;
-  sha256_ctx ctx;
-  sha256_init(&ctx);
-  std::array<char, 65536> buf;
-  while (in) {
-    in.read(buf.data(), buf.size());
-    sha256_update(&ctx, static_cast<size_t>(in.gcount()), reinterpret_cast<uint8_t*>(buf.data()));
-  }
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return error = "cannot read " + path, false;
-  std::array<uint8_t, SHA256_DIGEST_SIZE> digest;
-  sha256_digest(&ctx, digest.size(), digest.data());
-  hex.clear();
-  for (uint8_t b : digest) {
-    char two[3];
-    std::snprintf(two, sizeof two, "%02x", b);
-    hex += two;
-  }
+  hex = Sha256Hex(bytes);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/virtual_keys.h"
 #include "services/draw.h"
+#include "services/layout.h"
 #include "services/messages.h"
 #include "shell/library.h"
 
@@ -62,6 +63,16 @@ void DrawRecords(Program& p, const LibraryEntry& e, int y) {
   DrawText(p, 8, y + 22, Size, white, best);
 }
 
+// The selected game's best run, when one is kept; empty otherwise.
+std::string BestRunOf(const Program& p) {
+  const LibraryState& l = p.Library;
+  if (l.Row < 0 || l.Row >= static_cast<int>(l.Games.size())) return {};
+  const std::string path =
+      LibraryFolder(p) + "/" + l.Games[static_cast<size_t>(l.Row)].Sha256 + ".replay";
+  std::error_code ec;
+  return std::filesystem::is_regular_file(PathOf(path), ec) ? path : std::string();
+}
+
 void Draw(Program& p) {
   const LibraryState& l = p.Library;
   Surface& screen = p.Gfx.ScreenBuffer;
@@ -97,6 +108,7 @@ void Draw(Program& p) {
   if (l.Row >= 0 && l.Row < count) {
     DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], Top + VisibleRows * Pitch + 2);
   }
+  if (!BestRunOf(p).empty()) DrawText(p, 8, 200, Size, grey, Translate(p, "W: 最高記録を見る"));
   DrawText(p, 8, 212, Size, grey, Translate(p, "Enter: 開く   Del: 忘れる   Esc/F2: 閉じる"));
 }
 
@@ -173,6 +185,9 @@ std::string LibraryScreenStep(Program& p, int padButton) {
       CloseLibraryScreen(p);
       return path;
     }
+  } else if (pressed[static_cast<size_t>('W')] || padButton == static_cast<int>(PadButton::North)) {
+    // Played by the program after this pass; the screen stays open under it.
+    l.WatchRequest = BestRunOf(p);
   } else if (l.Row < count &&
              (pressed[vk::Delete] || padButton == static_cast<int>(PadButton::West))) {
     // Only a game whose file is gone: the records of one that is there are

@@ -13,6 +13,7 @@
 #include "replay/playback_folder.h"
 #include "replay/round_keeper.h"
 #include "replay/round_start.h"
+#include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "services/replay_file.h"
@@ -168,7 +169,9 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     run.MaxPasses = o.Frames;
     run.SeedGiven = true;
     run.Seed = o.Seed;
-    run.Observer = keep ? static_cast<FrameObserver*>(&keeper) : &observer;
+    // The library screen's "watch" plays a best run over the runner's own keys.
+    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
+    run.Observer = &watching;
     Main(p, run);
     roundError = observer.RoundError();
   }

@@ -1,0 +1,45 @@
+// Watching a best run from the library screen: the run plays in the window
+// in a program of its own, over a copy of nothing the player has, and the
+// player's program goes on where it stood when the run ends or is stopped.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "shell/main_loop.h"
+
+namespace hop {
+
+// How a watched run went.
+enum class WatchEnd { InSync, Stopped, Diverged, Unplayable };
+
+// Plays the replay `file` over `platform` (the player's own, beneath any
+// relay of the player's program), in a playback folder made from the
+// player's folders. Nothing of the player's is written, claimed or closed:
+// the window, its comforts, its caption, the lock and the player's sounds
+// stay as they were. `detail`: why it diverged or could not be played.
+WatchEnd WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
+                       std::string& detail);
+
+// Stands between the frame loop and its observer: after a pass in which the
+// library screen asked to watch a best run, plays it, then shows how it went
+// as a notice. The player's passes do not count the watched ones.
+class WatchingObserver : public FrameObserver {
+ public:
+  WatchingObserver(Platform& platform, FrameObserver* inner) : platform_(platform), inner_(inner) {}
+
+  void BeforePass(Program& p, int64_t pass) override {
+    if (inner_) inner_->BeforePass(p, pass);
+  }
+  void AfterPass(Program& p, int64_t pass) override;
+  bool StopRequested() override { return inner_ && inner_->StopRequested(); }
+
+  // Called with how each watched run ended (the window prints it).
+  void (*Report)(WatchEnd end, const std::string& file, const std::string& detail) = nullptr;
+
+ private:
+  Platform& platform_;
+  FrameObserver* inner_;
+};
+
+}  // namespace hop

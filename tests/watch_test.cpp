@@ -1,0 +1,142 @@
+// Watching a best run from the library screen: W plays the selected game's
+// best run, reports how it went, and the player's game goes on exactly where
+// it stood, as if the screen had only been opened and closed.
+#include "replay/watch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/digest.h"
+#include "sim/sim.h"
+#include "test_support.h"
+
+namespace hop::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level whose goal is one cell right of the player's start.
+std::string GoalLevel() {
+  std::string s =
+      "\"Goal\",\"A test level.\",\"art\\sheet.png\"\n2000,6,12,16\n"
+      "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\n";
+  for (int row = 0; row < 12; ++row) {
+    std::string line;
+    for (int col = 0; col < 16; ++col) {
+      if (row == 0 || row >= 7 || col == 0 || col == 15) {
+        line += "02";
+      } else if (row == 6 && col == 4) {
+        line += "01";
+      } else if (row == 6 && col == 5) {
+        line += "06";
+      } else {
+        line += "00";
+      }
+    }
+    s += line + "\n";
+  }
+  return s;
+}
+
+struct Home {
+  TempDir Dir;
+  std::string Game = Dir.Str() + "/goal.agm";
+  std::string BestRun;
+
+  Home() {
+    fs::create_directories(Dir.Path() / "system");
+    fs::create_directories(Dir.Path() / "art");
+    fs::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
+                  Dir.Path() / "art" / "sheet.png");
+    WriteFile(Game, GoalLevel());
+    BestRun = Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(Game)) + ".replay";
+  }
+
+  struct Result {
+    std::vector<std::string> Trace;
+    std::string Notices;
+  };
+
+  Result Run(const std::string& script, int64_t frames) {
+    static int runs = 0;
+    const std::string n = std::to_string(runs++);
+    SimOptions o;
+    o.ProgramDir = Dir.Str();
+    o.CommandLine = Game;
+    o.Frames = frames;
+    o.KeepLibrary = true;
+    o.InputFile = Dir.Str() + "/keys" + n + ".txt";
+    o.TraceFile = Dir.Str() + "/trace" + n + ".jsonl";
+    o.NoticesFile = Dir.Str() + "/notices" + n + ".txt";
+    WriteFile(o.InputFile, script);
+    std::string error;
+    EXPECT_EQ(RunSim(o, error), 0) << error;
+    // The library screen's own picture shows the records, which every run
+    // counts up: of its passes, only the game's state is compared.
+    std::vector<std::string> trace = Lines(ReadFile(o.TraceFile));
+    for (std::string& line : trace) {
+      const size_t screen = line.find(",\"screen\":");
+      if (screen != std::string::npos && line.find("\"library\":true") != std::string::npos) {
+        line.erase(screen, line.find(',', screen + 1) - screen);
+      }
+    }
+    return {trace, ReadFile(o.NoticesFile)};
+  }
+};
+
+// Starts a round and walks right from pass 30: a clear.
+const std::string Clear = "1 down SPACE\n2 up SPACE\n30 down RIGHT\n";
+// Starts a round and stands; the library opens at pass 10 and closes at 20.
+const std::string Stand = "1 down SPACE\n2 up SPACE\n10 tap F2\n20 tap ESCAPE\n";
+
+TEST(Watch, WPlaysTheBestRunAndThePlayerGoesOnWhereHeStood) {
+  struct Case {
+    const char* What;
+    bool Kept;           // a clear was played first, keeping its best run
+    bool Spoilt;         // its first check's digest is written over
+    std::string Keys;    // pressed on the library screen
+    const char* Notice;  // in the notices, or nullptr for none
+  };
+  const std::vector<Case> cases = {
+      {"in sync", true, false, "14 tap W\n", "\t最高記録の再生: 一致しました\n"},
+      {"watched twice", true, false, "12 tap W\n16 tap W\n", "\t最高記録の再生: 一致しました\n"},
+      {"a check that no longer matches: the run leaves its course", true, true, "14 tap W\n",
+       "\t最高記録の再生: ずれました\n"},
+      {"no best run: W does nothing", false, false, "14 tap W\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Home home;
+    if (c.Kept) {
+      home.Run(Clear, 90);
+      ASSERT_TRUE(fs::is_regular_file(home.BestRun));
+    }
+    if (c.Spoilt) {
+      std::string text = ReadFile(home.BestRun);
+      const size_t line = text.find("\ncheck ");
+      ASSERT_NE(line, std::string::npos);
+      const size_t digest = text.find(' ', line + 7) + 1;
+      const size_t end = text.find('\n', digest);
+      text.replace(digest, end - digest, std::string(end - digest, '0'));
+      WriteFile(home.BestRun, text);
+    }
+    const std::string before = c.Kept ? ReadFile(home.BestRun) : "";
+    const Home::Result plain = home.Run(Stand, 40);
+    const Home::Result watched = home.Run(Stand + c.Keys, 40);
+    EXPECT_EQ(watched.Trace, plain.Trace) << "the player's game stood still";
+    if (c.Notice) {
+      EXPECT_NE(watched.Notices.find(c.Notice), std::string::npos) << watched.Notices;
+    } else {
+      EXPECT_EQ(watched.Notices, plain.Notices);
+    }
+    if (c.Kept) {
+      EXPECT_EQ(ReadFile(home.BestRun), before) << "the watch wrote nothing";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
