@@ -298,6 +298,9 @@ struct LibraryState {
   // A best run the screen asked to watch: the program plays it after the
   // pass and clears this; empty when none is asked for.
   std::string WatchRequest;
+  // Set by a program that plays such a request (the window, the runner); the
+  // screen offers "watch" only then.
+  bool CanWatch = false;
 };
 
 // ---- The program ----------------------------------------------------------------

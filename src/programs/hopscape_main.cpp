@@ -136,6 +136,7 @@ int main(int argc, char** argv) {
   // The library screen's "watch" plays a best run in the window, over the
   // platform itself: the keeper records nothing of it.
   hop::WatchingObserver watching(*platform, &keeper);
+  program.Library.CanWatch = true;
   watching.Report = [](hop::WatchEnd end, const std::string& file, const std::string& detail) {
     if (end == hop::WatchEnd::Diverged || end == hop::WatchEnd::Unplayable) {
       std::cerr << "hopscape: " << file << ": " << detail << '\n';

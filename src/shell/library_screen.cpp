@@ -108,7 +108,8 @@ void Draw(Program& p) {
   if (l.Row >= 0 && l.Row < count) {
     DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], Top + VisibleRows * Pitch + 2);
   }
-  if (!BestRunOf(p).empty()) DrawText(p, 8, 200, Size, grey, Translate(p, "W: 最高記録を見る"));
+  if (p.Library.CanWatch && !BestRunOf(p).empty())
+    DrawText(p, 8, 200, Size, grey, Translate(p, "W: 最高記録を見る"));
   DrawText(p, 8, 212, Size, grey, Translate(p, "Enter: 開く   Del: 忘れる   Esc/F2: 閉じる"));
 }
 
@@ -185,7 +186,8 @@ std::string LibraryScreenStep(Program& p, int padButton) {
       CloseLibraryScreen(p);
       return path;
     }
-  } else if (pressed[static_cast<size_t>('W')] || padButton == static_cast<int>(PadButton::North)) {
+  } else if (l.CanWatch && (pressed[static_cast<size_t>('W')] ||
+                            padButton == static_cast<int>(PadButton::North))) {
     // Played by the program after this pass; the screen stays open under it.
     l.WatchRequest = BestRunOf(p);
   } else if (l.Row < count &&

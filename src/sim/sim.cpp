@@ -171,6 +171,7 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     run.Seed = o.Seed;
     // The library screen's "watch" plays a best run over the runner's own keys.
     WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
+    p.Library.CanWatch = true;
     run.Observer = &watching;
     Main(p, run);
     roundError = observer.RoundError();
