@@ -22,32 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A level of 12 rows by 16 columns with the player's start at row 6,
-// column 4 and `beside` in the cell to its right.
-std::string LevelText(const std::string& title, int timeLimit, const char* beside) {
-  std::string s = "\"" + title + "\",\"A test level.\",\"art\\sheet.png\"\n" +
-                  std::to_string(timeLimit) +
-                  ",6,12,16\n\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\n";
-  const std::string wall(32, '2');
-  for (int row = 0; row < 12; ++row) {
-    std::string line;
-    for (int col = 0; col < 16; ++col) {
-      bool edge = row == 0 || row >= 7 || col == 0 || col == 15;
-      if (edge) {
-        line += "02";
-      } else if (row == 6 && col == 4) {
-        line += "01";
-      } else if (row == 6 && col == 5) {
-        line += beside;
-      } else {
-        line += "00";
-      }
-    }
-    s += line + "\n";
-  }
-  return s;
-}
-
 // A program folder for runs of the runner that keep the library, with
 // games of its own that a test may delete.
 struct Home {
@@ -65,7 +39,7 @@ struct Home {
   // A level written into the games folder.
   std::string Level(const std::string& name, int timeLimit, const char* beside) const {
     std::string path = Games + "/" + name + ".agm";
-    WriteFile(path, LevelText(name, timeLimit, beside));
+    WriteFile(path, SmallLevelText(name, timeLimit, beside));
     return path;
   }
   std::string LibraryFile() const { return Dir.Str() + "/system/library/library.txt"; }

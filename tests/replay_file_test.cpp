@@ -41,35 +41,6 @@ std::string ProgramDir(const TempDir& dir) {
   return (dir.Path() / "prog").string();
 }
 
-// A game of one level: '#' block, 'P' start, 'G' goal, 'W' walker, 'B'
-// bouncer, '9' a tile code with no rule, '.' empty.
-std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
-                       const std::vector<std::string>& rows) {
-  std::filesystem::create_directories(dir.Path() / "art");
-  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
-                             dir.Path() / "art" / "sheet.png",
-                             std::filesystem::copy_options::overwrite_existing);
-  std::string text = "\"" + name + "\",\"\",\"art\\sheet.png\"\r\n";
-  text += std::to_string(timeLimit) + ",6," + std::to_string(rows.size()) + "," +
-          std::to_string(rows[0].size()) + "\r\n";
-  text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
-  for (const std::string& row : rows) {
-    for (char c : row) {
-      text += c == '#'   ? "02"
-              : c == 'P' ? "01"
-              : c == 'G' ? "06"
-              : c == 'W' ? "05"
-              : c == 'B' ? "04"
-              : c == '9' ? "09"
-                         : "00";
-    }
-    text += "\r\n";
-  }
-  std::string path = (dir.Path() / (name + ".agm")).string();
-  WriteFile(path, text);
-  return path;
-}
-
 SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
   SolveOptions o;
   o.GamePath = game;

@@ -23,27 +23,7 @@ namespace fs = std::filesystem;
 
 // A level whose goal is one cell right of the player's start: holding
 // right from pass `walk` clears it, the later the less time left.
-std::string GoalLevel() {
-  std::string s =
-      "\"Goal\",\"A test level.\",\"art\\sheet.png\"\n2000,6,12,16\n"
-      "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\n";
-  for (int row = 0; row < 12; ++row) {
-    std::string line;
-    for (int col = 0; col < 16; ++col) {
-      if (row == 0 || row >= 7 || col == 0 || col == 15) {
-        line += "02";
-      } else if (row == 6 && col == 4) {
-        line += "01";
-      } else if (row == 6 && col == 5) {
-        line += "06";
-      } else {
-        line += "00";
-      }
-    }
-    s += line + "\n";
-  }
-  return s;
-}
+std::string GoalLevel() { return SmallLevelText("Goal", 2000, "06"); }
 
 struct Home {
   TempDir Dir;

@@ -98,4 +98,54 @@ std::vector<std::string> Lines(const std::string& text) {
          << "); actual frame in " << actual;
 }
 
+std::string SmallLevelText(const std::string& title, int timeLimit, const char* beside) {
+  std::string s = "\"" + title + "\",\"A test level.\",\"art\\sheet.png\"\n" +
+                  std::to_string(timeLimit) +
+                  ",6,12,16\n\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\n";
+  for (int row = 0; row < 12; ++row) {
+    std::string line;
+    for (int col = 0; col < 16; ++col) {
+      if (row == 0 || row >= 7 || col == 0 || col == 15) {
+        line += "02";
+      } else if (row == 6 && col == 4) {
+        line += "01";
+      } else if (row == 6 && col == 5) {
+        line += beside;
+      } else {
+        line += "00";
+      }
+    }
+    s += line + "\n";
+  }
+  return s;
+}
+
+std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
+                       const std::vector<std::string>& rows) {
+  std::filesystem::create_directories(dir.Path() / "art");
+  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
+                             dir.Path() / "art" / "sheet.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::string text = "\"" + name + "\",\"\",\"art\\sheet.png\"\r\n";
+  text += std::to_string(timeLimit) + ",6," + std::to_string(rows.size()) + "," +
+          std::to_string(rows[0].size()) + "\r\n";
+  text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
+  for (const std::string& row : rows) {
+    for (char c : row) {
+      text += c == '#'   ? "02"
+              : c == 'P' ? "01"
+              : c == 'H' ? "03"
+              : c == 'B' ? "04"
+              : c == 'W' ? "05"
+              : c == 'G' ? "06"
+              : c == '9' ? "09"
+                         : "00";
+    }
+    text += "\r\n";
+  }
+  std::string path = (dir.Path() / (name + ".agm")).string();
+  WriteFile(path, text);
+  return path;
+}
+
 }  // namespace hop::test

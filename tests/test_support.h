@@ -43,6 +43,17 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The lines of a text (a trace, a log), without their line ends.
 std::vector<std::string> Lines(const std::string& text);
 
+// The text of a level of 12 rows by 16 columns, walled round below row 6,
+// with the player's start at row 6, column 4 and the tile code `beside` in
+// the cell to its right ("06" the goal, "03" a hazard).
+std::string SmallLevelText(const std::string& title, int timeLimit, const char* beside);
+
+// Writes a game of one level into `dir` (with the test tile sheet in
+// art/) and returns its path. Rows: '#' block, 'P' start, 'G' goal, 'W'
+// walker, 'B' bouncer, 'H' hazard, '9' a tile code with no rule, '.' empty.
+std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
+                       const std::vector<std::string>& rows);
+
 // The media commands logged since `from` (an index into the log).
 inline std::vector<std::string> MediaSince(const HeadlessPlatform& sys, size_t from = 0) {
   std::vector<std::string> out;
