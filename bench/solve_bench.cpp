@@ -45,14 +45,17 @@ void BM_SolverStatesPerSecond(benchmark::State& state) {
     state.SkipWithError(start.Error.c_str());
     return;
   }
-  int64_t states = 0;
+  int64_t states = 0, perSearch = 0;
   for (auto _ : state) {
     SearchRun run = RunSearch(*start.Search, 60, 4000000, false);
     if (!run.Found) state.SkipWithError("no clear found");
     states += run.States;
+    perSearch = run.States;
   }
   state.counters["states_per_s"] =
       benchmark::Counter(static_cast<double>(states), benchmark::Counter::kIsRate);
+  // The same every search: a change here is a change of what is searched.
+  state.counters["states"] = static_cast<double>(perSearch);
 }
 // Measured in processor time: one core's rate, whatever else the machine runs.
 BENCHMARK(BM_SolverStatesPerSecond)->Unit(benchmark::kMillisecond);

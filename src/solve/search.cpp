@@ -15,6 +15,15 @@ namespace hop {
 
 namespace {
 
+// Asks for a table slot ahead of its look-up.
+inline void Prefetch(const void* at) {
+#if defined(__GNUC__) || defined(__clang__)
+  __builtin_prefetch(at);
+#else
+  (void)at;
+#endif
+}
+
 constexpr uint8_t Actions[] = {
     0, HoldLeft, HoldRight, HoldJump, HoldLeft | HoldJump, HoldRight | HoldJump};
 
@@ -36,6 +45,10 @@ void RoundSearch::Begin(const ProgramState& from) {
   // level's). Once a search, so the pictures it carries along cost nothing
   // that counts.
   static_cast<ProgramState&>(P) = from;
+  // Nothing is heard in a search: no rule reads these, and each sound is
+  // a request built and answered for nothing.
+  P.Config.SoundOn = false;
+  P.Config.BgmOn = false;
   Keys.Left = P.Config.KeyLeft;
   Keys.Right = P.Config.KeyRight;
   Keys.Jump = P.Config.KeyJump;
@@ -52,8 +65,14 @@ void RoundSearch::Begin(const ProgramState& from) {
   bool gatesMatter = false;
   for (int key : held) gatesMatter |= key == P.Config.KeyPause || key == P.Config.KeySave;
   Gates = gatesMatter ? Keys8.size() : 0;
-  KeySize = 9 + 4 * Gates + 10 * static_cast<size_t>(Bouncers) + 10 * static_cast<size_t>(Walkers);
+  // Whole words, zero-filled: the hash reads eight bytes at a time.
+  KeySize =
+      (9 + 4 * Gates + 10 * static_cast<size_t>(Bouncers) + 10 * static_cast<size_t>(Walkers) + 7) /
+      8 * 8;
   StateSize = KeySize + 3 + static_cast<size_t>(Walkers);
+  enemyKeySize_ =
+      (11 * static_cast<size_t>(Walkers) + 10 * static_cast<size_t>(Bouncers) + 7) / 8 * 8;
+  enemyKey_.assign(enemyKeySize_, 0);
   // With its own key, a jump held in the air changes nothing.
   JumpAlone = std::count(Keys8.begin(), Keys8.end(), Keys.Jump) == 1;
   MapDistances();
@@ -78,7 +97,10 @@ void RoundSearch::CopyEnemies(const Enemies& from, Enemies& to) const {
 void RoundSearch::Release() {
   std::vector<Node>().swap(nodes_);
   std::vector<uint8_t>().swap(arena_);
-  std::vector<uint32_t>().swap(table_);
+  std::vector<uint64_t>().swap(table_);
+  std::vector<uint8_t>().swap(keptKeys_);
+  std::vector<uint8_t>().swap(keptMoves_);
+  std::vector<uint8_t>().swap(keptState_);
   used_ = 0;
 }
 
@@ -92,6 +114,7 @@ void RoundSearch::Release() {
 // A stomped walker never moves or meets the player again: its place is
 // packed as nothing.
 void RoundSearch::Pack(uint8_t* at) const {
+  const uint8_t* const start = at;
   const Player& h = P.Hero;
   Put16(at, h.PlayerX);
   Put16(at, h.PlayerY);
@@ -121,6 +144,7 @@ void RoundSearch::Pack(uint8_t* at) const {
     std::memcpy(at, &speed, 4);
     at += 4;
   }
+  while (at < start + KeySize) *at++ = 0;
   *at++ = h.Walking;
   *at++ = h.Facing;
   *at++ = h.Pose;
@@ -129,6 +153,7 @@ void RoundSearch::Pack(uint8_t* at) const {
 
 void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
                          bool places) {
+  const uint8_t* const start = at;
   P.Shell.Mode = GameMode::Playing;
   P.Shell.FrameCount = StartFrame + frames;
   Player& h = P.Hero;
@@ -152,6 +177,7 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
     // included, itself: only a stomp is to be undone.
     at += 10 * static_cast<size_t>(Bouncers);
     for (int i = 0; i < Walkers; ++i, at += 10) std::memcpy(&e.WalkerState[i], at, 2);
+    at = start + KeySize;
     h.Walking = *at++;
     h.Facing = *at++;
     h.Pose = *at++;
@@ -171,6 +197,7 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
     std::memcpy(&e.WalkerSpeed[i], at, 4);
     at += 4;
   }
+  at = start + KeySize;
   h.Walking = *at++;
   h.Facing = *at++;
   h.Pose = *at++;
@@ -186,73 +213,91 @@ int32_t RoundSearch::Heuristic() const {
 void RoundSearch::Reset() {
   nodes_.clear();
   arena_.clear();
-  table_.assign(1 << 16, Empty);
+  // The kept moves take a sixteenth of the memory limit, a megabyte at most.
+  const size_t keptBytes = std::min(MaxBytes / 16, size_t{1} << 20);
+  movesKept_ = 4096;
+  while (movesKept_ > 1 && movesKept_ * (enemyKeySize_ + MovedSize() + 1) > keptBytes)
+    movesKept_ /= 2;
+  keptKeys_.assign(movesKept_ * enemyKeySize_, 0);
+  keptMoves_.assign(movesKept_ * MovedSize(), 0);
+  keptState_.assign(movesKept_, MoveNone);
+  tableBits_ = 14;
+  table_.assign(size_t{1} << tableBits_, FreeSlot);
   used_ = 0;
   nodes_.push_back({0, 0, StartTime, 0, rootFrame_});
   arena_ = root_;
   Insert(0);
 }
 
-// Eight bytes a step, each multiplied in: the state's bytes are few and
-// their changes small, and this is taken for every state stepped.
+// Eight bytes at a time, each multiplied in, in two lanes so that the
+// multiplications overlap: the state's bytes are few and their changes
+// small, and this is taken for every state stepped.
 uint64_t RoundSearch::HashOf(const uint8_t* at) const {
-  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
-  uint64_t h = KeySize * K;
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull, L = 0xC2B2AE3D27D4EB4Full;
+  uint64_t a = KeySize * K, b = KeySize * L;
   size_t i = 0;
-  for (; i + 8 <= KeySize; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, at + i, 8);
-    h = (h ^ w) * K;
-    h ^= h >> 32;
+  for (; i + 16 <= KeySize; i += 16) {
+    uint64_t v, w;
+    std::memcpy(&v, at + i, 8);
+    std::memcpy(&w, at + i + 8, 8);
+    a = (a ^ v) * K;
+    b = (b ^ w) * L;
+    a ^= a >> 32;
+    b ^= b >> 29;
   }
-  uint64_t w = 0;
-  std::memcpy(&w, at + i, KeySize - i);
-  h = (h ^ w) * K;
-  h ^= h >> 29;
+  if (i < KeySize) {  // KeySize is whole words
+    uint64_t v;
+    std::memcpy(&v, at + i, 8);
+    a = (a ^ v) * K;
+    a ^= a >> 32;
+  }
+  uint64_t h = a ^ (b >> 29) ^ (b << 35);
   h *= 0xBF58476D1CE4E5B9ull;
   return h ^ (h >> 32);
 }
 
 // The table slot holding this state, or the empty slot where it would go.
+// A slot keeps the hash's top half beside the node: states are compared only
+// when those match, and the table grows without reading a state.
 size_t RoundSearch::Find(const uint8_t* state, uint64_t hash) const {
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
   const size_t mask = table_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    uint32_t n = table_[i];
-    if (n == Empty || std::memcmp(StateOf(n), state, KeySize) == 0) return i;
+  for (size_t i = SlotOf(tag);; i = (i + 1) & mask) {
+    const uint64_t e = table_[i];
+    if (e == FreeSlot) return i;
+    if (static_cast<uint32_t>(e >> 32) == tag &&
+        std::memcmp(StateOf(static_cast<uint32_t>(e)), state, KeySize) == 0) {
+      return i;
+    }
   }
 }
 
 void RoundSearch::Insert(uint32_t n) {
   if (2 * (used_ + 1) > table_.size()) Grow();
-  size_t slot = Find(StateOf(n), HashOf(StateOf(n)));
-  if (table_[slot] == Empty) used_++;
-  table_[slot] = n;
+  const uint64_t hash = HashOf(StateOf(n));
+  size_t slot = Find(StateOf(n), hash);
+  if (table_[slot] == FreeSlot) used_++;
+  table_[slot] = Entry(hash, n);
 }
 
 void RoundSearch::Grow() {
-  std::vector<uint32_t> old = std::move(table_);
-  table_.assign(old.size() * 2, Empty);
-  for (uint32_t n : old) {
-    if (n != Empty) table_[Find(StateOf(n), HashOf(StateOf(n)))] = n;
+  std::vector<uint64_t> old = std::move(table_);
+  table_.assign(old.size() * 2, FreeSlot);
+  tableBits_++;
+  const size_t mask = table_.size() - 1;
+  // Every state in the table is distinct: each goes to the first free slot.
+  for (uint64_t e : old) {
+    if (e == FreeSlot) continue;
+    size_t i = SlotOf(static_cast<uint32_t>(e >> 32));
+    while (table_[i] != FreeSlot) i = (i + 1) & mask;
+    table_[i] = e;
   }
-}
-
-bool RoundSearch::StompPossible() const {
-  // The stomp test's own comparisons, against every place a walker stands.
-  const Player& h = P.Hero;
-  const int16_t left = Add16(h.PlayerX, -22), right = Add16(h.PlayerX, 22);
-  const int16_t top = Add16(h.PlayerY, -28), bottom = Add16(h.PlayerY, 31);
-  for (const WalkerLine& w : StompLines) {
-    if (!(bottom > w.Y && top < w.Y)) continue;
-    auto x = std::upper_bound(w.Xs.begin(), w.Xs.end(), left);
-    if (x != w.Xs.end() && *x < right) return true;
-  }
-  return false;
 }
 
 size_t RoundSearch::Bytes(size_t queued) const {
   return nodes_.capacity() * sizeof(Node) + arena_.capacity() +
-         table_.capacity() * sizeof(uint32_t) + queued * sizeof(Queued);
+         table_.capacity() * sizeof(uint64_t) + queued * sizeof(Queued) + keptKeys_.capacity() +
+         keptMoves_.capacity() + keptState_.capacity();
 }
 
 namespace {
@@ -274,40 +319,55 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
   Unpack(root_.data(), 0, StartTime, nodes_[0].PlayerFrame);
   Visited.assign(Visited.size(), 0);
   open.push({Heuristic(), 0, 0});
-  std::vector<uint8_t> state(StateSize);
-  uint32_t best = Empty;
+  uint32_t best = NoNode;
   int64_t expansions = 0;
-  // The program as it stands after a step becomes a node, unless its state
-  // was met before in as few frames.
-  auto offer = [&](uint32_t parent, int32_t frames, uint8_t action) {
-    Pack(state.data());
-    const uint64_t hash = HashOf(state.data());
-    size_t slot = Find(state.data(), hash);
-    uint32_t seen = table_[slot];
+  // A node's steps are packed and hashed first and their table slots
+  // fetched from memory together; then each becomes a node in the order
+  // stepped, unless its state was met before in as few frames.
+  struct Stepped {
+    uint64_t Hash;
+    int32_t H;
+    int16_t TimeLeft;
+    uint8_t Action, PlayerFrame;
+  };
+  constexpr size_t MaxStepped = 2 * std::size(Actions);  // a stomp offers a second
+  std::array<Stepped, MaxStepped> stepped;
+  std::vector<uint8_t> packed(MaxStepped * StateSize);
+  size_t count = 0;
+  auto keep = [&](uint8_t action) {
+    uint8_t* at = packed.data() + count * StateSize;
+    Pack(at);
+    const uint64_t hash = HashOf(at);
+    Prefetch(table_.data() + SlotOf(static_cast<uint32_t>(hash >> 32)));
+    stepped[count++] = {hash, Heuristic(), P.Hero.TimeLeft, action, P.Hero.PlayerFrame};
+  };
+  auto offer = [&](uint32_t parent, int32_t frames, const Stepped& st, const uint8_t* state) {
+    size_t slot = Find(state, st.Hash);
+    const uint32_t seen = table_[slot] == FreeSlot ? NoNode : static_cast<uint32_t>(table_[slot]);
     // The clock decides what is left to do: a step cut short does not count
     // it down, so a state is dropped only when met before with as much time
     // left (and, with as much, in as few frames).
-    if (seen != Empty &&
-        (nodes_[seen].TimeLeft > P.Hero.TimeLeft ||
-         (nodes_[seen].TimeLeft == P.Hero.TimeLeft && nodes_[seen].Frames <= frames))) {
+    if (seen != NoNode &&
+        (nodes_[seen].TimeLeft > st.TimeLeft ||
+         (nodes_[seen].TimeLeft == st.TimeLeft && nodes_[seen].Frames <= frames))) {
       return;
     }
     const uint32_t n = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back({parent, frames, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
-    arena_.insert(arena_.end(), state.begin(), state.end());
-    if (seen != Empty) {
+    nodes_.push_back({parent, frames, st.TimeLeft, st.Action, st.PlayerFrame});
+    arena_.insert(arena_.end(), state, state + StateSize);
+    if (seen != NoNode) {
       nodes_[seen].Action |= Stale;
-      table_[slot] = n;
+      table_[slot] = Entry(st.Hash, n);
     } else {
       // The slot found stands unless the table grows.
       if (2 * (used_ + 1) > table_.size()) {
         Grow();
-        slot = Find(state.data(), hash);
+        slot = Find(state, st.Hash);
       }
-      table_[slot] = n;
+      table_[slot] = Entry(st.Hash, n);
       used_++;
     }
-    open.push({Heuristic(), frames, n});
+    open.push({st.H, frames, n});
   };
   bool cut = false;
   while (!open.empty() && !cut) {
@@ -316,7 +376,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const Node node = nodes_[q.Node];
     // A state later met with more time left replaced this one in the table.
     if (node.Action & Stale) continue;
-    if (best != Empty && node.Frames + 1 >= nodes_[best].Frames) continue;
+    if (best != NoNode && node.Frames + 1 >= nodes_[best].Frames) continue;
     if (node.Frames >= MaxFrames) continue;
     if ((++expansions & 1023) == 0) {
       std::chrono::duration<double> spent = Clock::now() - start;
@@ -331,7 +391,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const size_t growth = std::max(
         {nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0,
          arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0,
-         2 * (used_ + step) > table_.size() ? 2 * table_.size() * sizeof(uint32_t) : 0,
+         2 * (used_ + step) > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0,
          open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0});
     run.PeakBytes = std::max(run.PeakBytes, bytes);
     if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;
@@ -346,12 +406,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const Enemies* moved = nullptr;
     if (Bouncers + Walkers > 0) {
       Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
-      try {
-        RunEnemies(P, false);
-        CopyEnemies(P.Foes, moved_);
-        moved = &moved_;
-      } catch (const std::exception&) {
-      }
+      if (MoveEnemies(StateOf(q.Node))) moved = &moved_;
     }
     for (uint8_t action : Actions) {
       if ((action & HoldJump) && airborne && JumpAlone) continue;
@@ -384,7 +439,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
         continue;
       }
       if (P.Shell.Mode == GameMode::ClearTriggered) {
-        if (best == Empty || node.Frames + 1 < nodes_[best].Frames) {
+        if (best == NoNode || node.Frames + 1 < nodes_[best].Frames) {
           nodes_.push_back({q.Node, node.Frames + 1, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
           arena_.resize(arena_.size() + StateSize);
           Pack(arena_.data() + arena_.size() - StateSize);
@@ -393,7 +448,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
         continue;
       }
       if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
-      offer(q.Node, node.Frames + 1, action);
+      keep(action);
       bool stomp = false;
       try {
         stomp = Proving && StompPossible();
@@ -408,13 +463,16 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
         h.Airborne = true;
         h.Walking = false;
         h.Pose = 2;
-        offer(q.Node, node.Frames + 1, action);
+        keep(action);
       }
     }
-    if (best != Empty && !fastest) break;
+    for (size_t k = 0; k < count; ++k)
+      offer(q.Node, node.Frames + 1, stepped[k], packed.data() + k * StateSize);
+    count = 0;
+    if (best != NoNode && !fastest) break;
   }
   run.Exhausted = open.empty() && !cut;
-  if (best != Empty) {
+  if (best != NoNode) {
     run.Found = true;
     run.TimeLeftAtGoal = nodes_[best].TimeLeft;
     for (uint32_t n = best; n != 0; n = nodes_[n].Parent)

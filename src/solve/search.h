@@ -108,10 +108,14 @@ class RoundSearch {
     uint8_t Action;
     uint8_t PlayerFrame;
   };
+  // Ordered by the distance to the goal, then by frames: both never
+  // negative, so one comparison of the two as one number.
   struct Queued {
-    int32_t H, G;
+    uint64_t Order;
     uint32_t Node;
-    bool operator>(const Queued& o) const { return H != o.H ? H > o.H : G > o.G; }
+    Queued(int32_t h, int32_t g, uint32_t node)
+        : Order(uint64_t{static_cast<uint32_t>(h)} << 32 | static_cast<uint32_t>(g)), Node(node) {}
+    bool operator>(const Queued& o) const { return Order > o.Order; }
   };
 
   // Each state stepped goes through these: inline, defined in search.cpp
@@ -130,7 +134,7 @@ class RoundSearch {
   inline uint64_t HashOf(const uint8_t* at) const;
   const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
-  inline bool StompPossible() const;
+  bool StompPossible() const;
   size_t Bytes(size_t queued) const;
 
   void MapDistances();
@@ -139,16 +143,32 @@ class RoundSearch {
   void Insert(uint32_t n);
   // The enemies' moving parts, for the first Bouncers and Walkers.
   void CopyEnemies(const Enemies& from, Enemies& to) const;
+  // This state's enemies moved into moved_, from the kept moves when made
+  // before; false when the move fails. The program holds the state unpacked.
+  bool MoveEnemies(const uint8_t* state);
+  void EnemiesBefore(const uint8_t* state, uint8_t* at) const;
+  size_t MovedSize() const {
+    return 8 * static_cast<size_t>(Bouncers) + 7 * static_cast<size_t>(Walkers);
+  }
   void Grow();
 
-  static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  static constexpr uint32_t NoNode = 0xFFFFFFFFu;
   static constexpr uint8_t Stale = 0x80;  // in Node::Action: replaced in the table
   std::vector<Node> nodes_;
   std::vector<uint8_t> arena_;
   std::vector<uint8_t> root_;
   Enemies moved_;  // this frame's moves, made once for every action
+  static constexpr uint8_t MoveNone = 0, MoveMade = 1, MoveFailed = 2;
+  size_t enemyKeySize_ = 0, movesKept_ = 0;
+  std::vector<uint8_t> enemyKey_, keptKeys_, keptMoves_, keptState_;
   uint8_t rootFrame_ = 0;
-  std::vector<uint32_t> table_;
+  // A table slot: the hash's top half, then the node; all ones when free.
+  static constexpr uint64_t FreeSlot = ~uint64_t{0};
+  static uint64_t Entry(uint64_t hash, uint32_t n) { return (hash & ~uint64_t{0xFFFFFFFF}) | n; }
+  // The slot a tag starts at: its top bits, so growing needs no state.
+  size_t SlotOf(uint32_t tag) const { return tableBits_ ? tag >> (32 - tableBits_) : 0; }
+  std::vector<uint64_t> table_;
+  unsigned tableBits_ = 14;
   size_t used_ = 0;
 };
 
