@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "play/player.h"
 #include "sim/sim.h"
 #include "solve/proof.h"
 #include "solve/search.h"
@@ -177,6 +178,65 @@ TEST(SolveEnemies, TheProofNeverDeniesAClear) {
     EXPECT_FALSE(p.Proven);
     EXPECT_TRUE(p.Run.Found);
     EXPECT_EQ(Solve(o).Outcome, SolveOutcome::Cleared);
+  }
+}
+
+}  // namespace
+}  // namespace hop::test
+
+namespace hop::test {
+namespace {
+
+// The pass by frames on its own: a fastest clear where there is one, as
+// fast as the full search's fastest and replayed to the clear; every state
+// gone through where there is none; the memory limit named when met.
+TEST(SolveEnemies, ThePassByFramesFindsAFastestClearOrGoesThroughEveryState) {
+  const std::vector<std::string> open =
+      Room({"..............", "......B.......", "..............", ".W.P.......G.."});
+  const std::vector<std::string> sealed =
+      Room({"...........B............", "..................####..", "..................#..#..",
+            "..................#G.#..", "...P....W....W....####.."});
+  struct Case {
+    std::string Name;
+    std::vector<std::string> Rows;
+    int TimeLimit;
+    size_t MaxBytes;
+    bool Found, Exhausted;
+    SearchLimit Limit;
+  } cases[] = {
+      {"Open", open, 200, size_t{1} << 30, true, false, SearchLimit::None},
+      {"Sealed", sealed, 40, size_t{1} << 30, false, true, SearchLimit::None},
+      {"Tiny", sealed, 40, 4096, false, false, SearchLimit::Memory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name + "\n" + Picture(c.Rows));
+    TempDir dir;
+    const std::string programDir = ProgramDir(dir);
+    SolveOptions o = SolveFor(WriteLevel(dir, c.Name, c.TimeLimit, c.Rows), programDir);
+    SearchStart start = StartSearch(o, programDir);
+    ASSERT_TRUE(start.Search) << start.Error;
+    start.Search->MaxBytes = c.MaxBytes;
+    const SearchRun frames = start.Search->RunByFrames(120, 100000000);
+    EXPECT_EQ(frames.Found, c.Found);
+    EXPECT_EQ(frames.Exhausted, c.Exhausted);
+    EXPECT_EQ(frames.Limit, c.Limit);
+    if (!c.Found) continue;
+    start.Search->Restart();
+    start.Search->MaxBytes = SIZE_MAX;
+    const SearchRun fastest = RunSearch(*start.Search, 120, 100000000, true);
+    ASSERT_TRUE(fastest.Found);
+    EXPECT_EQ(frames.Route.size(), fastest.Route.size());
+    // The route, stepped by the play rules from the round's start, clears
+    // on its last frame and not before.
+    RoundSearch& s = *start.Search;
+    s.Restart();
+    for (size_t i = 0; i < frames.Route.size(); ++i) {
+      ASSERT_EQ(s.P.Shell.Mode, GameMode::Playing) << "frame " << i;
+      s.Keys.Held = frames.Route[i];
+      PlayRules(s.P);
+      s.P.Shell.FrameCount++;
+    }
+    EXPECT_EQ(s.P.Shell.Mode, GameMode::ClearTriggered);
   }
 }
 

@@ -21,6 +21,8 @@ namespace hop {
 NoClearProof::NoClearProof(RoundSearch& search) {
   search.Restart();
   ProgramState full = search.P;
+  real_ = std::make_shared<RoundSearch>();
+  real_->Begin(full);
   wide_ = std::make_shared<RoundSearch>();
   wide_->Reaching = true;
   wide_->Proving = true;
@@ -79,6 +81,16 @@ ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBy
   r.Run = wide_->Run(budgetSeconds, maxStates, true);
   r.Proven = r.Run.Exhausted && !r.Run.Found && r.Run.Failures == 0;
   wide_->Release();
+  return r;
+}
+
+ProofRun NoClearProof::RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
+                                   const std::atomic<bool>* stop) {
+  ProofRun r;
+  real_->MaxBytes = maxBytes;
+  real_->Stop = stop;
+  r.Run = real_->RunByFrames(budgetSeconds, maxStates);
+  r.Proven = r.Run.Exhausted;
   return r;
 }
 

@@ -1,5 +1,6 @@
 // The proof that a level has no clear while its enemies move: a search of a
-// wider game that allows everything the real one allows, and more.
+// wider game that allows everything the real one allows, and more; where
+// that game has a clear, every state of the real round, a frame at a time.
 #pragma once
 
 #include <atomic>
@@ -27,10 +28,16 @@ class NoClearProof {
   explicit NoClearProof(RoundSearch& search);
   ProofRun Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
                const std::atomic<bool>* stop);
+  // Where the wider game has a clear, every state of the real round, a
+  // frame at a time: proven when none clears; else Run.Found, with a fastest
+  // clear's route.
+  ProofRun RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
+                       const std::atomic<bool>* stop);
 
  private:
   std::shared_ptr<RoundSearch> wide_;
-  std::string why_;  // the proof cannot hold, and why
+  std::shared_ptr<RoundSearch> real_;  // the real round, for a pass by frames
+  std::string why_;                    // the wider game's proof cannot hold, and why
 };
 
 }  // namespace hop

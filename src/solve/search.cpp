@@ -24,9 +24,6 @@ inline void Prefetch(const void* at) {
 #endif
 }
 
-constexpr uint8_t Actions[] = {
-    0, HoldLeft, HoldRight, HoldJump, HoldLeft | HoldJump, HoldRight | HoldJump};
-
 void Put16(uint8_t*& at, int16_t v) {
   std::memcpy(at, &v, 2);
   at += 2;
@@ -66,13 +63,9 @@ void RoundSearch::Begin(const ProgramState& from) {
   for (int key : held) gatesMatter |= key == P.Config.KeyPause || key == P.Config.KeySave;
   Gates = gatesMatter ? Keys8.size() : 0;
   // Whole words, zero-filled: the hash reads eight bytes at a time.
-  KeySize =
-      (9 + 4 * Gates + 10 * static_cast<size_t>(Bouncers) + 10 * static_cast<size_t>(Walkers) + 7) /
-      8 * 8;
-  StateSize = KeySize + 3 + static_cast<size_t>(Walkers);
-  enemyKeySize_ =
-      (11 * static_cast<size_t>(Walkers) + 10 * static_cast<size_t>(Bouncers) + 7) / 8 * 8;
-  enemyKey_.assign(enemyKeySize_, 0);
+  KeySize = (9 + 4 * Gates + 4 + 7) / 8 * 8;
+  StateSize = KeySize + 3;
+  ResetPlaces();
   // With its own key, a jump held in the air changes nothing.
   JumpAlone = std::count(Keys8.begin(), Keys8.end(), Keys.Jump) == 1;
   MapDistances();
@@ -83,24 +76,10 @@ void RoundSearch::Begin(const ProgramState& from) {
 
 void RoundSearch::Restart() { Unpack(root_.data(), 0, StartTime, rootFrame_); }
 
-void RoundSearch::CopyEnemies(const Enemies& from, Enemies& to) const {
-  const auto b = static_cast<size_t>(Bouncers), w = static_cast<size_t>(Walkers);
-  std::copy_n(from.BouncerX.begin(), b, to.BouncerX.begin());
-  std::copy_n(from.BouncerY.begin(), b, to.BouncerY.begin());
-  std::copy_n(from.BouncerVX.begin(), b, to.BouncerVX.begin());
-  std::copy_n(from.BouncerVY.begin(), b, to.BouncerVY.begin());
-  std::copy_n(from.WalkerX.begin(), w, to.WalkerX.begin());
-  std::copy_n(from.WalkerSpeed.begin(), w, to.WalkerSpeed.begin());
-  std::copy_n(from.WalkerDir.begin(), w, to.WalkerDir.begin());
-}
-
 void RoundSearch::Release() {
   std::vector<Node>().swap(nodes_);
   std::vector<uint8_t>().swap(arena_);
   std::vector<uint64_t>().swap(table_);
-  std::vector<uint8_t>().swap(keptKeys_);
-  std::vector<uint8_t>().swap(keptMoves_);
-  std::vector<uint8_t>().swap(keptState_);
   used_ = 0;
 }
 
@@ -108,12 +87,11 @@ void RoundSearch::Release() {
 // left and the frame count are kept out: they only count down, so the node
 // keeps them and a state met again with more time left is searched again.
 // Key gates, when they matter, are kept relative to the frame count; any
-// gate in the past reads the same. The tail (the player's walking, facing and pose, the walkers'
-// directions) is read by no rule, only by the drawing: states that differ in
-// it alone are one state (the replay's confirmation plays the real frames).
-// A stomped walker never moves or meets the player again: its place is
-// packed as nothing.
-void RoundSearch::Pack(uint8_t* at) const {
+// gate in the past reads the same. The enemies are a place's number: many
+// states share their places. The tail (the player's walking, facing and
+// pose) is read by no rule, only by the drawing: states that differ in it
+// alone are one state (the replay's confirmation plays the real frames).
+void RoundSearch::Pack(uint8_t* at) {
   const uint8_t* const start = at;
   const Player& h = P.Hero;
   Put16(at, h.PlayerX);
@@ -127,28 +105,13 @@ void RoundSearch::Pack(uint8_t* at) const {
     std::memcpy(at, &rel, 4);
     at += 4;
   }
-  const Enemies& e = P.Foes;
-  for (int i = 0; i < Bouncers; ++i) {
-    Put16(at, e.BouncerAlive[i]);
-    Put16(at, e.BouncerX[i]);
-    Put16(at, e.BouncerY[i]);
-    Put16(at, e.BouncerVX[i]);
-    Put16(at, e.BouncerVY[i]);
-  }
-  for (int i = 0; i < Walkers; ++i) {
-    const bool active = e.WalkerState[i] == 1;
-    Put16(at, e.WalkerState[i]);
-    Put16(at, active ? e.WalkerX[i] : int16_t{0});
-    Put16(at, active ? e.WalkerY[i] : int16_t{0});
-    const float speed = active ? e.WalkerSpeed[i] : 0.0f;
-    std::memcpy(at, &speed, 4);
-    at += 4;
-  }
+  const uint32_t place = PlaceNow();
+  std::memcpy(at, &place, 4);
+  at += 4;
   while (at < start + KeySize) *at++ = 0;
   *at++ = h.Walking;
   *at++ = h.Facing;
   *at++ = h.Pose;
-  for (int i = 0; i < Walkers; ++i) *at++ = e.WalkerDir[i];
 }
 
 void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
@@ -171,37 +134,44 @@ void RoundSearch::Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, ui
     at += 4;
     SetGate(P, Keys8[k], P.Shell.FrameCount + rel);
   }
-  Enemies& e = P.Foes;
-  if (!places) {
-    // The step puts every moving enemy in its moved place, direction
-    // included, itself: only a stomp is to be undone.
-    at += 10 * static_cast<size_t>(Bouncers);
-    for (int i = 0; i < Walkers; ++i, at += 10) std::memcpy(&e.WalkerState[i], at, 2);
-    at = start + KeySize;
-    h.Walking = *at++;
-    h.Facing = *at++;
-    h.Pose = *at++;
-    return;
-  }
-  for (int i = 0; i < Bouncers; ++i) {
-    e.BouncerAlive[i] = Get16(at);
-    e.BouncerX[i] = Get16(at);
-    e.BouncerY[i] = Get16(at);
-    e.BouncerVX[i] = Get16(at);
-    e.BouncerVY[i] = Get16(at);
-  }
-  for (int i = 0; i < Walkers; ++i) {
-    e.WalkerState[i] = Get16(at);
-    e.WalkerX[i] = Get16(at);
-    e.WalkerY[i] = Get16(at);
-    std::memcpy(&e.WalkerSpeed[i], at, 4);
-    at += 4;
-  }
+  uint32_t place;
+  std::memcpy(&place, at, 4);
+  // Without places, the step puts every moving enemy in its moved place,
+  // direction included, itself: only a stomp is to be undone.
+  PutPlace(place, places);
   at = start + KeySize;
   h.Walking = *at++;
   h.Facing = *at++;
   h.Pose = *at++;
-  for (int i = 0; i < Walkers; ++i) e.WalkerDir[i] = *at++;
+}
+
+const Enemies* RoundSearch::MovesFrom(const uint8_t* state, int32_t frames, int16_t timeLeft,
+                                      uint8_t playerFrame) {
+  if (Bouncers + Walkers == 0) return nullptr;
+  Unpack(state, frames, timeLeft, playerFrame);
+  return MoveEnemies(PlaceOfState(state)) ? &moved_ : nullptr;
+}
+
+void RoundSearch::Step(const uint8_t* state, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+                       uint8_t action, const Enemies* moved, SearchRun& run) {
+  Unpack(state, frames, timeLeft, playerFrame, moved == nullptr);
+  Keys.Held = action;
+  try {
+    PlayRules(P, moved);
+  } catch (const std::exception&) {
+    // The real loop goes on from a step cut short, and so does the search:
+    // from the whole state, the step fails again where it failed.
+    run.Failures++;
+    if (moved) {
+      Unpack(state, frames, timeLeft, playerFrame);
+      try {
+        PlayRules(P, moved);
+      } catch (const std::exception&) {
+      }
+    }
+  }
+  P.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(P.Shell.FrameCount) + 1u);
+  run.States++;
 }
 
 int32_t RoundSearch::Heuristic() const {
@@ -213,14 +183,6 @@ int32_t RoundSearch::Heuristic() const {
 void RoundSearch::Reset() {
   nodes_.clear();
   arena_.clear();
-  // The kept moves take a sixteenth of the memory limit, a megabyte at most.
-  const size_t keptBytes = std::min(MaxBytes / 16, size_t{1} << 20);
-  movesKept_ = 4096;
-  while (movesKept_ > 1 && movesKept_ * (enemyKeySize_ + MovedSize() + 1) > keptBytes)
-    movesKept_ /= 2;
-  keptKeys_.assign(movesKept_ * enemyKeySize_, 0);
-  keptMoves_.assign(movesKept_ * MovedSize(), 0);
-  keptState_.assign(movesKept_, MoveNone);
   tableBits_ = 14;
   table_.assign(size_t{1} << tableBits_, FreeSlot);
   used_ = 0;
@@ -296,8 +258,8 @@ void RoundSearch::Grow() {
 
 size_t RoundSearch::Bytes(size_t queued) const {
   return nodes_.capacity() * sizeof(Node) + arena_.capacity() +
-         table_.capacity() * sizeof(uint64_t) + queued * sizeof(Queued) + keptKeys_.capacity() +
-         keptMoves_.capacity() + keptState_.capacity();
+         table_.capacity() * sizeof(uint64_t) + queued * sizeof(Queued) + places_.capacity() +
+         placeTable_.capacity() * sizeof(uint64_t) + movedTo_.capacity() * sizeof(uint32_t);
 }
 
 namespace {
@@ -403,31 +365,10 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const bool airborne = StateOf(q.Node)[8] != 0;
     // The enemies move the same whatever the player does: once for all the
     // actions, unless a move fails (then each step makes them itself).
-    const Enemies* moved = nullptr;
-    if (Bouncers + Walkers > 0) {
-      Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
-      if (MoveEnemies(StateOf(q.Node))) moved = &moved_;
-    }
+    const Enemies* moved = MovesFrom(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
     for (uint8_t action : Actions) {
       if ((action & HoldJump) && airborne && JumpAlone) continue;
-      Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, moved == nullptr);
-      Keys.Held = action;
-      try {
-        PlayRules(P, moved);
-      } catch (const std::exception&) {
-        // The real loop goes on from a step cut short, and so does the search:
-        // from the whole state, the step fails again where it failed.
-        run.Failures++;
-        if (moved) {
-          Unpack(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
-          try {
-            PlayRules(P, moved);
-          } catch (const std::exception&) {
-          }
-        }
-      }
-      P.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(P.Shell.FrameCount) + 1u);
-      run.States++;
+      Step(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, action, moved, run);
       const int cell = CellOfPlayer();
       if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
       if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ namespace hop {
 
 // Actions: keys held through one frame.
 constexpr uint8_t HoldLeft = 1, HoldRight = 2, HoldJump = 4;
+constexpr uint8_t Actions[] = {
+    0, HoldLeft, HoldRight, HoldJump, HoldLeft | HoldJump, HoldRight | HoldJump};
 
 // The machine as the play rules meet it during a search: the held keys, an
 // active window, a music channel that is always playing. Nothing is drawn.
@@ -95,6 +98,10 @@ class RoundSearch {
   // Takes the program over at the round's first playing pass.
   void Begin(const ProgramState& from);
   SearchRun Run(double budgetSeconds, int64_t maxStates, bool fastest);
+  // Every state of the real round, one frame's states at a time, kept only
+  // until the next frame's are made. Found: a fastest clear, with its
+  // route; Exhausted: no state clears, the level has no clear.
+  SearchRun RunByFrames(double budgetSeconds, int64_t maxStates);
   // Puts the program back at the round's start.
   void Restart();
   // Gives back the visited states' memory (the run's answer is kept).
@@ -118,20 +125,27 @@ class RoundSearch {
     bool operator>(const Queued& o) const { return Order > o.Order; }
   };
 
-  // Each state stepped goes through these: inline, defined in search.cpp
-  // beside the search that calls them.
-  inline void Pack(uint8_t* at) const;
+  // Each state stepped goes through these, defined in search.cpp beside
+  // the search that calls them.
+  void Pack(uint8_t* at);
   // `places` false: the enemies' places are left as they are, for a step
   // given the moves made.
-  inline void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
-                     bool places = true);
+  void Unpack(const uint8_t* at, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+              bool places = true);
   int CellOfPlayer() const {
     const int col = (P.Hero.PlayerX + 16) / 32, row = (P.Hero.PlayerY + 16) / 32;
     if (row < 0 || col < 0 || row >= P.Game.Rows() || col >= P.Game.Cols()) return -1;
     return row * P.Game.Cols() + col;
   }
-  inline int32_t Heuristic() const;
-  inline uint64_t HashOf(const uint8_t* at) const;
+  int32_t Heuristic() const;
+  uint64_t HashOf(const uint8_t* at) const;
+  // The program at a state with its enemies moved for every action; null
+  // when there are none, or their move fails (each step then makes it).
+  const Enemies* MovesFrom(const uint8_t* state, int32_t frames, int16_t timeLeft,
+                           uint8_t playerFrame);
+  // One frame from a state holding `action`, counted in `run`.
+  void Step(const uint8_t* state, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
+            uint8_t action, const Enemies* moved, SearchRun& run);
   const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
   bool StompPossible() const;
@@ -141,15 +155,23 @@ class RoundSearch {
   void MarkGoalCells();
   void Reset();
   void Insert(uint32_t n);
-  // The enemies' moving parts, for the first Bouncers and Walkers.
-  void CopyEnemies(const Enemies& from, Enemies& to) const;
-  // This state's enemies moved into moved_, from the kept moves when made
-  // before; false when the move fails. The program holds the state unpacked.
-  bool MoveEnemies(const uint8_t* state);
-  void EnemiesBefore(const uint8_t* state, uint8_t* at) const;
-  size_t MovedSize() const {
-    return 8 * static_cast<size_t>(Bouncers) + 7 * static_cast<size_t>(Walkers);
+  // The enemies' places: each kept once, with a number that states hold.
+  void ResetPlaces();
+  // The program's enemies as a place's number, kept if new.
+  uint32_t PlaceNow();
+  // A place into the program: all of it, or (`positions` false) only the
+  // walkers' states.
+  void PutPlace(uint32_t place, bool positions);
+  uint32_t PlaceOfState(const uint8_t* state) const {
+    uint32_t place;
+    std::memcpy(&place, state + 9 + 4 * Gates, 4);
+    return place;
   }
+  const uint8_t* PlaceBytes(uint32_t place) const { return places_.data() + place * placeSize_; }
+  uint64_t PlaceHash(const uint8_t* at) const;
+  // The place's enemies moved into moved_, made once a place; false when
+  // the move fails. The program holds the place.
+  bool MoveEnemies(uint32_t place);
   void Grow();
 
   static constexpr uint32_t NoNode = 0xFFFFFFFFu;
@@ -158,9 +180,15 @@ class RoundSearch {
   std::vector<uint8_t> arena_;
   std::vector<uint8_t> root_;
   Enemies moved_;  // this frame's moves, made once for every action
-  static constexpr uint8_t MoveNone = 0, MoveMade = 1, MoveFailed = 2;
-  size_t enemyKeySize_ = 0, movesKept_ = 0;
-  std::vector<uint8_t> enemyKey_, keptKeys_, keptMoves_, keptState_;
+  // A place: the enemies' part of the state (whole words, zero-filled),
+  // then the walkers' directions as first met, read only by the drawing.
+  size_t placeKey_ = 0, placeSize_ = 0;
+  std::vector<uint8_t> places_, placeScratch_;
+  std::vector<uint64_t> placeTable_;  // as table_, over places
+  unsigned placeBits_ = 0;
+  std::vector<uint32_t> movedTo_;  // each place's place after its move
+  static constexpr uint32_t NotMoved = 0xFFFFFFFFu, MoveFailed = 0xFFFFFFFEu;
+  uint32_t lastPlace_ = 0;  // the place last met: most steps keep it
   uint8_t rootFrame_ = 0;
   // A table slot: the hash's top half, then the node; all ones when free.
   static constexpr uint64_t FreeSlot = ~uint64_t{0};

@@ -1,5 +1,6 @@
-// The enemies as the search meets them: their moves made once per place
-// and kept, and the places a stomp can be taken in the wider game.
+// The enemies as the search meets them: their places kept once each and
+// numbered, each place's move made once, and the places a stomp can be
+// taken in the wider game.
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
@@ -10,62 +11,168 @@
 
 namespace hop {
 
-// The enemies' places before a move, as the move reads them: the enemy part
-// of the key, then the walkers' directions from the tail, zero-filled to
-// whole words.
-void RoundSearch::EnemiesBefore(const uint8_t* state, uint8_t* at) const {
-  const size_t from = 9 + 4 * Gates;
-  const size_t length = 10 * static_cast<size_t>(Bouncers + Walkers);
-  std::memcpy(at, state + from, length);
-  std::memcpy(at + length, state + KeySize + 3, static_cast<size_t>(Walkers));
-  std::memset(at + length + static_cast<size_t>(Walkers), 0,
-              enemyKeySize_ - length - static_cast<size_t>(Walkers));
+void RoundSearch::ResetPlaces() {
+  placeKey_ = (10 * static_cast<size_t>(Bouncers + Walkers) + 7) / 8 * 8;
+  placeSize_ = placeKey_ + static_cast<size_t>(Walkers);
+  places_.clear();
+  placeScratch_.assign(placeSize_, 0);
+  placeBits_ = 10;
+  placeTable_.assign(size_t{1} << placeBits_, FreeSlot);
+  movedTo_.clear();
+  lastPlace_ = NotMoved;
 }
 
-// The enemies move the same from the same places whatever else differs, and
-// many states share their places (those met at the same frame count): each
-// move is made once and kept in a small table, failures too.
-bool RoundSearch::MoveEnemies(const uint8_t* state) {
-  uint8_t* key = enemyKey_.data();
-  EnemiesBefore(state, key);
-  uint64_t h = enemyKeySize_ * 0x9E3779B97F4A7C15ull;
-  for (size_t i = 0; i < enemyKeySize_; i += 8) {
+uint64_t RoundSearch::PlaceHash(const uint8_t* at) const {
+  constexpr uint64_t K = 0x9E3779B97F4A7C15ull;
+  uint64_t h = placeKey_ * K;
+  for (size_t i = 0; i < placeKey_; i += 8) {
     uint64_t w;
-    std::memcpy(&w, key + i, 8);
-    h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+    std::memcpy(&w, at + i, 8);
+    h = (h ^ w) * K;
     h ^= h >> 32;
   }
-  const size_t entry = static_cast<size_t>(h >> 40) & (movesKept_ - 1);
-  uint8_t* keptKey = keptKeys_.data() + entry * enemyKeySize_;
-  uint8_t* kept = keptMoves_.data() + entry * MovedSize();
-  const auto b = static_cast<size_t>(Bouncers), w = static_cast<size_t>(Walkers);
-  if (keptState_[entry] != MoveNone && std::memcmp(keptKey, key, enemyKeySize_) == 0) {
-    if (keptState_[entry] == MoveFailed) return false;
-    std::memcpy(moved_.BouncerX.data(), kept, 2 * b);
-    std::memcpy(moved_.BouncerY.data(), kept + 2 * b, 2 * b);
-    std::memcpy(moved_.BouncerVX.data(), kept + 4 * b, 2 * b);
-    std::memcpy(moved_.BouncerVY.data(), kept + 6 * b, 2 * b);
-    std::memcpy(moved_.WalkerX.data(), kept + 8 * b, 2 * w);
-    std::memcpy(moved_.WalkerSpeed.data(), kept + 8 * b + 2 * w, 4 * w);
-    std::memcpy(moved_.WalkerDir.data(), kept + 8 * b + 6 * w, w);
-    return true;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 32);
+}
+
+// A stomped walker never moves or meets the player again: its place is
+// kept as nothing.
+uint32_t RoundSearch::PlaceNow() {
+  uint8_t* const start = placeScratch_.data();
+  uint8_t* at = start;
+  auto put16 = [&at](int16_t v) {
+    std::memcpy(at, &v, 2);
+    at += 2;
+  };
+  const Enemies& e = P.Foes;
+  for (int i = 0; i < Bouncers; ++i) {
+    put16(e.BouncerAlive[i]);
+    put16(e.BouncerX[i]);
+    put16(e.BouncerY[i]);
+    put16(e.BouncerVX[i]);
+    put16(e.BouncerVY[i]);
   }
-  std::memcpy(keptKey, key, enemyKeySize_);
-  try {
-    RunEnemies(P, false);
-  } catch (const std::exception&) {
-    keptState_[entry] = MoveFailed;
-    return false;
+  for (int i = 0; i < Walkers; ++i) {
+    const bool active = e.WalkerState[i] == 1;
+    put16(e.WalkerState[i]);
+    put16(active ? e.WalkerX[i] : int16_t{0});
+    put16(active ? e.WalkerY[i] : int16_t{0});
+    const float speed = active ? e.WalkerSpeed[i] : 0.0f;
+    std::memcpy(at, &speed, 4);
+    at += 4;
   }
-  CopyEnemies(P.Foes, moved_);
-  std::memcpy(kept, moved_.BouncerX.data(), 2 * b);
-  std::memcpy(kept + 2 * b, moved_.BouncerY.data(), 2 * b);
-  std::memcpy(kept + 4 * b, moved_.BouncerVX.data(), 2 * b);
-  std::memcpy(kept + 6 * b, moved_.BouncerVY.data(), 2 * b);
-  std::memcpy(kept + 8 * b, moved_.WalkerX.data(), 2 * w);
-  std::memcpy(kept + 8 * b + 2 * w, moved_.WalkerSpeed.data(), 4 * w);
-  std::memcpy(kept + 8 * b + 6 * w, moved_.WalkerDir.data(), w);
-  keptState_[entry] = MoveMade;
+  while (at < start + placeKey_) *at++ = 0;
+  if (lastPlace_ != NotMoved &&
+      (placeKey_ == 0 || std::memcmp(PlaceBytes(lastPlace_), start, placeKey_) == 0))
+    return lastPlace_;
+  std::copy_n(e.WalkerDir.begin(), Walkers, at);
+  const uint64_t hash = PlaceHash(start);
+  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+  size_t mask = placeTable_.size() - 1;
+  size_t slot = tag >> (32 - placeBits_);
+  for (;; slot = (slot + 1) & mask) {
+    const uint64_t entry = placeTable_[slot];
+    if (entry == FreeSlot) break;
+    const auto place = static_cast<uint32_t>(entry);
+    if (static_cast<uint32_t>(entry >> 32) == tag &&
+        std::memcmp(PlaceBytes(place), start, placeKey_) == 0) {
+      return lastPlace_ = place;
+    }
+  }
+  const auto place = static_cast<uint32_t>(movedTo_.size());
+  places_.insert(places_.end(), start, start + placeSize_);
+  movedTo_.push_back(NotMoved);
+  placeTable_[slot] = Entry(hash, place);
+  if (2 * movedTo_.size() > placeTable_.size()) {
+    // Every place is distinct: each goes to the first free slot.
+    std::vector<uint64_t> old = std::move(placeTable_);
+    placeTable_.assign(old.size() * 2, FreeSlot);
+    placeBits_++;
+    mask = placeTable_.size() - 1;
+    for (uint64_t entry : old) {
+      if (entry == FreeSlot) continue;
+      size_t i = static_cast<uint32_t>(entry >> 32) >> (32 - placeBits_);
+      while (placeTable_[i] != FreeSlot) i = (i + 1) & mask;
+      placeTable_[i] = entry;
+    }
+  }
+  return lastPlace_ = place;
+}
+
+void RoundSearch::PutPlace(uint32_t place, bool positions) {
+  const uint8_t* at = PlaceBytes(place);
+  Enemies& e = P.Foes;
+  auto get16 = [&at] {
+    int16_t v;
+    std::memcpy(&v, at, 2);
+    at += 2;
+    return v;
+  };
+  if (!positions) {
+    at += 10 * static_cast<size_t>(Bouncers);
+    for (int i = 0; i < Walkers; ++i, at += 10) std::memcpy(&e.WalkerState[i], at, 2);
+    lastPlace_ = place;
+    return;
+  }
+  for (int i = 0; i < Bouncers; ++i) {
+    e.BouncerAlive[i] = get16();
+    e.BouncerX[i] = get16();
+    e.BouncerY[i] = get16();
+    e.BouncerVX[i] = get16();
+    e.BouncerVY[i] = get16();
+  }
+  for (int i = 0; i < Walkers; ++i) {
+    e.WalkerState[i] = get16();
+    e.WalkerX[i] = get16();
+    e.WalkerY[i] = get16();
+    std::memcpy(&e.WalkerSpeed[i], at, 4);
+    at += 4;
+  }
+  at = PlaceBytes(place) + placeKey_;
+  std::copy_n(at, Walkers, e.WalkerDir.begin());
+  lastPlace_ = place;
+}
+
+// The enemies move the same from the same place whatever the player does,
+// and many states share their places (those met at the same frame count):
+// each place's move is made once, a failure too.
+bool RoundSearch::MoveEnemies(uint32_t place) {
+  if (movedTo_[place] == NotMoved) {
+    try {
+      RunEnemies(P, false);
+      const uint32_t to = PlaceNow();
+      movedTo_[place] = to;
+    } catch (const std::exception&) {
+      movedTo_[place] = MoveFailed;
+    }
+  }
+  const uint32_t to = movedTo_[place];
+  if (to == MoveFailed) return false;
+  const uint8_t* at = PlaceBytes(to);
+  auto get16 = [&at] {
+    int16_t v;
+    std::memcpy(&v, at, 2);
+    at += 2;
+    return v;
+  };
+  for (int i = 0; i < Bouncers; ++i) {
+    at += 2;
+    moved_.BouncerX[i] = get16();
+    moved_.BouncerY[i] = get16();
+    moved_.BouncerVX[i] = get16();
+    moved_.BouncerVY[i] = get16();
+  }
+  for (int i = 0; i < Walkers; ++i) {
+    at += 2;
+    moved_.WalkerX[i] = get16();
+    at += 2;
+    std::memcpy(&moved_.WalkerSpeed[i], at, 4);
+    at += 4;
+  }
+  at = PlaceBytes(to) + placeKey_;
+  std::copy_n(at, Walkers, moved_.WalkerDir.begin());
+  // The steps from here keep the moved place unless a walker is stomped.
+  lastPlace_ = to;
   return true;
 }
 

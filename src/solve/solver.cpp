@@ -47,7 +47,17 @@ SolveResult Solve(const SolveOptions& o) {
   std::atomic<bool> stop{false};
   ProofRun proven;
   std::thread prover([&] {
+    const auto begun = std::chrono::steady_clock::now();
     proven = proof.Run(o.BudgetSeconds, o.MaxStates, bytes / 2, &stop);
+    if (!proven.Proven && !stop) {
+      // With the time and states left.
+      const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begun;
+      ProofRun frames = proof.RunByFrames(o.BudgetSeconds - spent.count(),
+                                          o.MaxStates - proven.Run.States, bytes / 2, &stop);
+      frames.Run.States += proven.Run.States;
+      frames.Run.PeakBytes = std::max(frames.Run.PeakBytes, proven.Run.PeakBytes);
+      proven = frames;
+    }
     if (proven.Proven) stop = true;
   });
   search.Stop = &stop;
@@ -57,6 +67,13 @@ SolveResult Solve(const SolveOptions& o) {
   prover.join();
   search.Release();
   search.Stop = nullptr;
+  if (!run.Found && proven.Run.Found && !proven.Run.Route.empty()) {
+    // The search for a clear ran out first; the pass by frames has one.
+    run.Found = true;
+    run.Route = proven.Run.Route;
+    run.TimeLeftAtGoal = proven.Run.TimeLeftAtGoal;
+    run.Limit = SearchLimit::None;
+  }
   if (proven.Proven && !run.Found) {
     run.Exhausted = true;
     run.Limit = SearchLimit::None;
