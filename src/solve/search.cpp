@@ -105,7 +105,9 @@ void RoundSearch::Pack(uint8_t* at) {
     std::memcpy(at, &rel, 4);
     at += 4;
   }
-  const uint32_t place = PlaceNow();
+  // After a whole step with the moves made, the enemies stand in the moved
+  // place unless a walker was stomped: only the walkers' states are read.
+  const uint32_t place = stepMoved_ && SameWalkerStates(lastMoved_) ? lastMoved_ : PlaceNow();
   std::memcpy(at, &place, 4);
   at += 4;
   while (at < start + KeySize) *at++ = 0;
@@ -158,7 +160,9 @@ void RoundSearch::Step(const uint8_t* state, int32_t frames, int16_t timeLeft, u
   Keys.Held = action;
   try {
     PlayRules(P, moved);
+    stepMoved_ = moved != nullptr;
   } catch (const std::exception&) {
+    stepMoved_ = false;
     // The real loop goes on from a step cut short, and so does the search:
     // from the whole state, the step fails again where it failed.
     run.Failures++;

@@ -189,6 +189,11 @@ class RoundSearch {
   std::vector<uint32_t> movedTo_;  // each place's place after its move
   static constexpr uint32_t NotMoved = 0xFFFFFFFFu, MoveFailed = 0xFFFFFFFEu;
   uint32_t lastPlace_ = 0;  // the place last met: most steps keep it
+  // The last move's place, and whether the step just made took its enemies
+  // from it whole (no failure cut it short).
+  uint32_t lastMoved_ = 0;
+  bool stepMoved_ = false;
+  bool SameWalkerStates(uint32_t place) const;
   uint8_t rootFrame_ = 0;
   // A table slot: the hash's top half, then the node; all ones when free.
   static constexpr uint64_t FreeSlot = ~uint64_t{0};

@@ -19,7 +19,8 @@ void RoundSearch::ResetPlaces() {
   placeBits_ = 10;
   placeTable_.assign(size_t{1} << placeBits_, FreeSlot);
   movedTo_.clear();
-  lastPlace_ = NotMoved;
+  lastPlace_ = lastMoved_ = NotMoved;
+  stepMoved_ = false;
 }
 
 uint64_t RoundSearch::PlaceHash(const uint8_t* at) const {
@@ -99,6 +100,14 @@ uint32_t RoundSearch::PlaceNow() {
   return lastPlace_ = place;
 }
 
+bool RoundSearch::SameWalkerStates(uint32_t place) const {
+  const uint8_t* at = PlaceBytes(place) + 10 * static_cast<size_t>(Bouncers);
+  for (int i = 0; i < Walkers; ++i, at += 10) {
+    if (std::memcmp(at, &P.Foes.WalkerState[static_cast<size_t>(i)], 2) != 0) return false;
+  }
+  return true;
+}
+
 void RoundSearch::PutPlace(uint32_t place, bool positions) {
   const uint8_t* at = PlaceBytes(place);
   Enemies& e = P.Foes;
@@ -172,7 +181,7 @@ bool RoundSearch::MoveEnemies(uint32_t place) {
   at = PlaceBytes(to) + placeKey_;
   std::copy_n(at, Walkers, moved_.WalkerDir.begin());
   // The steps from here keep the moved place unless a walker is stomped.
-  lastPlace_ = to;
+  lastPlace_ = lastMoved_ = to;
   return true;
 }
 
