@@ -1,6 +1,6 @@
 // The proof that a level has no clear while its enemies move: a search of a
-// wider game that allows everything the real one allows, and more; where
-// that game has a clear, every state of the real round, a frame at a time.
+// wider game that allows everything the real one allows, and more; and every
+// state of the real round, a frame at a time, in little memory.
 #pragma once
 
 #include <atomic>
@@ -28,9 +28,8 @@ class NoClearProof {
   explicit NoClearProof(RoundSearch& search);
   ProofRun Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
                const std::atomic<bool>* stop);
-  // Where the wider game has a clear, every state of the real round, a
-  // frame at a time: proven when none clears; else Run.Found, with a fastest
-  // clear's route.
+  // Every state of the real round, a frame at a time: proven when none
+  // clears; else Run.Found, with a fastest clear's route. May run beside Run.
   ProofRun RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
                        const std::atomic<bool>* stop);
 

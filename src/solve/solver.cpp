@@ -47,40 +47,41 @@ SolveResult Solve(const SolveOptions& o) {
   std::atomic<bool> stop{false};
   ProofRun proven;
   std::thread prover([&] {
-    const auto begun = std::chrono::steady_clock::now();
     proven = proof.Run(o.BudgetSeconds, o.MaxStates, bytes / 2, &stop);
-    if (!proven.Proven && !stop) {
-      // With the time and states left.
-      const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begun;
-      ProofRun frames = proof.RunByFrames(o.BudgetSeconds - spent.count(),
-                                          o.MaxStates - proven.Run.States, bytes / 2, &stop);
-      frames.Run.States += proven.Run.States;
-      frames.Run.PeakBytes = std::max(frames.Run.PeakBytes, proven.Run.PeakBytes);
-      proven = frames;
-    }
     if (proven.Proven) stop = true;
   });
+  const auto searchBegun = std::chrono::steady_clock::now();
   search.Stop = &stop;
   search.MaxBytes = bytes - bytes / 2;
   SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
   if (run.Found || run.Exhausted) stop = true;
-  prover.join();
   search.Release();
+  // The search for a clear ran out of memory with time left, and the proof
+  // has not answered: the real round a frame at a time, in the search's
+  // memory, with the time and states left. Only then, so that a clear the
+  // search finds is the one reported and a level it decides costs no more.
+  ProofRun frames;
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
+  if (!run.Found && !run.Exhausted && !stop && spent.count() < o.BudgetSeconds) {
+    frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - run.States,
+                               bytes - bytes / 2, &stop);
+    if (frames.Proven || frames.Run.Found) stop = true;
+  }
+  prover.join();
   search.Stop = nullptr;
-  if (!run.Found && proven.Run.Found && !proven.Run.Route.empty()) {
-    // The search for a clear ran out first; the pass by frames has one.
+  if (!run.Found && frames.Run.Found) {
     run.Found = true;
-    run.Route = proven.Run.Route;
-    run.TimeLeftAtGoal = proven.Run.TimeLeftAtGoal;
+    run.Route = frames.Run.Route;
+    run.TimeLeftAtGoal = frames.Run.TimeLeftAtGoal;
     run.Limit = SearchLimit::None;
   }
-  if (proven.Proven && !run.Found) {
+  if ((proven.Proven || frames.Proven) && !run.Found) {
     run.Exhausted = true;
     run.Limit = SearchLimit::None;
   } else if (run.Limit == SearchLimit::Stopped) {
     run.Limit = SearchLimit::None;
   }
-  r.StatesExplored = run.States + proven.Run.States;
+  r.StatesExplored = run.States + proven.Run.States + frames.Run.States;
   r.Exhausted = run.Exhausted;
   // The limit named is the one that ended the search for a clear, or else
   // the one that ended the proof.
@@ -88,7 +89,7 @@ SolveResult Solve(const SolveOptions& o) {
             : run.Limit != SearchLimit::None           ? run.Limit
             : proven.Run.Limit != SearchLimit::Stopped ? proven.Run.Limit
                                                        : SearchLimit::None;
-  r.PeakBytes = run.PeakBytes + proven.Run.PeakBytes;
+  r.PeakBytes = std::max(run.PeakBytes, frames.Run.PeakBytes) + proven.Run.PeakBytes;
   r.CellsReachable = search.Reachable;
   for (uint8_t v : search.Visited) r.CellsVisited += v;
   if (run.Found) {
