@@ -18,18 +18,7 @@ set_target_properties(hopscape PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFI
 
 # The message catalogues, packed beside the sample: the page tells the
 # program its language (page.js).
-find_program(MSGFMT_EXECUTABLE msgfmt REQUIRED NO_CMAKE_FIND_ROOT_PATH)
-file(STRINGS ${CMAKE_SOURCE_DIR}/po/LINGUAS HOPSCAPE_LINGUAS)
-set(HOPSCAPE_CATALOGUES)
-foreach(lang ${HOPSCAPE_LINGUAS})
-  set(mo ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES/hopscape.mo)
-  add_custom_command(OUTPUT ${mo}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/locale/${lang}/LC_MESSAGES
-    COMMAND ${MSGFMT_EXECUTABLE} --check -o ${mo} ${CMAKE_SOURCE_DIR}/po/${lang}.po
-    DEPENDS ${CMAKE_SOURCE_DIR}/po/${lang}.po VERBATIM)
-  list(APPEND HOPSCAPE_CATALOGUES ${mo})
-endforeach()
-add_custom_target(hopscape_catalogues DEPENDS ${HOPSCAPE_CATALOGUES})
+include(${CMAKE_SOURCE_DIR}/cmake/catalogues.cmake)
 add_dependencies(hopscape hopscape_catalogues)
 
 set(HOPSCAPE_WEB_FONT /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf)

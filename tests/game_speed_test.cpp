@@ -99,11 +99,7 @@ struct PacedRun {
 
 PacedRun RunAt(const std::filesystem::path& folder, int speed, const std::string& comfort) {
   const std::string dir = folder.string();
-  std::filesystem::create_directories(folder / "system");
-  for (const char* f : {"ok.wav", "select.wav"}) {
-    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
-                               folder / "system" / f);
-  }
+  ProgramDir(folder);
   if (!comfort.empty()) WriteFile(dir + "/system/comfort.ini", comfort);
   // The sample's first round: started, run right, a hop, then the miss
   // and its menu; a second round started from it.

@@ -30,16 +30,14 @@ struct Home {
 
   Home() {
     fs::create_directories(Dir.Path() / "system");
-    fs::create_directories(fs::path(Games) / "art");
+    fs::create_directories(Games);
     fs::copy(SourcePath("games/sample"), fs::path(Games) / "sample");
-    fs::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
-                  fs::path(Games) / "art" / "sheet.png");
   }
   std::string Sample() const { return Games + "/sample/sample.agm"; }
   // A level written into the games folder.
   std::string Level(const std::string& name, int timeLimit, const char* beside) const {
     std::string path = Games + "/" + name + ".agm";
-    WriteFile(path, SmallLevelText(name, timeLimit, beside));
+    WriteSmallLevel(path, name, timeLimit, beside);
     return path;
   }
   std::string LibraryFile() const { return Dir.Str() + "/system/library/library.txt"; }

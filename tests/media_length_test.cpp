@@ -166,8 +166,8 @@ TEST(MediaLength, OggFlacMp3) {
            Le(static_cast<uint32_t>(granule >> 32), 4) + Le(serial, 4) + Le(0, 4) + Le(0, 4) +
            std::string(1, '\1') + std::string(1, static_cast<char>(packet.size())) + packet;
   };
-  std::string vorbis =
-      page(0, 7, "\x01vorbis" + Le(0, 4) + std::string(1, '\1') + Le(22050, 4) + std::string(12, '\0'));
+  std::string vorbis = page(
+      0, 7, "\x01vorbis" + Le(0, 4) + std::string(1, '\1') + Le(22050, 4) + std::string(12, '\0'));
   std::string ogg =
       vorbis + page(11025, 7, "x") + page(99999, 8, "other stream") + page(33075, 7, "y");
   EXPECT_EQ(ProbeSound(ogg)->LengthMs, 1500u);

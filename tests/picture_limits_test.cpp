@@ -133,8 +133,7 @@ TEST(PictureLimits, FilesAreRefusedFromTheHeaderOrDecodedInTheirOwnFormat) {
     const char* phrase;  // in the error
   };
   const Case cases[] = {
-      {"PNG claiming 30000 x 30000", PngHead(30000, 30000), PictureLoad::TooLarge,
-       "30000 x 30000"},
+      {"PNG claiming 30000 x 30000", PngHead(30000, 30000), PictureLoad::TooLarge, "30000 x 30000"},
       {"BMP claiming 20000 rows", BmpHead(4, 20000), PictureLoad::TooLarge, "4 x 20000"},
       {"GIF whose first image is too wide", GifHead(10, 20000, 9), PictureLoad::TooLarge,
        "20000 x 9"},

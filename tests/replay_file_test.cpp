@@ -31,24 +31,6 @@ constexpr int ClearTriggered = 4;
 
 std::string SampleGame() { return SourcePath("games/sample/sample.agm"); }
 
-// A program folder with the built-in sounds, as beside the programs.
-std::string ProgramDir(const TempDir& dir) {
-  std::filesystem::create_directories(dir.Path() / "prog" / "system");
-  for (const char* f : {"ok.wav", "select.wav"}) {
-    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
-                               dir.Path() / "prog" / "system" / f);
-  }
-  return (dir.Path() / "prog").string();
-}
-
-SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
-  SolveOptions o;
-  o.GamePath = game;
-  o.ProgramDir = programDir;
-  o.BudgetSeconds = 120;
-  return o;
-}
-
 // Plays a replay file in the runner.
 int PlayBack(const std::string& programDir, const std::string& file, SimResult& result,
              std::string& error, bool force = false) {

@@ -22,14 +22,6 @@ namespace {
 
 std::string SampleGame() { return SourcePath("games/sample/sample.agm"); }
 
-std::string ProgramDir(const std::filesystem::path& at) {
-  std::filesystem::create_directories(at / "system");
-  for (const char* f : {"ok.wav", "select.wav"}) {
-    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f), at / "system" / f);
-  }
-  return at.string();
-}
-
 // The sample's first round ends in a miss at pass 125 (RIGHT held from pass
 // 10, a save taken at 60); the round-end menu takes keys from about pass 200.
 const std::string FirstRound =

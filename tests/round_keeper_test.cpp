@@ -21,21 +21,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A level whose goal is one cell right of the player's start: holding
-// right from pass `walk` clears it, the later the less time left.
-std::string GoalLevel() { return SmallLevelText("Goal", 2000, "06"); }
-
 struct Home {
   TempDir Dir;
+  // A level whose goal is one cell right of the player's start: holding
+  // right from pass `walk` clears it, the later the less time left.
   std::string Game = Dir.Str() + "/goal.agm";
   std::vector<KeptRound> Written;
+  std::string BestRunFile() const {
+    return Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(Game)) + ".replay";
+  }
 
   Home() {
     fs::create_directories(Dir.Path() / "system");
-    fs::create_directories(Dir.Path() / "art");
-    fs::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
-                  Dir.Path() / "art" / "sheet.png");
-    WriteFile(Game, GoalLevel());
+    WriteSmallLevel(Game, "Goal", 2000, "06");
   }
 
   // Runs a script; the rounds handed to the writer are kept in Written
@@ -132,8 +130,7 @@ int PlayBack(const Home& home, const std::string& file, std::string& error) {
 
 TEST(RoundKeeper, BestRunsAreWrittenWhenBeatenAndPlayBackInSync) {
   Home home;
-  const std::string file =
-      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(home.Game)) + ".replay";
+  const std::string file = home.BestRunFile();
   struct Case {
     const char* What;
     std::string Script;
@@ -165,8 +162,7 @@ TEST(RoundKeeper, BestRunsAreWrittenWhenBeatenAndPlayBackInSync) {
 
 TEST(RoundKeeper, AnAssistedClearNeverBeatsAFullSpeedOne) {
   Home home;
-  const std::string file =
-      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(home.Game)) + ".replay";
+  const std::string file = home.BestRunFile();
   struct Case {
     const char* What;
     int Walk;

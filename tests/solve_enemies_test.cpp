@@ -21,24 +21,6 @@ namespace {
 
 constexpr int ClearTriggered = 4;
 
-std::string ProgramDir(const TempDir& dir) {
-  std::filesystem::create_directories(dir.Path() / "prog" / "system");
-  for (const char* f : {"ok.wav", "select.wav"}) {
-    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f),
-                               dir.Path() / "prog" / "system" / f,
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  return (dir.Path() / "prog").string();
-}
-
-SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
-  SolveOptions o;
-  o.GamePath = game;
-  o.ProgramDir = programDir;
-  o.BudgetSeconds = 120;
-  return o;
-}
-
 std::string Picture(const std::vector<std::string>& rows) {
   std::string s;
   for (const std::string& row : rows) s += row + "\n";

@@ -120,6 +120,34 @@ std::string SmallLevelText(const std::string& title, int timeLimit, const char* 
   return s;
 }
 
+std::string ProgramDir(const std::filesystem::path& at) {
+  std::filesystem::create_directories(at / "system");
+  for (const char* f : {"ok.wav", "select.wav"}) {
+    std::filesystem::copy_file(SourcePath(std::string("assets/system/") + f), at / "system" / f,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  return at.string();
+}
+
+std::string ProgramDir(const TempDir& dir) { return ProgramDir(dir.Path() / "prog"); }
+
+SolveOptions SolveFor(const std::string& game, const std::string& programDir) {
+  SolveOptions o;
+  o.GamePath = game;
+  o.ProgramDir = programDir;
+  o.BudgetSeconds = 120;
+  return o;
+}
+
+void WriteSmallLevel(const std::string& path, const std::string& title, int timeLimit,
+                     const char* beside) {
+  const std::filesystem::path art = std::filesystem::path(path).parent_path() / "art";
+  std::filesystem::create_directories(art);
+  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"), art / "sheet.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  WriteFile(path, SmallLevelText(title, timeLimit, beside));
+}
+
 std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
                        const std::vector<std::string>& rows) {
   std::filesystem::create_directories(dir.Path() / "art");

@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "platform/common/media_command.h"
 #include "platform/headless/headless_platform.h"
+#include "solve/solver.h"
 
 namespace hop::test {
 
@@ -47,6 +48,16 @@ std::vector<std::string> Lines(const std::string& text);
 // with the player's start at row 6, column 4 and the tile code `beside` in
 // the cell to its right ("06" the goal, "03" a hazard).
 std::string SmallLevelText(const std::string& title, int timeLimit, const char* beside);
+// That level written at `path`, with the test tile sheet in art/ beside it.
+void WriteSmallLevel(const std::string& path, const std::string& title, int timeLimit,
+                     const char* beside);
+
+// A program folder at `at` with the built-in menu sounds in system/, as
+// beside the programs; returns its path. The TempDir form makes dir/prog.
+std::string ProgramDir(const std::filesystem::path& at);
+std::string ProgramDir(const TempDir& dir);
+// The solver's options for a game, with a budget no test meets.
+SolveOptions SolveFor(const std::string& game, const std::string& programDir);
 
 // Writes a game of one level into `dir` (with the test tile sheet in
 // art/) and returns its path. Rows: '#' block, 'P' start, 'G' goal, 'W'

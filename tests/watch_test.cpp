@@ -18,20 +18,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A level whose goal is one cell right of the player's start.
-std::string GoalLevel() { return SmallLevelText("Goal", 2000, "06"); }
-
 struct Home {
   TempDir Dir;
+  // A level whose goal is one cell right of the player's start.
   std::string Game = Dir.Str() + "/goal.agm";
   std::string BestRun;
 
   Home() {
     fs::create_directories(Dir.Path() / "system");
-    fs::create_directories(Dir.Path() / "art");
-    fs::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
-                  Dir.Path() / "art" / "sheet.png");
-    WriteFile(Game, GoalLevel());
+    WriteSmallLevel(Game, "Goal", 2000, "06");
     BestRun = Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(Game)) + ".replay";
   }
 

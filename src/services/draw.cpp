@@ -82,6 +82,13 @@ void FillBox(Program& p, int x1, int y1, int x2, int y2, Colour colour) {
   }
 }
 
+void DimFrozenFrame(Program& p, const Surface& frozen) {
+  Surface& screen = p.Gfx.ScreenBuffer;
+  for (size_t i = 0; i < screen.Px.size() && i < frozen.Px.size(); ++i) {
+    screen.Px[i] = (frozen.Px[i] >> 3) & 0x1F1F1Fu;
+  }
+}
+
 void FillCircle(Program& p, int x, int y, int radius, Colour colour) {
   Surface& s = p.Gfx.ScreenBuffer;
   if (radius < 0) return;

@@ -26,6 +26,9 @@ void DrawOutlinedText(Program& p, int x, int y, int size, Colour outlineColour, 
 // Fills the box between two corners, both corners' rows and columns included.
 void FillBox(Program& p, int x1, int y1, int x2, int y2, Colour colour);
 void FillCircle(Program& p, int x, int y, int radius, Colour colour);
+// The screen under a screen drawn over play: the frame it froze, at an
+// eighth of its light.
+void DimFrozenFrame(Program& p, const Surface& frozen);
 void DrawViewport(Program& p);
 void DrawSprite(Program& p, int x, int y, int imageX, int imageY, int maskX, int maskY);
 void DrawActors(Program& p);

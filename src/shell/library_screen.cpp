@@ -34,14 +34,6 @@ std::string DateOf(int64_t seconds) {
   return std::to_string(y) + "-" + two(m) + "-" + two(d);
 }
 
-void Blit(Surface& screen, const Surface& s, int x0, int y0) {
-  for (int y = 0; y < s.H; ++y) {
-    for (int x = 0; x < s.W; ++x) {
-      if (screen.Inside(x0 + x, y0 + y)) screen.At(x0 + x, y0 + y) = s.At(x, y);
-    }
-  }
-}
-
 void DrawRecords(Program& p, const LibraryEntry& e, int y) {
   const Colour white = Rgb(255, 255, 255);
   const GameRecords& r = e.Records;
@@ -76,9 +68,7 @@ std::string BestRunOf(const Program& p) {
 void Draw(Program& p) {
   const LibraryState& l = p.Library;
   Surface& screen = p.Gfx.ScreenBuffer;
-  for (size_t i = 0; i < screen.Px.size() && i < l.FrozenFrame.Px.size(); ++i) {
-    screen.Px[i] = (l.FrozenFrame.Px[i] >> 3) & 0x1F1F1Fu;  // an eighth of the light
-  }
+  DimFrozenFrame(p, l.FrozenFrame);
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
@@ -96,7 +86,10 @@ void Draw(Program& p) {
     const LibraryEntry& e = l.Games[at];
     const int y = Top + (i - first) * Pitch;
     if (i == l.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
-    if (at < l.Thumbnails.size()) Blit(screen, l.Thumbnails[at], 6, y);
+    if (at < l.Thumbnails.size()) {
+      const Surface& thumb = l.Thumbnails[at];
+      BlockCopy(screen, 6, y, thumb.W, thumb.H, thumb, 0, 0);
+    }
     DrawText(p, 44, y + 3, Size, white, e.Title.empty() ? e.Path : e.Title);
     const bool missing = at < l.Missing.size() && l.Missing[at];
     if (missing) {

@@ -90,10 +90,7 @@ void ChangeWindow(Program& p, int row, int step) {
 
 void Draw(Program& p) {
   const ComfortState& s = p.Comfort;
-  Surface& screen = p.Gfx.ScreenBuffer;
-  for (size_t i = 0; i < screen.Px.size() && i < s.FrozenFrame.Px.size(); ++i) {
-    screen.Px[i] = (s.FrozenFrame.Px[i] >> 3) & 0x1F1F1Fu;  // an eighth of the light
-  }
+  DimFrozenFrame(p, s.FrozenFrame);
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);

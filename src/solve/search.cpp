@@ -15,15 +15,6 @@ namespace hop {
 
 namespace {
 
-// Asks for a table slot ahead of its look-up.
-inline void Prefetch(const void* at) {
-#if defined(__GNUC__) || defined(__clang__)
-  __builtin_prefetch(at);
-#else
-  (void)at;
-#endif
-}
-
 void Put16(uint8_t*& at, int16_t v) {
   std::memcpy(at, &v, 2);
   at += 2;
@@ -79,8 +70,7 @@ void RoundSearch::Restart() { Unpack(root_.data(), 0, StartTime, rootFrame_); }
 void RoundSearch::Release() {
   std::vector<Node>().swap(nodes_);
   std::vector<uint8_t>().swap(arena_);
-  std::vector<uint64_t>().swap(table_);
-  used_ = 0;
+  table_.Release();
 }
 
 // Packs the state that decides the future, then what is only drawn. Time
@@ -187,9 +177,7 @@ int32_t RoundSearch::Heuristic() const {
 void RoundSearch::Reset() {
   nodes_.clear();
   arena_.clear();
-  tableBits_ = 14;
-  table_.assign(size_t{1} << tableBits_, FreeSlot);
-  used_ = 0;
+  table_.Clear(14);
   nodes_.push_back({0, 0, StartTime, 0, rootFrame_});
   arena_ = root_;
   Insert(0);
@@ -222,48 +210,21 @@ uint64_t RoundSearch::HashOf(const uint8_t* at) const {
   return h ^ (h >> 32);
 }
 
-// The table slot holding this state, or the empty slot where it would go.
-// A slot keeps the hash's top half beside the node: states are compared only
-// when those match, and the table grows without reading a state.
+// The table slot holding this state, or the free slot where it would go.
 size_t RoundSearch::Find(const uint8_t* state, uint64_t hash) const {
-  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  const size_t mask = table_.size() - 1;
-  for (size_t i = SlotOf(tag);; i = (i + 1) & mask) {
-    const uint64_t e = table_[i];
-    if (e == FreeSlot) return i;
-    if (static_cast<uint32_t>(e >> 32) == tag &&
-        std::memcmp(StateOf(static_cast<uint32_t>(e)), state, KeySize) == 0) {
-      return i;
-    }
-  }
+  return table_.Find(hash,
+                     [&](uint32_t n) { return std::memcmp(StateOf(n), state, KeySize) == 0; });
 }
 
 void RoundSearch::Insert(uint32_t n) {
-  if (2 * (used_ + 1) > table_.size()) Grow();
   const uint64_t hash = HashOf(StateOf(n));
-  size_t slot = Find(StateOf(n), hash);
-  if (table_[slot] == FreeSlot) used_++;
-  table_[slot] = Entry(hash, n);
-}
-
-void RoundSearch::Grow() {
-  std::vector<uint64_t> old = std::move(table_);
-  table_.assign(old.size() * 2, FreeSlot);
-  tableBits_++;
-  const size_t mask = table_.size() - 1;
-  // Every state in the table is distinct: each goes to the first free slot.
-  for (uint64_t e : old) {
-    if (e == FreeSlot) continue;
-    size_t i = SlotOf(static_cast<uint32_t>(e >> 32));
-    while (table_[i] != FreeSlot) i = (i + 1) & mask;
-    table_[i] = e;
-  }
+  table_.Put(Find(StateOf(n), hash), hash, n);
 }
 
 size_t RoundSearch::Bytes(size_t queued) const {
-  return nodes_.capacity() * sizeof(Node) + arena_.capacity() +
-         table_.capacity() * sizeof(uint64_t) + queued * sizeof(Queued) + places_.capacity() +
-         placeTable_.capacity() * sizeof(uint64_t) + movedTo_.capacity() * sizeof(uint32_t);
+  return nodes_.capacity() * sizeof(Node) + arena_.capacity() + table_.Bytes() +
+         queued * sizeof(Queued) + places_.capacity() + placeTable_.Bytes() +
+         movedTo_.capacity() * sizeof(uint32_t);
 }
 
 namespace {
@@ -304,12 +265,12 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     uint8_t* at = packed.data() + count * StateSize;
     Pack(at);
     const uint64_t hash = HashOf(at);
-    Prefetch(table_.data() + SlotOf(static_cast<uint32_t>(hash >> 32)));
+    table_.Prefetch(hash);
     stepped[count++] = {hash, Heuristic(), P.Hero.TimeLeft, action, P.Hero.PlayerFrame};
   };
   auto offer = [&](uint32_t parent, int32_t frames, const Stepped& st, const uint8_t* state) {
-    size_t slot = Find(state, st.Hash);
-    const uint32_t seen = table_[slot] == FreeSlot ? NoNode : static_cast<uint32_t>(table_[slot]);
+    const size_t slot = Find(state, st.Hash);
+    const uint32_t seen = table_.At(slot);
     // The clock decides what is left to do: a step cut short does not count
     // it down, so a state is dropped only when met before with as much time
     // left (and, with as much, in as few frames).
@@ -321,18 +282,8 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const uint32_t n = static_cast<uint32_t>(nodes_.size());
     nodes_.push_back({parent, frames, st.TimeLeft, st.Action, st.PlayerFrame});
     arena_.insert(arena_.end(), state, state + StateSize);
-    if (seen != NoNode) {
-      nodes_[seen].Action |= Stale;
-      table_[slot] = Entry(st.Hash, n);
-    } else {
-      // The slot found stands unless the table grows.
-      if (2 * (used_ + 1) > table_.size()) {
-        Grow();
-        slot = Find(state, st.Hash);
-      }
-      table_[slot] = Entry(st.Hash, n);
-      used_++;
-    }
+    if (seen != NoNode) nodes_[seen].Action |= Stale;
+    table_.Put(slot, st.Hash, n);
     open.push({st.H, frames, n});
   };
   bool cut = false;
@@ -357,7 +308,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     const size_t growth = std::max(
         {nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0,
          arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0,
-         2 * (used_ + step) > table_.size() ? 2 * table_.size() * sizeof(uint64_t) : 0,
+         2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0,
          open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0});
     run.PeakBytes = std::max(run.PeakBytes, bytes);
     if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;

@@ -14,6 +14,7 @@
 #include "core/virtual_keys.h"
 #include "platform/platform.h"
 #include "solve/solver.h"
+#include "solve/tagged_table.h"
 
 namespace hop {
 
@@ -172,7 +173,6 @@ class RoundSearch {
   // The place's enemies moved into moved_, made once a place; false when
   // the move fails. The program holds the place.
   bool MoveEnemies(uint32_t place);
-  void Grow();
 
   static constexpr uint32_t NoNode = 0xFFFFFFFFu;
   static constexpr uint8_t Stale = 0x80;  // in Node::Action: replaced in the table
@@ -184,8 +184,7 @@ class RoundSearch {
   // then the walkers' directions as first met, read only by the drawing.
   size_t placeKey_ = 0, placeSize_ = 0;
   std::vector<uint8_t> places_, placeScratch_;
-  std::vector<uint64_t> placeTable_;  // as table_, over places
-  unsigned placeBits_ = 0;
+  TaggedTable placeTable_;
   std::vector<uint32_t> movedTo_;  // each place's place after its move
   static constexpr uint32_t NotMoved = 0xFFFFFFFFu, MoveFailed = 0xFFFFFFFEu;
   uint32_t lastPlace_ = 0;  // the place last met: most steps keep it
@@ -195,14 +194,7 @@ class RoundSearch {
   bool stepMoved_ = false;
   bool SameWalkerStates(uint32_t place) const;
   uint8_t rootFrame_ = 0;
-  // A table slot: the hash's top half, then the node; all ones when free.
-  static constexpr uint64_t FreeSlot = ~uint64_t{0};
-  static uint64_t Entry(uint64_t hash, uint32_t n) { return (hash & ~uint64_t{0xFFFFFFFF}) | n; }
-  // The slot a tag starts at: its top bits, so growing needs no state.
-  size_t SlotOf(uint32_t tag) const { return tableBits_ ? tag >> (32 - tableBits_) : 0; }
-  std::vector<uint64_t> table_;
-  unsigned tableBits_ = 14;
-  size_t used_ = 0;
+  TaggedTable table_;  // the states met
 };
 
 }  // namespace hop

@@ -16,8 +16,7 @@ void RoundSearch::ResetPlaces() {
   placeSize_ = placeKey_ + static_cast<size_t>(Walkers);
   places_.clear();
   placeScratch_.assign(placeSize_, 0);
-  placeBits_ = 10;
-  placeTable_.assign(size_t{1} << placeBits_, FreeSlot);
+  placeTable_.Clear(10);
   movedTo_.clear();
   lastPlace_ = lastMoved_ = NotMoved;
   stepMoved_ = false;
@@ -68,35 +67,13 @@ uint32_t RoundSearch::PlaceNow() {
     return lastPlace_;
   std::copy_n(e.WalkerDir.begin(), Walkers, at);
   const uint64_t hash = PlaceHash(start);
-  const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-  size_t mask = placeTable_.size() - 1;
-  size_t slot = tag >> (32 - placeBits_);
-  for (;; slot = (slot + 1) & mask) {
-    const uint64_t entry = placeTable_[slot];
-    if (entry == FreeSlot) break;
-    const auto place = static_cast<uint32_t>(entry);
-    if (static_cast<uint32_t>(entry >> 32) == tag &&
-        std::memcmp(PlaceBytes(place), start, placeKey_) == 0) {
-      return lastPlace_ = place;
-    }
-  }
+  const size_t slot = placeTable_.Find(
+      hash, [&](uint32_t place) { return std::memcmp(PlaceBytes(place), start, placeKey_) == 0; });
+  if (placeTable_.At(slot) != TaggedTable::None) return lastPlace_ = placeTable_.At(slot);
   const auto place = static_cast<uint32_t>(movedTo_.size());
   places_.insert(places_.end(), start, start + placeSize_);
   movedTo_.push_back(NotMoved);
-  placeTable_[slot] = Entry(hash, place);
-  if (2 * movedTo_.size() > placeTable_.size()) {
-    // Every place is distinct: each goes to the first free slot.
-    std::vector<uint64_t> old = std::move(placeTable_);
-    placeTable_.assign(old.size() * 2, FreeSlot);
-    placeBits_++;
-    mask = placeTable_.size() - 1;
-    for (uint64_t entry : old) {
-      if (entry == FreeSlot) continue;
-      size_t i = static_cast<uint32_t>(entry >> 32) >> (32 - placeBits_);
-      while (placeTable_[i] != FreeSlot) i = (i + 1) & mask;
-      placeTable_[i] = entry;
-    }
-  }
+  placeTable_.Put(slot, hash, place);
   return lastPlace_ = place;
 }
 

@@ -22,23 +22,21 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
   };
   std::vector<uint8_t> layer = root_, next;
   std::vector<Met> met{{StartTime, rootFrame_}}, nextMet;
-  std::vector<uint64_t> slots;
+  TaggedTable slots;
   std::vector<uint8_t> state(StateSize);
   // For the route: each state's place in the frame before and the action
   // from there, five bytes a state over the whole round.
   std::vector<uint32_t> parent{0};
   std::vector<uint8_t> action{0};
   std::vector<size_t> firstOf{0};  // each frame's first state in those
-  unsigned bits = 0;
-  auto slotOf = [&](uint64_t hash) { return static_cast<size_t>(hash >> (64 - bits)); };
   int64_t steps = 0;
   for (int32_t frames = 0; !met.empty(); ++frames) {
     next.clear();
     nextMet.clear();
     firstOf.push_back(parent.size());
-    bits = 10;
+    unsigned bits = 10;
     while ((size_t{1} << bits) < 2 * met.size()) ++bits;
-    slots.assign(size_t{1} << bits, FreeSlot);
+    slots.Clear(bits);
     for (size_t k = 0; k < met.size(); ++k) {
       if ((++steps & 1023) == 0) {
         std::chrono::duration<double> spent = Clock::now() - start;
@@ -47,15 +45,14 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
       }
       if (run.States >= maxStates) run.Limit = SearchLimit::States;
       // Both frames' states and the table, each of which may double.
-      const size_t bytes =
-          layer.capacity() + next.capacity() + (met.capacity() + nextMet.capacity()) * sizeof(Met) +
-          slots.capacity() * sizeof(uint64_t) + places_.capacity() +
-          placeTable_.capacity() * sizeof(uint64_t) + movedTo_.capacity() * sizeof(uint32_t) +
-          parent.capacity() * sizeof(uint32_t) + action.capacity();
+      const size_t bytes = layer.capacity() + next.capacity() +
+                           (met.capacity() + nextMet.capacity()) * sizeof(Met) + slots.Bytes() +
+                           places_.capacity() + placeTable_.Bytes() +
+                           movedTo_.capacity() * sizeof(uint32_t) +
+                           parent.capacity() * sizeof(uint32_t) + action.capacity();
       run.PeakBytes = std::max(run.PeakBytes, bytes);
-      if (bytes + next.capacity() + nextMet.capacity() * sizeof(Met) +
-              2 * slots.capacity() * sizeof(uint64_t) + parent.capacity() * sizeof(uint32_t) +
-              action.capacity() >
+      if (bytes + next.capacity() + nextMet.capacity() * sizeof(Met) + 2 * slots.Bytes() +
+              parent.capacity() * sizeof(uint32_t) + action.capacity() >
           MaxBytes) {
         run.Limit = SearchLimit::Memory;
       }
@@ -81,19 +78,12 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
         if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
         Pack(state.data());
         const uint64_t hash = HashOf(state.data());
-        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
-        const size_t mask = slots.size() - 1;
-        size_t i = slotOf(hash);
-        for (; slots[i] != FreeSlot; i = (i + 1) & mask) {
-          const auto n = static_cast<uint32_t>(slots[i]);
-          if (static_cast<uint32_t>(slots[i] >> 32) == tag &&
-              std::memcmp(next.data() + n * StateSize, state.data(), KeySize) == 0) {
-            break;
-          }
-        }
-        if (slots[i] != FreeSlot) {
+        const size_t slot = slots.Find(hash, [&](uint32_t n) {
+          return std::memcmp(next.data() + n * StateSize, state.data(), KeySize) == 0;
+        });
+        const uint32_t n = slots.At(slot);
+        if (n != TaggedTable::None) {
           // Met before in this frame: more time left has every future of less.
-          const auto n = static_cast<uint32_t>(slots[i]);
           if (nextMet[n].TimeLeft < P.Hero.TimeLeft) {
             nextMet[n] = {P.Hero.TimeLeft, P.Hero.PlayerFrame};
             std::memcpy(next.data() + n * StateSize, state.data(), StateSize);
@@ -102,22 +92,11 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
           }
           continue;
         }
-        slots[i] = Entry(hash, static_cast<uint32_t>(nextMet.size()));
+        slots.Put(slot, hash, static_cast<uint32_t>(nextMet.size()));
         next.insert(next.end(), state.begin(), state.end());
         nextMet.push_back({P.Hero.TimeLeft, P.Hero.PlayerFrame});
         parent.push_back(static_cast<uint32_t>(k));
         action.push_back(held);
-        if (2 * nextMet.size() > slots.size()) {
-          std::vector<uint64_t> old = std::move(slots);
-          slots.assign(old.size() * 2, FreeSlot);
-          ++bits;
-          for (uint64_t e : old) {
-            if (e == FreeSlot) continue;
-            size_t j = slotOf(e);
-            while (slots[j] != FreeSlot) j = (j + 1) & (slots.size() - 1);
-            slots[j] = e;
-          }
-        }
       }
     }
     layer.swap(next);

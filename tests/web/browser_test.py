@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import types
 import urllib.parse
 import urllib.request
 
@@ -120,14 +121,16 @@ class Page:
             time.sleep(0.05)
         raise Failure(f"waited {PASS_TIMEOUT} s for {what}")
 
-    def open(self, url, capture=(), keys=()):
-        """Loads the page with a test plan in place before its scripts run."""
+    def open(self, url, capture=(), keys=(),
+             until=("typeof window.hopscapeTest === 'object' && hopscapeTest.pass > 0",
+                    "the first pass")):
+        """Loads the page with a test plan in place before its scripts run,
+        and waits `until` (a condition and what it waits for) holds."""
         plan = json.dumps({"capture": list(capture), "keys": list(keys)})
         script = self.call("Page.addScriptToEvaluateOnNewDocument",
                            source=f"window.hopscapeTestPlan = {plan};")
         self.call("Page.navigate", url=url)
-        self.wait_for("typeof window.hopscapeTest === 'object' && hopscapeTest.pass > 0",
-                      "the first pass")
+        self.wait_for(*until)
         self.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
 
     def wait_pass(self, n):
@@ -278,13 +281,8 @@ def fresh(page, base):
 def open_until_message(page, url, capture=()):
     """Loads the page and waits for its first message box, which may come
     before the first pass (a game that fails at the start)."""
-    plan = json.dumps({"capture": list(capture)})
-    script = page.call("Page.addScriptToEvaluateOnNewDocument",
-                       source=f"window.hopscapeTestPlan = {plan};")
-    page.call("Page.navigate", url=url)
-    page.wait_for("typeof hopscapeTest === 'object' && hopscapeTest.messages.length > 0",
-                  "a message box")
-    page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
+    page.open(url, capture, until=(
+        "typeof hopscapeTest === 'object' && hopscapeTest.messages.length > 0", "a message box"))
 
 
 def system_state(page):
@@ -708,116 +706,35 @@ def test_new_version(run, chromium, source, site):
     print(f"ok: a new build replaced {old[0]}")
 
 
-def main():
+def web_test_main(doc, prefix, checks, serve=None):
+    """The frame of each browser test: reads SITE SIM SOURCE from the command
+    line, serves the site (or the folder `serve(site, work)` makes of it),
+    opens Chromium, runs `checks` with what they need, and passes when they
+    raise no Failure and the browser's console shows no error."""
     if len(sys.argv) != 4:
-        print(__doc__)
+        print(doc)
         return 2
     site, sim, source = (os.path.abspath(a) for a in sys.argv[1:])
     chromium = chromium_path()
     if not chromium:
         print("SKIPPED: chromium is not installed")
         return 77
-    work = tempfile.mkdtemp(prefix="hopscape-web.")
+    work = tempfile.mkdtemp(prefix=prefix)
     run = Run(site, sim, source, work)
-    # The site, with games beside it: what a host serves.
-    www = os.path.join(work, "www")
-    os.makedirs(www)
-    for f in os.listdir(site):
-        os.symlink(os.path.join(site, f), os.path.join(www, f))
-    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), www],
+    root = serve(site, work) if serve else site
+    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), root],
                               stdout=subprocess.PIPE, text=True)
     base = server.stdout.readline().strip()
-    other_origin = base.rstrip("/").replace("127.0.0.1", "localhost")
     log = open(os.path.join(work, "chromium.log"), "w")
     passed = False
     page = None
     try:
         page = Page(chromium, os.path.join(work, "profile"), log)
-        url = f"{base}index.html?seed={SEED}"
-
-        # ---- Title, then a round started and played by keys ------------------
-        round_keys = key_plan((20, "SPACE")) + [(40, "RIGHT", True), (70, "RIGHT", False)] + \
-            key_plan((90, "R"))
-        shots = [10, 30, 70, 100]
-        ref = run.reference("round", round_keys, shots)
-        page.open(url, capture=shots, keys=round_keys)
-        run.same_picture("title screen", page.frame(10), f"{ref}/10.png")
-        run.same_picture("round started by a key", page.frame(30), f"{ref}/30.png")
-        run.same_picture("player moved right", page.frame(70), f"{ref}/70.png")
-        if page.frame(30) == page.frame(70):
-            raise Failure("the round did not change between passes 30 and 70")
-        run.same_picture("save notice", page.frame(100), f"{ref}/100.png")
-
-        # ---- The save, kept in the browser's storage ------------------------------
-        saves = [f for f in os.listdir(f"{ref}/system") if f.endswith(".sav")]
-        if len(saves) != 1:
-            raise Failure(f"the runner wrote {saves} as its save")
-        page.wait_for("hopscapeTest.syncs > 0", "the system folder to be stored")
-        saved = page.read_file(f"/hopscape/system/{saves[0]}")
-        if saved != open(f"{ref}/system/{saves[0]}", "rb").read():
-            raise Failure(f"the page's {saves[0]} differs from the runner's")
-        print(f"ok: {saves[0]} written, byte for byte the runner's")
-
-        # ---- After a reload: "Load" resumes the saved round ---------------------
-        resume_keys = key_plan((20, "DOWN"), (30, "SPACE"))
-        ref2 = run.reference("resume", resume_keys, [10, 25, 60], save_from=ref)
-        page.open(url, capture=[10, 25, 60], keys=resume_keys)
-        run.same_picture("title with a save after a reload", page.frame(10), f"{ref2}/10.png")
-        run.same_picture("cursor on Load", page.frame(25), f"{ref2}/25.png")
-        run.same_picture("saved round resumed", page.frame(60), f"{ref2}/60.png")
-        test_export_import(page, run, url, base, ref)
-
-        # ---- A game opened from files, and a broken one ----------------------
-        broken = os.path.join(work, "broken")
-        os.makedirs(broken)
-        with open(os.path.join(broken, "broken.agm"), "wb") as f:
-            f.write(b"not a game\r\n")
-        open_keys = key_plan((20, "DOWN"), (30, "SPACE"))
-        skin = os.path.join(source, "games/sample/sample_skin.agm")
-        ref3 = run.reference("open", open_keys, [10, 60], dialog=[skin])
-        ref4 = run.reference("broken", open_keys, [10, 60], dialog=[f"{broken}/broken.agm"])
-        for name, ref_dir, files in (
-                ("sample_skin", ref3, [os.path.join(source, "games/sample", f)
-                                       for f in os.listdir(os.path.join(source, "games/sample"))]),
-                ("broken", ref4, [os.path.join(broken, "broken.agm")])):
-            page.call("Storage.clearDataForOrigin", origin=base.rstrip("/"), storageTypes="all")
-            page.open(url, capture=[10, 60], keys=open_keys)
-            page.wait_for("document.getElementById('chooser').open", "the file chooser")
-            doc = page.call("DOM.getDocument")
-            node = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"],
-                             selector="#chooser-files")
-            page.call("DOM.setFileInputFiles", nodeId=node["nodeId"], files=files)
-            expected = open(f"{ref_dir}/messages.txt", encoding="utf-8").read().strip()
-            if name == "broken":
-                page.wait_for("hopscapeTest.messages.length > 0", "the loader's message")
-                shown = page.eval("hopscapeTest.messages[0]")
-                fields = expected.split("\t", 3)
-                if len(fields) != 4 or [shown["title"], shown["text"]] != fields[2:]:
-                    raise Failure(f"the page showed {shown}, the runner {expected!r}")
-                page.eval("document.getElementById('message-ok').click()")
-                print(f"ok: a broken game shows the loader's message ({shown['text']!r})")
-            else:
-                if expected:
-                    raise Failure(f"the runner showed messages opening the game: {expected}")
-                run.same_picture("game opened from files", page.frame(60), f"{ref_dir}/60.png")
-                if page.eval("hopscapeTest.messages.length") != 0:
-                    raise Failure("a message box appeared opening a good game")
-
-        test_open_ten_times(page, run, url, base)
-        test_game_at_address(page, run, www, base, other_origin)
-        test_missing_files(page, run, www, base)
-        test_settings_kept(page, run, url, base)
-        test_published(page, run, chromium, source, sim)
-        test_dialog_keys(page, run, url, base)
-        test_open_during_round(page, run, url, base)
-        test_exit_line(page, url)
-        test_page_language(page, url)
-
+        checks(types.SimpleNamespace(page=page, run=run, base=base, work=work, root=root,
+                                     chromium=chromium, site=site, sim=sim, source=source))
         if page.errors:
             raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
         print("ok: no errors in the browser console")
-        test_offline(run, chromium, source, site)
-        test_new_version(run, chromium, source, site)
         passed = True
         print("PASS")
         return 0
@@ -837,6 +754,105 @@ def main():
         else:
             print(f"work folder kept: {work}")
 
+
+def served_with_games(site, work):
+    """The site, with games beside it: what a host serves."""
+    www = os.path.join(work, "www")
+    os.makedirs(www)
+    for f in os.listdir(site):
+        os.symlink(os.path.join(site, f), os.path.join(www, f))
+    return www
+
+
+def all_checks(t):
+    page, run, base, work, www = t.page, t.run, t.base, t.work, t.root
+    chromium, site, sim, source = t.chromium, t.site, t.sim, t.source
+    other_origin = base.rstrip("/").replace("127.0.0.1", "localhost")
+    url = f"{base}index.html?seed={SEED}"
+
+    # ---- Title, then a round started and played by keys ------------------
+    round_keys = key_plan((20, "SPACE")) + [(40, "RIGHT", True), (70, "RIGHT", False)] + \
+        key_plan((90, "R"))
+    shots = [10, 30, 70, 100]
+    ref = run.reference("round", round_keys, shots)
+    page.open(url, capture=shots, keys=round_keys)
+    run.same_picture("title screen", page.frame(10), f"{ref}/10.png")
+    run.same_picture("round started by a key", page.frame(30), f"{ref}/30.png")
+    run.same_picture("player moved right", page.frame(70), f"{ref}/70.png")
+    if page.frame(30) == page.frame(70):
+        raise Failure("the round did not change between passes 30 and 70")
+    run.same_picture("save notice", page.frame(100), f"{ref}/100.png")
+
+    # ---- The save, kept in the browser's storage ------------------------------
+    saves = [f for f in os.listdir(f"{ref}/system") if f.endswith(".sav")]
+    if len(saves) != 1:
+        raise Failure(f"the runner wrote {saves} as its save")
+    page.wait_for("hopscapeTest.syncs > 0", "the system folder to be stored")
+    saved = page.read_file(f"/hopscape/system/{saves[0]}")
+    if saved != open(f"{ref}/system/{saves[0]}", "rb").read():
+        raise Failure(f"the page's {saves[0]} differs from the runner's")
+    print(f"ok: {saves[0]} written, byte for byte the runner's")
+
+    # ---- After a reload: "Load" resumes the saved round ---------------------
+    resume_keys = key_plan((20, "DOWN"), (30, "SPACE"))
+    ref2 = run.reference("resume", resume_keys, [10, 25, 60], save_from=ref)
+    page.open(url, capture=[10, 25, 60], keys=resume_keys)
+    run.same_picture("title with a save after a reload", page.frame(10), f"{ref2}/10.png")
+    run.same_picture("cursor on Load", page.frame(25), f"{ref2}/25.png")
+    run.same_picture("saved round resumed", page.frame(60), f"{ref2}/60.png")
+    test_export_import(page, run, url, base, ref)
+
+    # ---- A game opened from files, and a broken one ----------------------
+    broken = os.path.join(work, "broken")
+    os.makedirs(broken)
+    with open(os.path.join(broken, "broken.agm"), "wb") as f:
+        f.write(b"not a game\r\n")
+    open_keys = key_plan((20, "DOWN"), (30, "SPACE"))
+    skin = os.path.join(source, "games/sample/sample_skin.agm")
+    ref3 = run.reference("open", open_keys, [10, 60], dialog=[skin])
+    ref4 = run.reference("broken", open_keys, [10, 60], dialog=[f"{broken}/broken.agm"])
+    for name, ref_dir, files in (
+            ("sample_skin", ref3, [os.path.join(source, "games/sample", f)
+                                   for f in os.listdir(os.path.join(source, "games/sample"))]),
+            ("broken", ref4, [os.path.join(broken, "broken.agm")])):
+        page.call("Storage.clearDataForOrigin", origin=base.rstrip("/"), storageTypes="all")
+        page.open(url, capture=[10, 60], keys=open_keys)
+        page.wait_for("document.getElementById('chooser').open", "the file chooser")
+        doc = page.call("DOM.getDocument")
+        node = page.call("DOM.querySelector", nodeId=doc["root"]["nodeId"],
+                         selector="#chooser-files")
+        page.call("DOM.setFileInputFiles", nodeId=node["nodeId"], files=files)
+        expected = open(f"{ref_dir}/messages.txt", encoding="utf-8").read().strip()
+        if name == "broken":
+            page.wait_for("hopscapeTest.messages.length > 0", "the loader's message")
+            shown = page.eval("hopscapeTest.messages[0]")
+            fields = expected.split("\t", 3)
+            if len(fields) != 4 or [shown["title"], shown["text"]] != fields[2:]:
+                raise Failure(f"the page showed {shown}, the runner {expected!r}")
+            page.eval("document.getElementById('message-ok').click()")
+            print(f"ok: a broken game shows the loader's message ({shown['text']!r})")
+        else:
+            if expected:
+                raise Failure(f"the runner showed messages opening the game: {expected}")
+            run.same_picture("game opened from files", page.frame(60), f"{ref_dir}/60.png")
+            if page.eval("hopscapeTest.messages.length") != 0:
+                raise Failure("a message box appeared opening a good game")
+
+    test_open_ten_times(page, run, url, base)
+    test_game_at_address(page, run, www, base, other_origin)
+    test_missing_files(page, run, www, base)
+    test_settings_kept(page, run, url, base)
+    test_published(page, run, chromium, source, sim)
+    test_dialog_keys(page, run, url, base)
+    test_open_during_round(page, run, url, base)
+    test_exit_line(page, url)
+    test_page_language(page, url)
+    test_offline(run, chromium, source, site)
+    test_new_version(run, chromium, source, site)
+
+
+def main():
+    return web_test_main(__doc__, "hopscape-web.", all_checks, serve=served_with_games)
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -12,14 +12,12 @@ a passing run too.
 import base64
 import json
 import os
-import shutil
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SEED, Failure, Page, Run, chromium_path, key_plan  # noqa: E402
+from browser_test import SEED, Failure, key_plan, web_test_main  # noqa: E402
 
 # The game keys the page's touch controls press, by number, as the runner's
 # key script names the keys bound to them by default.
@@ -314,51 +312,15 @@ def check_phone(page, run, base, work, width, height):
     page.call("Emulation.clearDeviceMetricsOverride")
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    site, sim, source = (os.path.abspath(a) for a in sys.argv[1:])
-    chromium = chromium_path()
-    if not chromium:
-        print("SKIPPED: chromium is not installed")
-        return 77
-    work = tempfile.mkdtemp(prefix="hopscape-web-media.")
-    run = Run(site, sim, source, work)
-    server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), site],
-                              stdout=subprocess.PIPE, text=True)
-    base = server.stdout.readline().strip()
-    log = open(os.path.join(work, "chromium.log"), "w")
-    passed = False
-    page = None
-    try:
-        page = Page(chromium, os.path.join(work, "profile"), log)
-        check_music(page, run, base)
-        check_music_off_line(page, base)
-        for width, height in ((390, 844), (844, 390)):
-            check_phone(page, run, base, work, width, height)
-        if page.errors:
-            raise Failure("errors in the browser console:\n  " + "\n  ".join(page.errors))
-        print("ok: no errors in the browser console")
-        passed = True
-        print("PASS")
-        return 0
-    except Failure as e:
-        print(f"FAIL: {e}")
-        if page and page.errors:
-            print("browser console errors:\n  " + "\n  ".join(page.errors))
-        return 1
-    finally:
-        if page:
-            page.close()
-        server.terminate()
-        server.wait()
-        log.close()
-        if passed and os.environ.get("HOPSCAPE_WEB_KEEP") != "1":
-            shutil.rmtree(work, ignore_errors=True)
-        else:
-            print(f"work folder kept: {work}")
+def all_checks(t):
+    check_music(t.page, t.run, t.base)
+    check_music_off_line(t.page, t.base)
+    for width, height in ((390, 844), (844, 390)):
+        check_phone(t.page, t.run, t.base, t.work, width, height)
 
+
+def main():
+    return web_test_main(__doc__, "hopscape-web-media.", all_checks)
 
 if __name__ == "__main__":
     sys.exit(main())
