@@ -200,7 +200,9 @@ TEST(Screenshots, AFolderThatCannotBeMadeIsReportedInTheCaption) {
   f.Sys.TapKey(123);
   EXPECT_FALSE(ComfortPass(*f.P));
   ASSERT_EQ(f.Sys.Notices.size(), 1u);
-  EXPECT_EQ(f.Sys.Notices[0].rfind("Screenshot not saved: ", 0), 0u) << f.Sys.Notices[0];
+  EXPECT_EQ(
+      f.Sys.Notices[0].rfind("スクリーンショットを保存できません: cannot make the folder ", 0), 0u)
+      << f.Sys.Notices[0];
 }
 
 TEST(DroppedGames, OpenOnTheTitleMenuOnlyAsOpenDoes) {
@@ -221,13 +223,37 @@ TEST(DroppedGames, OpenOnTheTitleMenuOnlyAsOpenDoes) {
   ASSERT_EQ(f.Sys.Messages.size(), 1u);
   EXPECT_EQ(f.Sys.Messages[0].Title, "エラー");
 
-  // Elsewhere the drop is refused with a notice, and nothing is loaded.
+  // Elsewhere it waits, said in the caption, and opens when the title menu
+  // shows again; a later game replaces the one waiting.
   p.Shell.Mode = GameMode::Playing;
-  std::string path = p.Game.GamePath;
+  const std::string path = p.Game.GamePath;
   f.Sys.DropFile(SourcePath("games/sample/sample_skin.agm"));
   ComfortPass(p);
+  f.Sys.DropFile(SourcePath("games/sample/sample.agm"));
+  ComfortPass(p);
   EXPECT_EQ(p.Game.GamePath, path);
-  EXPECT_EQ(f.Sys.Notices.size(), 1u);
+  EXPECT_EQ(f.Sys.Notices, (std::vector<std::string>{GameWaitsNotice, GameWaitsNotice}));
+  p.Shell.Mode = GameMode::Paused;
+  ComfortPass(p);
+  EXPECT_EQ(p.Game.GamePath, path);
+  p.Shell.Mode = GameMode::Title;
+  ComfortPass(p);
+  EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample.agm"));
+  EXPECT_TRUE(p.Comfort.WaitingGame.empty());
+
+  // On the title menu under the settings screen it waits for the screen to
+  // close (F1 again).
+  f.Sys.TapKey(112);
+  ComfortPass(p);
+  ASSERT_TRUE(p.Comfort.ScreenOpen);
+  f.Sys.DropFile(SourcePath("games/sample/sample_skin.agm"));
+  ComfortPass(p);
+  EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample.agm"));
+  EXPECT_EQ(f.Sys.Notices.size(), 3u);
+  f.Sys.TapKey(112);
+  ComfortPass(p);
+  EXPECT_FALSE(p.Comfort.ScreenOpen);
+  EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample_skin.agm"));
 }
 
 TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {

@@ -1,9 +1,10 @@
 // What the running copy does with a game another copy hands over, in the
 // headless runner (a script's `handoff` line arrives as the desktop backend
 // reports one, a dropped file): on the title menu the game opens as a
-// dropped one does; in a round it is refused with the caption notice and the
-// round plays on as without it; a recording or a playback refuses it with
-// the same notice. And the line's syntax in scripts and replays.
+// dropped one does; in a round the caption says it waits, the round plays on
+// as without it, and it opens when the title menu is next shown; a
+// recording or a playback turns it away. And the line's syntax in scripts
+// and replays.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -74,32 +75,53 @@ TEST(HandoffRunner, OnTheTitleMenuTheGameOpensAsAtAStartWithIt) {
   EXPECT_EQ(again.Field(40, "screen"), skin.Field(40, "screen"));
 }
 
-TEST(HandoffRunner, InARoundTheNoticeShowsAndTheRoundPlaysOn) {
-  const std::string start = "20 down SPACE\n22 up SPACE\n";
-  Runner handed(Sample, start + "60 handoff " + Skin + "\n", 120);
-  Runner plain(Sample, start, 120);
-  ASSERT_EQ(handed.Field(60, "GameMode"), std::to_string(Playing));
-  EXPECT_EQ(handed.Notices, std::vector<std::string>{"60\t" + std::string(DropRefusedNotice)});
-  EXPECT_EQ(handed.Trace, plain.Trace) << "the round goes on as if nothing came";
-  EXPECT_TRUE(plain.Notices.empty());
+// The first pass at or after `from` that leaves the title menu on screen.
+int64_t FirstTitlePass(const Runner& r, int64_t from) {
+  for (int64_t pass = from; pass <= static_cast<int64_t>(r.Trace.size()); ++pass) {
+    if (r.Field(pass, "GameMode") == "1") return pass;
+  }
+  return -1;
 }
 
-TEST(HandoffRunner, ARecordingOrAPlaybackRefusesItWithTheNotice) {
+TEST(HandoffRunner, InARoundItWaitsAndOpensWhenTheTitleMenuIsNextShown) {
+  // A round from the title; paused at 80 and back to the title menu.
+  const std::string start = "20 down SPACE\n22 up SPACE\n";
+  const std::string back = "80 down Q\n82 up Q\n100 down SPACE\n102 up SPACE\n";
+  Runner handed(Sample, start + "60 handoff " + Skin + "\n" + back, 160);
+  Runner plain(Sample, start + back, 160);
+  ASSERT_EQ(handed.Field(60, "GameMode"), std::to_string(Playing));
+  EXPECT_EQ(handed.Notices, std::vector<std::string>{"60\t" + std::string(GameWaitsNotice)});
+  EXPECT_TRUE(plain.Notices.empty());
+  const int64_t title = FirstTitlePass(plain, 61);
+  ASSERT_GT(title, 80) << "back on the title menu after the pause screen";
+  for (int64_t pass = 1; pass <= title; ++pass) {
+    ASSERT_EQ(handed.Trace.at(static_cast<size_t>(pass - 1)),
+              plain.Trace.at(static_cast<size_t>(pass - 1)))
+        << "the round goes on as if nothing came, pass " << pass;
+  }
+  // Then as if it had been dropped on the title menu's first frame.
+  Runner atTitle(Sample, start + back + std::to_string(title + 1) + " handoff " + Skin + "\n", 160);
+  EXPECT_EQ(handed.Trace, atTitle.Trace);
+  EXPECT_NE(handed.Trace, plain.Trace) << "the skin game's title menu";
+}
+
+TEST(HandoffRunner, ARecordingOrAPlaybackTurnsItAway) {
   TempDir dir;
   HeadlessPlatform window;
   ReplayRecorder recorder(window, (dir.Path() / "run.hopscape-replay").string());
-  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
-  EXPECT_TRUE(window.Notices.empty()) << "no notice without a game";
+  EXPECT_FALSE(recorder.TakeComfortRequests().DropsRefused) << "nothing to turn away";
   window.DropFile(Skin);
-  EXPECT_TRUE(recorder.TakeComfortRequests().DroppedFiles.empty());
-  EXPECT_EQ(window.Notices, std::vector<std::string>{DropRefusedNotice});
+  ComfortRequests r = recorder.TakeComfortRequests();
+  EXPECT_TRUE(r.DroppedFiles.empty());
+  EXPECT_TRUE(r.DropsRefused);
 
   ReplayData replay;
   ReplayViewer viewer(window, replay);
   window.DropFile(Skin);
   window.DropFile(Sample);
-  EXPECT_TRUE(viewer.TakeComfortRequests().DroppedFiles.empty());
-  EXPECT_EQ(window.Notices.size(), 2u) << "one notice for the frame's games";
+  r = viewer.TakeComfortRequests();
+  EXPECT_TRUE(r.DroppedFiles.empty());
+  EXPECT_TRUE(r.DropsRefused);
 }
 
 TEST(HandoffScript, TheRestOfTheLineIsThePathAndAReplayHoldsNone) {

@@ -214,10 +214,10 @@ TEST(SdlMediaDisk, MidiWithoutAPlayerKeepsItsStateInSilence) {
     ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
     ASSERT_EQ(Send(media, Open("jump.wav", "SFX_Jump")), "");
     media.LoadSpares();
-    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::None);
     ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
-    EXPECT_TRUE(media.TakeSilentMidiNotice());
-    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::NoMidiOutput);
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::None);
     Wait(1000);
     EXPECT_EQ(Send(media, "status BGM_Game mode"), "playing");
     ASSERT_EQ(Send(media, "pause BGM_Game notify"), "");
@@ -227,7 +227,7 @@ TEST(SdlMediaDisk, MidiWithoutAPlayerKeepsItsStateInSilence) {
     ASSERT_EQ(Send(media, "stop BGM_Game notify"), "");
     EXPECT_EQ(Send(media, "status BGM_Game mode"), "stopped");
     ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
-    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::None);
     Wait(300);
     silentUntil = SizeOf(out);
     ASSERT_EQ(Send(media, "play SFX_Jump from 0"), "");
@@ -298,13 +298,18 @@ TEST(SdlMediaDisk, SoundsTooLargeToHoldDoNotOpen) {
   EXPECT_EQ(Send(media, "status SFX_Clear mode"), "stopped");
 }
 
-TEST(SdlMediaDisk, NoDeviceIsOneLineOnStandardError) {
+// Said once on standard error and once to the player (the caption).
+TEST(SdlMediaDisk, NoDeviceIsOneLineOnStandardErrorAndOneNotice) {
   ScopedEnv env;
   env.Set("SDL_AUDIODRIVER", "no-such-driver");
   ::testing::internal::CaptureStderr();
   {
-    SdlMedia media;
+    SdlMedia media(MidiPlayer::None);
     EXPECT_FALSE(media.HasDevice());
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::NoSoundDevice);
+    ASSERT_EQ(Send(media, Open("bgm.mid", "BGM_Game")), "");
+    ASSERT_EQ(Send(media, "play BGM_Game from 0"), "");
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::None) << "no MIDI notice on top";
   }
   std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(said.rfind("hopscape: no sound device (", 0), 0u) << said;
@@ -380,7 +385,7 @@ TEST(SdlMediaDisk, MidiOnItsOwnOutputGetsEveryStep) {
     // Stopped after some 300 ms of playing: it goes on from there.
     EXPECT_GE(from, 250u);
     EXPECT_LT(from, 2000u);
-    EXPECT_FALSE(media.TakeSilentMidiNotice());
+    EXPECT_EQ(media.TakeSoundTrouble(), SoundTrouble::None);
     Wait(300);
   }
   const std::string mixed = test::ReadFile(out);

@@ -8,13 +8,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "core/message_text.h"
 #include "game/loader.h"
+#include "platform/relay.h"
 #include "play/round.h"
 #include "play/save_file.h"
 #include "services/layout.h"
+#include "shell/comfort.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -126,6 +129,69 @@ TEST(Messages, EveryKindInBothLanguages) {
     EXPECT_EQ(f.Sys.Messages[2].Title, c.errorTitle);
     EXPECT_EQ(f.Sys.Messages[2].Text, c.overflow);
     EXPECT_EQ(f.Sys.DialogTexts, (std::vector<std::string>{c.dialog}));
+  }
+}
+
+// Every caption notice in both languages: a game that waits for the title
+// menu, one a recording turns away, the screenshot (saved, and not, with its
+// reason), and sound that cannot be heard.
+TEST(Messages, CaptionNoticesInBothLanguages) {
+  // What a window reports beside the headless one's keys and drops.
+  struct Window : PlatformRelay {
+    using PlatformRelay::PlatformRelay;
+    ComfortRequests TakeComfortRequests() override {
+      ComfortRequests r = PlatformRelay::TakeComfortRequests();
+      r.DropsRefused = std::exchange(Refused, false);
+      r.Sound = std::exchange(Sound, SoundTrouble::None);
+      return r;
+    }
+    bool Refused = false;
+    SoundTrouble Sound = SoundTrouble::None;
+  };
+  struct Case {
+    const char* language;
+    std::vector<std::string> notices;  // {}: the folder a screenshot could not go to
+  };
+  const std::vector<Case> cases = {
+      {"ja",
+       {"タイトルメニューに戻るとこのゲームを開きます", "記録中と再生中はほかのゲームを開けません",
+        "スクリーンショットを保存しました",
+        "スクリーンショットを保存できません: フォルダ {} を作れません",
+        "MIDI の出力がありません: 音楽は鳴りません", "音を出す装置がありません: 音は鳴りません"}},
+      {"en",
+       {"This game opens when you are back at the title menu",
+        "No other game opens while a run is recorded or played back", "Screenshot saved",
+        "Screenshot not saved: cannot make the folder {}", "No MIDI output: the music is silent",
+        "No sound device: the game is silent"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    HeadlessFixture f;
+    Window window(f.Sys);
+    Program p(window);
+    p.Shell.ProgramDir = f.P->Shell.ProgramDir;
+    UseLanguage(p, c.language, std::string(HOPSCAPE_BINARY_DIR) + "/locale");
+    p.Shell.Mode = GameMode::Playing;
+    f.Sys.DropFile(SourcePath("games/sample/sample.agm"));
+    ComfortPass(p);
+    window.Refused = true;
+    ComfortPass(p);
+    f.Sys.SetPicturesFolder(f.Dir.Str() + "/pictures");
+    f.Sys.TapKey(123);
+    ComfortPass(p);
+    WriteFile(f.Dir.Str() + "/file", "");
+    const std::string bad = f.Dir.Str() + "/file/pictures";
+    f.Sys.SetPicturesFolder(bad);
+    f.Sys.TapKey(123);
+    ComfortPass(p);
+    for (SoundTrouble t : {SoundTrouble::NoMidiOutput, SoundTrouble::NoSoundDevice}) {
+      window.Sound = t;
+      ComfortPass(p);
+    }
+    std::vector<std::string> expected = c.notices;
+    std::string& failed = expected[3];
+    failed.replace(failed.find("{}"), 2, bad);
+    EXPECT_EQ(f.Sys.Notices, expected);
   }
 }
 

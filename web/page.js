@@ -147,7 +147,7 @@
   $('chooser').addEventListener('close', () => { if (pendingChoice) choose(null); });
 
   // A game opened from the page reaches the program as a file dropped on
-  // its window does: on the title it opens, during a round it is refused.
+  // its window does: on the title it opens, during a round it waits for the title menu.
   function handToProgram(path) {
     if (!path || !started) return;
     test.drops.push(test.pass);

@@ -253,6 +253,10 @@ struct ComfortState {
   Colour FrozenFill = 0;
   ComfortChoices Saved;    // as last written to the comfort file
   int SpeedPercent = 100;  // the game speed the frames are paced at (one of GameSpeeds)
+  // A game dropped, handed over or chosen on the library screen where none
+  // can open (in a round, on a comfort screen): it opens when the title menu
+  // is next shown. Empty when none waits; a later one replaces it.
+  std::string WaitingGame;
 };
 
 // ---- Library: the games played, their records ----------------------------------

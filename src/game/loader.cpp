@@ -66,20 +66,20 @@ std::string ReadGameBytes(const std::string& path) {
   fs::path folder = file.parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw LoadFailure(LoadErrorNo::PathNotFound,
-                      Say("the folder {0} does not exist", {Value(TextOf(folder))}));
+                      Say("the folder {0} does not exist", {PathValue(TextOf(folder))}));
   }
   fs::file_status st = fs::status(file, ec);
   if (!fs::exists(st)) {
     throw LoadFailure(LoadErrorNo::FileNotFound,
-                      Say("the game file {0} does not exist", {Value(path)}));
+                      Say("the game file {0} does not exist", {PathValue(path)}));
   }
   if (!fs::is_regular_file(st)) {
-    throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {Value(path)}));
+    throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {PathValue(path)}));
   }
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     throw LoadFailure(LoadErrorNo::FileAccess,
-                      Say("the game file {0} cannot be read", {Value(path)}));
+                      Say("the game file {0} cannot be read", {PathValue(path)}));
   }
   // Measured on the open file, which is what is read.
   in.seekg(0, std::ios::end);
@@ -88,7 +88,7 @@ std::string ReadGameBytes(const std::string& path) {
   if (size > MaxGameFileBytes) {
     throw LoadFailure(LoadErrorNo::OutOfMemory,
                       Say("the game file {0} is {1} bytes; a game file may have at most {2} MiB",
-                          {Value(path), Value(size), Value(MaxGameFileBytes >> 20)}));
+                          {PathValue(path), Value(size), Value(MaxGameFileBytes >> 20)}));
   }
   // No more than was measured, even if the file grows meanwhile.
   std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
@@ -96,7 +96,7 @@ std::string ReadGameBytes(const std::string& path) {
   bytes.resize(static_cast<size_t>(in.gcount()));
   if (size < 0 || in.bad()) {
     throw LoadFailure(LoadErrorNo::FileAccess,
-                      Say("the game file {0} cannot be read", {Value(path)}));
+                      Say("the game file {0} cannot be read", {PathValue(path)}));
   }
   return bytes;
 }
@@ -196,7 +196,7 @@ void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
   if (!fs::is_regular_file(PathOf(path), ec)) {
     throw LoadFailure(LoadErrorNo::FileNotFound,
                       Say("the tile sheet {0} (header item 3 of {1}) does not exist",
-                          {Value(path), Value(file)}));
+                          {PathValue(path), Value(file)}));
   }
   std::string error;
   PictureLoad loaded = sys.LoadPicture(path, g.Sheet, error);
@@ -204,13 +204,13 @@ void LoadTileSheet(Platform& sys, NewGame& g, const std::string& file) {
     throw LoadFailure(LoadErrorNo::OutOfMemory,
                       Say("the tile sheet {0} (header item 3 of {1}) is {2} pixels; a picture may "
                           "have {3} pixels a side and {4} million in all",
-                          {Value(path), Value(file), Value(error), Value(MaxPictureSide),
+                          {PathValue(path), Value(file), Value(error), Value(MaxPictureSide),
                            Value(MaxPicturePixels / 1'000'000)}));
   }
   if (loaded != PictureLoad::Loaded) {
     throw LoadFailure(LoadErrorNo::InvalidPicture,
                       Say("the tile sheet {0} (header item 3 of {1}) is not a picture ({2})",
-                          {Value(path), Value(file), Value(error)}));
+                          {PathValue(path), Value(file), Value(error)}));
   }
 }
 
@@ -328,7 +328,7 @@ std::string GameFilePath(const std::string& path) {
   // The first and the last character go, even when the last is no quote.
   if (path.size() < 2) {
     throw LoadFailure(LoadErrorNo::InvalidArgument,
-                      Say("the path {0} names no file", {Value(path)}));
+                      Say("the path {0} names no file", {PathValue(path)}));
   }
   return Absolute(path.substr(1, path.size() - 2), windowsRules);
 }
@@ -346,7 +346,7 @@ void Load(Program& p, const std::string& path) {
   std::optional<GamePathParts> parts = SplitGamePath(gamePath, SystemUsesWindowsRules());
   if (!parts) {
     throw LoadFailure(LoadErrorNo::InvalidArgument,
-                      Say("the path \"{0}\" names no folder and file", {Value(gamePath)}));
+                      Say("the path \"{0}\" names no folder and file", {PathValue(gamePath)}));
   }
 
   NewGame g = PrepareGame(p, parts->Path, parts->Folder);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/message_text.h"
 #include "platform/surface.h"
 
 namespace hop {
@@ -46,7 +47,7 @@ bool SavePng(const std::string& path, const Surface& s);
 // made safe as a file name, and the local time to the millisecond; never
 // over an existing file. False with `error` when it could not be written.
 bool SaveScreenshotIn(const std::string& folder, const std::string& title, const Surface& s,
-                      std::string& error);
+                      MessageText& error);
 // `title` as one file name: no folder separators or control characters.
 std::string SafeFileName(const std::string& title);
 

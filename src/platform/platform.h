@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_text.h"
 #include "platform/media.h"
 #include "platform/pictures.h"
 #include "platform/surface.h"
@@ -48,13 +49,21 @@ struct ComfortChoices {
   bool operator==(const ComfortChoices&) const = default;
 };
 
-// Comfort keys and drops taken by the window since the previous call.
+// What the sound device could not do, said once in the caption.
+enum class SoundTrouble { None, NoMidiOutput, NoSoundDevice };
+
+// Comfort keys and drops taken by the window since the previous call, and
+// what the window has to tell the player; the shell words it in the
+// player's language.
 struct ComfortRequests {
   bool SettingsScreen = false;  // F1
   bool LibraryScreen = false;   // F2
   bool Screenshot = false;      // F12
   int PadButton = -1;           // the last gamepad button pressed, or -1
   std::vector<std::string> DroppedFiles;
+  // Games dropped or handed over that a recording or a playback turned away.
+  bool DropsRefused = false;
+  SoundTrouble Sound = SoundTrouble::None;
 };
 
 class Platform {
@@ -127,9 +136,9 @@ class Platform {
   virtual void SetComforts(const ComfortChoices& choices) { (void)choices; }
   // Saves the screen buffer as a PNG in the user's pictures, named after
   // `title` and the time; never over another file. False with `error`.
-  virtual bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) {
+  virtual bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) {
     (void)screen, (void)title;
-    error = "no pictures folder";
+    error = Say("there is no pictures folder");
     return false;
   }
   // Writes `s` as a PNG file at `path` (the library's thumbnails). False

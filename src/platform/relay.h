@@ -57,7 +57,7 @@ class PlatformRelay : public Platform {
     return inner_.SavePicture(path, s);
   }
   bool SaveScreenshot(const Surface& screen, const std::string& title,
-                      std::string& error) override {
+                      MessageText& error) override {
     return inner_.SaveScreenshot(screen, title, error);
   }
   void ShowNotice(const std::string& utf8) override { inner_.ShowNotice(utf8); }

@@ -11,6 +11,10 @@ namespace hop {
 // True where Windows' rules for folders apply.
 bool SystemUsesWindowsRules();
 
+// A path as the system writes it for a person (in messages and the
+// caption): on Windows with backslashes between folders, elsewhere as it is.
+std::string ShownPath(std::string path);
+
 // An environment variable's value in UTF-8; empty when unset.
 std::string EnvironmentVariable(const char* name);
 

@@ -12,13 +12,13 @@ namespace hop {
 
 namespace {
 
-// What a replay cannot hold is dropped before the game sees it. A game
-// dropped on the window or handed over by another copy is refused with the
-// notice the window shows where no game can open.
-ComfortRequests WithoutSettingsOrDrops(Platform& window, ComfortRequests r) {
+// What a replay cannot hold is dropped before the game sees it. A replay
+// holds one game: another dropped on the window or handed over by another
+// copy is turned away, and the shell says so.
+ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
   r.SettingsScreen = false;
   r.LibraryScreen = false;
-  if (!r.DroppedFiles.empty()) window.ShowNotice(DropRefusedNotice);
+  if (!r.DroppedFiles.empty()) r.DropsRefused = true;
   r.DroppedFiles.clear();
   return r;
 }
@@ -26,11 +26,11 @@ ComfortRequests WithoutSettingsOrDrops(Platform& window, ComfortRequests r) {
 }  // namespace
 
 ComfortRequests ReplayRecorder::TakeComfortRequests() {
-  return WithoutSettingsOrDrops(Inner(), Inner().TakeComfortRequests());
+  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
 }
 
 ComfortRequests ReplayViewer::TakeComfortRequests() {
-  return WithoutSettingsOrDrops(Inner(), Inner().TakeComfortRequests());
+  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
 }
 
 ReplayRecorder::ReplayRecorder(Platform& inner, const std::string& file)

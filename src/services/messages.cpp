@@ -81,4 +81,12 @@ const std::string& Translate(const Program& p, const std::string& text) {
   return it == p.Translations.end() ? text : it->second;
 }
 
+MessageText PathValue(const std::string& path) { return Value(ShownPath(path)); }
+
+std::string Render(const Program& p, const MessageText& m) {
+  return Render(m, [&p](const std::string& text) { return Translate(p, text); });
+}
+
+void ShowNotice(Program& p, const MessageText& m) { p.Sys.ShowNotice(Render(p, m)); }
+
 }  // namespace hop

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/message_text.h"
 #include "core/program.h"
 
 namespace hop {
@@ -35,5 +36,12 @@ void UseLanguage(Program& p, const std::string& language,
 
 // The text in the user's language.
 const std::string& Translate(const Program& p, const std::string& text);
+// A path as a part of a message: written as the system shows paths to a
+// person (on Windows with backslashes).
+MessageText PathValue(const std::string& path);
+// A message of parts in the user's language, each pattern translated.
+std::string Render(const Program& p, const MessageText& m);
+// Shows `m` in the window's caption for a moment, in the user's language.
+void ShowNotice(Program& p, const MessageText& m);
 
 }  // namespace hop

@@ -11,6 +11,7 @@
 #include "game/loader.h"
 #include "platform/files.h"
 #include "services/layout.h"
+#include "services/messages.h"
 #include "shell/library_screen.h"
 #include "shell/settings_screen.h"
 
@@ -36,19 +37,28 @@ void WriteComforts(Program& p, const ComfortChoices& c) {
 }
 
 void TakeScreenshot(Program& p) {
-  std::string error;
+  MessageText error;
   if (p.Sys.SaveScreenshot(p.Gfx.ScreenBuffer, p.Game.GameTitle, error)) {
-    p.Sys.ShowNotice("Screenshot saved");
+    ShowNotice(p, Say("スクリーンショットを保存しました"));
   } else {
-    p.Sys.ShowNotice("Screenshot not saved: " + error);
+    ShowNotice(p, Say("スクリーンショットを保存できません: {0}", {error}));
   }
 }
 
-void OpenDroppedGame(Program& p, const std::string& path) {
-  if (p.Shell.Mode != GameMode::Title || p.Comfort.ScreenOpen || p.Library.ScreenOpen) {
-    p.Sys.ShowNotice(DropRefusedNotice);
-    return;
+void TellSoundTrouble(Program& p, SoundTrouble trouble) {
+  if (trouble == SoundTrouble::NoMidiOutput) {
+    ShowNotice(p, Say("MIDI の出力がありません: 音楽は鳴りません"));
+  } else if (trouble == SoundTrouble::NoSoundDevice) {
+    ShowNotice(p, Say("音を出す装置がありません: 音は鳴りません"));
   }
+}
+
+// Where the title menu's "Open" could open a game.
+bool GameCanOpen(const Program& p) {
+  return p.Shell.Mode == GameMode::Title && !p.Comfort.ScreenOpen && !p.Library.ScreenOpen;
+}
+
+void OpenGame(Program& p, const std::string& path) {
   // As the title menu's "Open" does once the file is chosen.
   try {
     LoadGame(p, path);
@@ -56,6 +66,18 @@ void OpenDroppedGame(Program& p, const std::string& path) {
     p.Shell.StepFailures++;
     p.Shell.LastStepFailure = e.what();
   }
+}
+
+// Opened now on the title menu; elsewhere it waits for the title menu,
+// where the player would open it, and the caption says so.
+void OpenDroppedGame(Program& p, const std::string& path) {
+  if (!GameCanOpen(p)) {
+    p.Comfort.WaitingGame = path;
+    ShowNotice(p, Say(GameWaitsNotice));
+    return;
+  }
+  p.Comfort.WaitingGame.clear();
+  OpenGame(p, path);
 }
 
 }  // namespace
@@ -132,6 +154,8 @@ bool ComfortPass(Program& p) {
   ComfortRequests r = p.Sys.TakeComfortRequests();
   // The frame on screen, before the settings screen opens or closes.
   if (r.Screenshot) TakeScreenshot(p);
+  TellSoundTrouble(p, r.Sound);
+  if (r.DropsRefused) ShowNotice(p, Say(GameRefusedNotice));
   for (const std::string& file : r.DroppedFiles) OpenDroppedGame(p, file);
   bool frozen = p.Comfort.ScreenOpen || p.Library.ScreenOpen;
   // One screen at a time: F1 on the library and F2 on the settings screen
@@ -158,6 +182,13 @@ bool ComfortPass(Program& p) {
     // A game chosen there opens as a dropped one does.
     const std::string chosen = LibraryScreenStep(p, r.PadButton);
     if (!chosen.empty()) OpenDroppedGame(p, chosen);
+  }
+  // The title menu is shown again (after a round, or a comfort screen
+  // closed on it): a game that waited opens before its first frame.
+  if (!p.Comfort.WaitingGame.empty() && GameCanOpen(p)) {
+    const std::string waiting = std::move(p.Comfort.WaitingGame);
+    p.Comfort.WaitingGame.clear();
+    OpenGame(p, waiting);
   }
   ComfortChoices now = p.Sys.Comforts();
   p.Comfort.SpeedPercent = now.SpeedPercent;

@@ -9,8 +9,12 @@
 
 namespace hop {
 
-// Shown in the caption when a dropped or handed-over game cannot open now.
-inline constexpr const char* DropRefusedNotice = "A game opens by dropping it on the title menu";
+// Caption notices, in the program's own words (shown in the player's
+// language): a game dropped or handed over where none can open waits for
+// the title menu; a recording or a playback holds one game and turns others
+// away.
+inline constexpr const char* GameWaitsNotice = "タイトルメニューに戻るとこのゲームを開きます";
+inline constexpr const char* GameRefusedNotice = "記録中と再生中はほかのゲームを開けません";
 
 // Where the comfort file lives: beside the settings file.
 std::string ComfortPath(const Program& p);

@@ -4,7 +4,8 @@
 # relative to another folder), ends at once, and the first opens that game:
 # its caption and its window are checked against the headless runner's
 # title picture of the same game. Started again during a round, the second
-# copy's game is refused with the caption notice and the round goes on.
+# copy's game waits: the caption says so (in the player's language), the
+# round goes on, and the game opens when the title menu is next shown.
 #
 # Usage: handoff_test.sh HOPSCAPE HOPSCAPE_SIM SOURCE_DIR
 # Exits 77 (skipped) when Xvfb or xdotool is missing. HOPSCAPE_E2E_KEEP=1
@@ -19,7 +20,7 @@ program=$(realpath "$1")
 sim=$(realpath "$2")
 source_dir=$(realpath "$3")
 games="$source_dir/games/sample"
-notice="A game opens by dropping it on the title menu"
+notice="This game opens when you are back at the title menu"
 
 for tool in Xvfb xdotool; do
   if ! command -v "$tool" >/dev/null; then
@@ -34,20 +35,30 @@ done
 source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 e2e_begin hopscape-handoff
 
-# The runner's picture of the sample game's title menu.
+# A second game: the sample under another title.
+mkdir -p "$work/other"
+cp "$games"/* "$work/other/"
+sed -i '1s/^"Hopscape Sample"/"Hopscape Waiting"/' "$work/other/sample.agm"
+
+# The runner's pictures of both games' title menus.
 make_program_dir "$work/sim"
 "$sim" --program-dir "$work/sim" --command-line "$games/sample.agm" --frames 10 \
   --screenshot "10=$work/ref-title.png" || fail "the headless runner failed"
+"$sim" --program-dir "$work/sim" --command-line "$work/other/sample.agm" --frames 10 \
+  --screenshot "10=$work/ref-other.png" || fail "the headless runner failed"
 
 start_xvfb
 echo "virtual display $DISPLAY"
 
-# The first copy: the title menu without a game, working in its own folder.
+# The first copy: the title menu without a game, working in its own folder,
+# in English, with the build's catalogues beside it.
 make_program_dir "$work/app"
 cp "$program" "$work/app/hopscape"
+cp -R "$(dirname "$program")/locale" "$work/app/locale"
 (
   cd "$work/app"
-  exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 ./hopscape
+  exec env -u LC_ALL -u LC_MESSAGES LANGUAGE=en SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy \
+    HOPSCAPE_SCALE=1 ./hopscape
 ) >"$work/program.log" 2>&1 &
 app_pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Hopscape$' | head -n1) ||
@@ -57,11 +68,11 @@ sleep 0.5
 
 # A second copy of the same program, started in the games' folder with a
 # relative path; it must end by itself, with status 0, well within 10 s.
-second() {  # game argument
+second() {  # game argument[, folder]
   local begun ended status=0
   begun=$(date +%s%N)
   (
-    cd "$games"
+    cd "${2:-$games}"
     exec env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 \
       timeout 20 "$work/app/hopscape" "$1"
   ) >>"$work/second.log" 2>&1 || status=$?
@@ -98,21 +109,36 @@ if [[ "$(pixels "$work/title.png")" != "$(pixels "$work/ref-title.png")" ]]; the
 fi
 echo "ok: the first copy opened the handed-over game: its title menu, as the runner's"
 
-# ---- During a round: refused with the notice --------------------------------------
+# ---- During a round: the game waits for the title menu ---------------------------
 xdotool windowfocus --sync "$wid" || fail "cannot give the window the keyboard"
 xdotool keydown space
 sleep 0.1
 xdotool keyup space
 sleep 0.5
-second sample_skin.agm
+second sample.agm "$work/other"
 caption_becomes "$notice" 5
-echo "ok: during a round the handed-over game is refused with the notice"
+echo "ok: during a round the caption says the handed-over game waits"
 caption_becomes "Hopscape Sample" 5
 import -window "$wid" "png:$work/round.png" || fail "cannot take a screenshot"
 if [[ "$(pixels "$work/round.png")" == "$(pixels "$work/ref-title.png")" ]]; then
   fail "the round did not go on ($work/round.png)"
 fi
 echo "ok: the round went on with the game it had"
+# Pause (Q), then back to the title menu (Space): the waiting game opens.
+xdotool keydown q
+sleep 0.1
+xdotool keyup q
+sleep 0.5
+xdotool keydown space
+sleep 0.1
+xdotool keyup space
+caption_becomes "Hopscape Waiting" 5
+sleep 0.5
+import -window "$wid" "png:$work/waited.png" || fail "cannot take a screenshot"
+if [[ "$(pixels "$work/waited.png")" != "$(pixels "$work/ref-other.png")" ]]; then
+  fail "the waiting game's title menu is not the runner's ($work/waited.png)"
+fi
+echo "ok: back on the title menu the waiting game opened: its title menu, as the runner's"
 
 passed=1
 echo "PASS"

@@ -13,6 +13,7 @@
 
 #include "core/paths.h"
 #include "platform/common/gif_picture.h"
+#include "platform/system.h"
 
 namespace hop {
 
@@ -131,12 +132,12 @@ std::string SafeFileName(const std::string& title) {
 }
 
 bool SaveScreenshotIn(const std::string& folder, const std::string& title, const Surface& s,
-                      std::string& error) {
+                      MessageText& error) {
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(PathOf(folder), ec);
   if (ec || !fs::is_directory(PathOf(folder), ec)) {
-    error = "cannot make the folder " + folder;
+    error = Say("cannot make the folder {0}", {Value(ShownPath(folder))});
     return false;
   }
   auto now = std::chrono::system_clock::now();
@@ -157,14 +158,14 @@ bool SaveScreenshotIn(const std::string& folder, const std::string& title, const
   std::string path = base + ".png";
   for (int n = 2; fs::exists(PathOf(path), ec) || ec; ++n) {
     if (n > 1000) {
-      error = "no free file name in " + folder;
+      error = Say("no free file name in {0}", {Value(ShownPath(folder))});
       return false;
     }
     path = base + " (" + std::to_string(n) + ").png";
   }
   if (!SavePng(path, s)) {
     fs::remove(PathOf(path), ec);  // no half-written picture left behind
-    error = "cannot write " + path;
+    error = Say("cannot write {0}", {Value(ShownPath(path))});
     return false;
   }
   return true;

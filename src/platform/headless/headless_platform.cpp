@@ -35,7 +35,7 @@ void HeadlessPlatform::SetComforts(const ComfortChoices& choices) {
 }
 
 bool HeadlessPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
-                                      std::string& error) {
+                                      MessageText& error) {
   return SaveScreenshotIn(picturesFolder_, title, screen, error);
 }
 

@@ -92,7 +92,7 @@ class HeadlessPlatform : public Platform {
   ComfortRequests TakeComfortRequests() override;
   ComfortChoices Comforts() override { return comforts_; }
   void SetComforts(const ComfortChoices& choices) override;
-  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override {
     Notices.push_back(utf8);

@@ -11,6 +11,8 @@ namespace hop {
 
 bool SystemUsesWindowsRules() { return false; }
 
+std::string ShownPath(std::string path) { return path; }
+
 std::string EnvironmentVariable(const char* name) {
   const char* v = std::getenv(name);
   return v ? std::string(v) : std::string();

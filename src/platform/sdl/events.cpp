@@ -119,6 +119,8 @@ ComfortRequests SdlPlatform::TakeComfortRequests() {
   }
   ComfortRequests r = std::move(requests_);
   requests_ = ComfortRequests{};
+  // Said in the caption by the shell, in the player's language.
+  r.Sound = media_.TakeSoundTrouble();
   return r;
 }
 

@@ -85,6 +85,7 @@ struct SdlMedia::Impl {
 
   MidiPlayer midi;
   enum class Notice { NotDue, Due, Given } silentMidi = Notice::NotDue;
+  Notice noDevice = Notice::NotDue;
   bool subsystem = false;
   bool device = false;
   MediaChannels timeline;  // on SDL_GetTicks; the only truth without a device, and for MIDI
@@ -409,10 +410,16 @@ void SdlMedia::LoadSpares() { impl_->LoadSpares(); }
 
 bool SdlMedia::HasDevice() const { return impl_->device; }
 
-bool SdlMedia::TakeSilentMidiNotice() {
-  if (impl_->silentMidi != Impl::Notice::Due) return false;
+SoundTrouble SdlMedia::TakeSoundTrouble() {
+  // Without a device nothing is heard: that one notice says it all.
+  if (!impl_->device) {
+    if (impl_->noDevice == Impl::Notice::Given) return SoundTrouble::None;
+    impl_->noDevice = Impl::Notice::Given;
+    return SoundTrouble::NoSoundDevice;
+  }
+  if (impl_->silentMidi != Impl::Notice::Due) return SoundTrouble::None;
   impl_->silentMidi = Impl::Notice::Given;
-  return true;
+  return SoundTrouble::NoMidiOutput;
 }
 
 }  // namespace hop

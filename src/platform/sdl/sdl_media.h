@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/media.h"
+#include "platform/platform.h"
 
 namespace hop {
 
@@ -62,8 +63,9 @@ class SdlMedia {
   // MIDI songs play on `output` from now on instead of the mixer.
   void SetMidiOutput(std::unique_ptr<MidiOutput> output);
 
-  // True once, after the first MIDI song started with no player to hear it.
-  bool TakeSilentMidiNotice();
+  // What the player should be told once: no sound device at all (from the
+  // start), or the first MIDI song started with no player to hear it.
+  SoundTrouble TakeSoundTrouble();
 
  private:
   struct Impl;

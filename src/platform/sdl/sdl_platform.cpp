@@ -244,10 +244,10 @@ void SdlPlatform::ShowNotice(const std::string& utf8) {
 }
 
 bool SdlPlatform::SaveScreenshot(const Surface& screen, const std::string& title,
-                                 std::string& error) {
+                                 MessageText& error) {
   const std::string pictures = PicturesFolder();
   if (pictures.empty()) {
-    error = "no pictures folder";
+    error = Say("there is no pictures folder");
     return false;
   }
   return SaveScreenshotIn(pictures + "/Hopscape", title, screen, error);
@@ -344,9 +344,7 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
 }
 
 bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
-  const bool done = media_.Run(request, mode);
-  if (media_.TakeSilentMidiNotice()) ShowNotice("No MIDI output: the music is silent");
-  return done;
+  return media_.Run(request, mode);
 }
 
 PictureLoad SdlPlatform::LoadPicture(const std::string& path, Surface& out, std::string& error) {

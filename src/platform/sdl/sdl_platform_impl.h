@@ -66,7 +66,7 @@ class SdlPlatform : public Platform {
   ComfortRequests TakeComfortRequests() override;
   ComfortChoices Comforts() override;
   void SetComforts(const ComfortChoices& choices) override;
-  bool SaveScreenshot(const Surface& screen, const std::string& title, std::string& error) override;
+  bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override;
   void SetMidiOutput(std::unique_ptr<MidiOutput> midi) { media_.SetMidiOutput(std::move(midi)); }

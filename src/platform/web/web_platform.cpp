@@ -70,7 +70,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_game_key(int n, int down) {
 
 // A game opened from the page (its files chooser, a drop) comes to the
 // program as a file dropped on its window: on the title it opens, during a
-// round the program says it cannot. Returns 0 when the queue is full.
+// round it waits for the title menu. Returns 0 when the queue is full.
 extern "C" EMSCRIPTEN_KEEPALIVE int hopscape_drop_file(const char* path) {
   return hop::PushSyntheticDrop(path) ? 1 : 0;
 }
@@ -135,7 +135,7 @@ class WebPlatform : public PlatformRelay {
   }
   // A page has no pictures folder to save into.
   bool SaveScreenshot(const Surface& screen, const std::string& title,
-                      std::string& error) override {
+                      MessageText& error) override {
     return Platform::SaveScreenshot(screen, title, error);
   }
 

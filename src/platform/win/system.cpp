@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -14,6 +15,12 @@
 namespace hop {
 
 bool SystemUsesWindowsRules() { return true; }
+
+// The program writes "/" inside; the player reads paths as Explorer shows them.
+std::string ShownPath(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
 
 std::string EnvironmentVariable(const char* name) {
   const wchar_t* v = _wgetenv(WideFromUtf8(name).c_str());
