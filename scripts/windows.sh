@@ -44,6 +44,8 @@ cp /usr/share/fonts/truetype/vlgothic/VL-PGothic-Regular.ttf "$stage/fonts/"
 cp /usr/share/doc/fonts-vlgothic/copyright "$stage/fonts/VL-Gothic-LICENSE.txt"
 cp -R games/sample "$stage/games/sample"
 sed 's/$/\r/' packaging/windows/README.txt > "$stage/README.txt"
+# The zip's copy is portable because of this file (the installer leaves it out).
+sed 's/$/\r/' packaging/windows/portable.txt > "$stage/portable.txt"
 
 (cd dist && rm -f "$name.zip" && zip -qr -X "$name.zip" "$name")
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$here/dist/$name-setup.exe" \

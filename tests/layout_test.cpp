@@ -86,9 +86,10 @@ TEST(Layout, DecisionTable) {
   }
 }
 
-// Windows: a zip unpacked anywhere writable stays portable; under Program
-// Files the data stays beside the program and the user's files go to the
-// roaming application data folder.
+// Windows: the zip (which holds the portable marker) unpacked anywhere
+// writable stays portable; under Program Files, even where the program may
+// write (run as administrator), the data stays beside the program and the
+// user's files go to the roaming application data folder.
 TEST(Layout, WindowsDecisionTable) {
   struct Case {
     const char* name;
@@ -96,13 +97,26 @@ TEST(Layout, WindowsDecisionTable) {
     std::map<std::string, std::string> env;
     bool installed;
     const char* user;  // settings, saves and lock
+    bool marker = false;
   };
   const std::vector<Case> cases = {
-      {"writable system folder: portable",
+      {"portable marker and writable system folder: portable",
        true,
        {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
        false,
-       ""},
+       "",
+       true},
+      {"writable system folder without the marker: APPDATA",
+       true,
+       {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+       true,
+       "C:/Users/u/AppData/Roaming/Hopscape"},
+      {"the marker in a folder that cannot be written: APPDATA",
+       false,
+       {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
+       true,
+       "C:/Users/u/AppData/Roaming/Hopscape",
+       true},
       {"Program Files: APPDATA",
        false,
        {{"APPDATA", "C:\\Users\\u\\AppData\\Roaming"}},
@@ -125,6 +139,7 @@ TEST(Layout, WindowsDecisionTable) {
     LayoutInputs in = Inputs(c.systemWritable, c.env);
     in.ProgramDir = "C:/Program Files/Hopscape";
     in.Windows = true;
+    in.PortableMarker = c.marker;
     const Folders f = ChooseFolders(in);
     EXPECT_EQ(f.Installed, c.installed);
     if (!c.installed) continue;
@@ -144,6 +159,12 @@ TEST(Layout, SystemFolderOnTheMachine) {
   fs::remove(dir.Path() / "system");
   fs::create_directory(dir.Path() / "system");
   EXPECT_TRUE(MachineLayoutInputs(dir.Str()).SystemWritable);
+  EXPECT_FALSE(MachineLayoutInputs(dir.Str()).PortableMarker);
+  fs::create_directory(dir.Path() / "portable.txt");
+  EXPECT_FALSE(MachineLayoutInputs(dir.Str()).PortableMarker) << "a folder is no marker";
+  fs::remove(dir.Path() / "portable.txt");
+  WriteFile(dir.Str() + "/portable.txt", "");
+  EXPECT_TRUE(MachineLayoutInputs(dir.Str()).PortableMarker);
 }
 
 TEST(Layout, PortableFoldersAreTheSystemFolder) {

@@ -3,12 +3,27 @@
 ;            -DICON=<the program's hopscape.ico, built by CMake> hopscape.nsi
 ; Installs under Program Files, adds a Start-menu entry and the .agm file
 ; association; the uninstaller removes every file it put there and leaves
-; the player's settings and saves (under %APPDATA%\Hopscape) alone.
+; the player's settings and saves (under %APPDATA%\Hopscape) alone. While a
+; copy of the installed program runs, the uninstaller says so and waits for
+; it to be closed, or gives up (exit code 2) without removing anything.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 !include "FileFunc.nsh"
+!include "LogicLib.nsh"
+
+; English, or Japanese on a Japanese Windows.
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\English.nlf"
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Japanese.nlf"
+LangString Running ${LANG_ENGLISH} \
+  "Hopscape is running. Close it (Exit on its title menu), then choose Retry."
+LangString Running ${LANG_JAPANESE} \
+  "Hopscape が動いています。終了してから「再試行」を選んでください。"
+LangString FilesLeft ${LANG_ENGLISH} \
+  "Some of Hopscape's files are in use and were not removed. Close Hopscape, then uninstall it again."
+LangString FilesLeft ${LANG_JAPANESE} \
+  "Hopscape のファイルの一部が使用中のため削除できませんでした。Hopscape を終了してから、もう一度アンインストールしてください。"
 
 ; The program's own icon on the installer and the uninstaller.
 Icon "${ICON}"
@@ -70,6 +85,38 @@ Section "Hopscape"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; $0 = 1 when one of the installed programs runs: Windows keeps a running
+; program's file open, so it cannot be opened for writing alone.
+Function un.ProgramRunning
+  StrCpy $0 0
+  Push "hopscape.exe"
+  Push "hopscape-sim.exe"
+  Push "hopscape-solve.exe"
+  ${For} $3 1 3
+    Pop $4
+    System::Call 'kernel32::CreateFileW(w "$INSTDIR\$4", i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p .r1 ?e'
+    Pop $2
+    ${If} $1 P<> -1
+      System::Call 'kernel32::CloseHandle(p r1)'
+    ${ElseIf} $2 = 32  ; ERROR_SHARING_VIOLATION
+      StrCpy $0 1
+    ${EndIf}
+  ${Next}
+FunctionEnd
+
+Function un.onInit
+  ${Do}
+    Call un.ProgramRunning
+    ${If} $0 = 0
+      Return
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(Running)" /SD IDCANCEL IDRETRY retry
+    SetErrorLevel 2
+    Quit
+    retry:
+  ${Loop}
+FunctionEnd
+
 Section "Uninstall"
   SetRegView 64
   SetShellVarContext all
@@ -86,6 +133,15 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\locale"
   RMDir /r "$INSTDIR\games\sample"
   RMDir "$INSTDIR\games"
+  ; A program file still there (a copy started meanwhile): the entry stays,
+  ; so that the uninstaller can be run again.
+  ${If} ${FileExists} "$INSTDIR\hopscape.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\hopscape-sim.exe"
+  ${OrIf} ${FileExists} "$INSTDIR\hopscape-solve.exe"
+    MessageBox MB_OK|MB_ICONEXCLAMATION "$(FilesLeft)" /SD IDOK
+    SetErrorLevel 2
+    Return
+  ${EndIf}
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
 

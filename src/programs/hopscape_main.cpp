@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "platform/console.h"
 #include "platform/handoff.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
@@ -82,17 +83,22 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A windowed program on Windows: what it prints goes to the console it was
+  // started from, if any.
+  const hop::ConsoleText console(true);
   const std::vector<std::string> args = hop::ProgramArguments(argc, argv);
   if (args.size() == 1 && args[0] == "--version") {
-    std::cout << "hopscape " << HOPSCAPE_VERSION << '\n';
+    hop::ShowProgramText("Hopscape", std::string("hopscape ") + HOPSCAPE_VERSION + "\n");
     return 0;
   }
   if (args.size() == 1 && args[0] == "--help") {
-    std::cout << hop::HelpText(
-        "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
-        "       hopscape --help | --version\n",
-        "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
-        hop::TextsOf(hop::DesktopOptionRules()));
+    hop::ShowProgramText(
+        "Hopscape",
+        hop::HelpText(
+            "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
+            "       hopscape --help | --version\n",
+            "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
+            hop::TextsOf(hop::DesktopOptionRules())));
     return 0;
   }
   // The replay options come first; the rest is read as one string, the

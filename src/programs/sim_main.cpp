@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/instance.h"
 #include "services/layout.h"
 #include "sim/sim.h"
 
 int main(int argc, char** argv) {
+  const hop::ConsoleText console;
   std::vector<std::string> args = hop::ProgramArguments(argc, argv);
   if (args.size() == 1 && args[0] == "--version") {
     std::cout << "hopscape-sim " << HOPSCAPE_VERSION << '\n';

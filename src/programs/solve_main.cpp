@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/instance.h"
 #include "solve/command.h"
 #include "solve/solve_options.h"
@@ -22,6 +23,7 @@ int Usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const hop::ConsoleText console;
   const std::vector<std::string> args = hop::ProgramArguments(argc, argv);
   if (args.size() == 1 && args[0] == "--version") {
     std::cout << "hopscape-solve " << HOPSCAPE_VERSION << '\n';

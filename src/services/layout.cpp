@@ -69,6 +69,8 @@ LayoutInputs MachineLayoutInputs(const std::string& programDir) {
   LayoutInputs in;
   in.ProgramDir = programDir;
   in.SystemWritable = FolderWritable(programDir + "/system");
+  std::error_code ec;
+  in.PortableMarker = fs::is_regular_file(PathOf(programDir + "/" + PortableMarkerName), ec);
   in.Variable = [](const char* name) { return EnvironmentVariable(name); };
   in.AccountHome = AccountHome();
   in.Windows = SystemUsesWindowsRules();
@@ -77,8 +79,8 @@ LayoutInputs MachineLayoutInputs(const std::string& programDir) {
 
 Folders ChooseFolders(const LayoutInputs& in) {
   Folders f;
+  if (in.Windows) return in.PortableMarker && in.SystemWritable ? f : WindowsInstalled(in);
   if (in.SystemWritable) return f;
-  if (in.Windows) return WindowsInstalled(in);
   f.Installed = true;
   const fs::path share = fs::path(in.ProgramDir) / ".." / "share" / "hopscape";
   f.Data = Clean(share / "system");

@@ -1,8 +1,9 @@
 // Where the program finds its data and keeps the user's files. Two layouts:
-// portable (a writable `system` folder beside the program holds everything)
-// and installed (read-only data under <program folder>/../share, the user's
-// files in the XDG base directories; on Windows the data beside the program
-// and the user's files in %APPDATA%\Hopscape). Nothing else builds these paths.
+// portable (a writable `system` folder beside the program holds everything;
+// on Windows only beside the marker file the portable zip ships) and installed (read-only data
+// under <program folder>/../share, the user's files in the XDG base directories; on Windows the
+// data beside the program and the user's files in %APPDATA%\Hopscape). Nothing else builds these
+// paths.
 #pragma once
 
 #include <functional>
@@ -18,10 +19,17 @@ namespace hop {
 struct LayoutInputs {
   std::string ProgramDir;       // no trailing separator
   bool SystemWritable = false;  // <ProgramDir>/system is a writable folder
+  // <ProgramDir>/portable.txt is a file: the portable zip's copy. On Windows
+  // a writable folder alone says nothing (an administrator may write under
+  // Program Files; wine lets anyone).
+  bool PortableMarker = false;
   std::function<std::string(const char* name)> Variable;  // environment; empty when unset
   std::string AccountHome;                                // home from the user database
   bool Windows = false;  // Windows' folder rules (set on Windows; tests set it anywhere)
 };
+
+// The portable zip's marker, beside the program.
+inline constexpr const char* PortableMarkerName = "portable.txt";
 
 LayoutInputs MachineLayoutInputs(const std::string& programDir);
 

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build under wine, against the Linux build on the same inputs:
 #  - the headless runner plays the recorded replays and scenario scripts and
-#    writes the same traces, media logs and message logs as the Linux runner
-#    (the only difference allowed: wine names the root folder "Z:/");
+#    writes the same traces, media logs, message logs and caption notices as
+#    the Linux runner (the only differences allowed: wine names the root
+#    folder "Z:/", and messages show paths with "\\"); a game handed over
+#    during a round waits for the title menu there too;
+#  - the console tools write a Japanese path readably to a console whose
+#    code page is 932; the windowed program's --version reaches the command
+#    prompt it was started from;
 #  - a replay file recorded on Linux plays in sync;
 #  - a game in a folder with a Japanese name loads; a game named by a Windows
 #    path ("C:\games\...") plays as on Linux; a broken game shows the
@@ -11,11 +16,15 @@
 #  - the desktop program in a virtual X window shows the runner's title
 #    screen pixel for pixel, saves it on F12 in the user's Pictures\Hopscape,
 #    starts a round on a key press and ends through "Exit", writing
-#    config.dat, drawing with SDL's software renderer; with no MIDI output
-#    and no Timidity the round goes on in silence and the caption says so;
+#    config.dat, drawing with SDL's software renderer; a game handed over by
+#    a second copy during a round waits and opens at the next title menu;
+#    without the portable marker it writes to %APPDATA%\Hopscape; with no
+#    MIDI output and no Timidity the round goes on in silence and the
+#    caption says so;
 #  - the installer (with the program's icon) installs silently, registers
 #    the publisher, size and icon for Settings -> Apps, the installed program
-#    starts, and the uninstaller removes it.
+#    starts and keeps its settings in %APPDATA%\Hopscape; the uninstaller
+#    refuses while it runs, and removes it once it has ended.
 #
 # Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE [ICON]]
 # STAGE_DIR is the unpacked portable program (hopscape.exe, hopscape-sim.exe,
@@ -73,7 +82,8 @@ make_program_dir() {  # folder, with-windows-programs
   mkdir -p "$1/system"
   cp "$source_dir"/assets/system/*.wav "$1/system/"
   if [[ "${2:-}" == win ]]; then
-    cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$1/"
+    # As in the zip: portable because of the marker.
+    cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$stage/portable.txt" "$1/"
     cp -R "$stage/fonts" "$1/fonts"
     cp -R "$stage/locale" "$1/locale"
   fi
@@ -84,7 +94,7 @@ make_program_dir() {  # folder, with-windows-programs
 export LANGUAGE=en
 # One run of each runner: game (a path), key script, passes, and the game's
 # path for the Windows runner when not the same under Z:; writes
-# <name>.{lin,win}.{trace,media,messages}.
+# <name>.{lin,win}.{trace,media,messages,notices}.
 compare_runs() {  # name, game, script, passes[, Windows path of the game]
   local name=$1 game=$2 script=$3 passes=$4 wingame=${5:-$(winpath "$2")}
   rm -rf "$work/run-lin" "$work/run-win"
@@ -92,26 +102,29 @@ compare_runs() {  # name, game, script, passes[, Windows path of the game]
   make_program_dir "$work/run-win" win
   "$linux_sim" --program-dir "$work/run-lin" --command-line "$game" --input "$script" \
     --frames "$passes" --trace "$work/$name.lin.trace" --media-log "$work/$name.lin.media" \
-    --messages "$work/$name.lin.messages" >"$work/$name.lin.log" 2>&1 ||
+    --messages "$work/$name.lin.messages" --notices "$work/$name.lin.notices" \
+    >"$work/$name.lin.log" 2>&1 ||
     fail "$name: the Linux runner failed: $(cat "$work/$name.lin.log")"
   (cd "$work/run-win" && wine ./hopscape-sim.exe --command-line "$wingame" \
     --input "$(winpath "$script")" --frames "$passes" \
     --trace "$(winpath "$work/$name.win.trace")" --media-log "$(winpath "$work/$name.win.media")" \
-    --messages "$(winpath "$work/$name.win.messages")") >"$work/$name.win.log" 2>&1 ||
+    --messages "$(winpath "$work/$name.win.messages")" \
+    --notices "$(winpath "$work/$name.win.notices")") >"$work/$name.win.log" 2>&1 ||
     fail "$name: the Windows runner failed: $(cat "$work/$name.win.log")"
   [[ -s "$work/$name.lin.trace" ]] || fail "$name: empty trace"
   cmp -s "$work/$name.lin.trace" "$work/$name.win.trace" ||
     fail "$name: the traces differ: $(diff "$work/$name.lin.trace" "$work/$name.win.trace" | head -c 600)"
-  local kind
-  for kind in media messages; do
+  local kind slashes
+  for kind in media messages notices; do
     # The same folders, as each system names them.
-    sed -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" -e "s|C:/|$WINEPREFIX/drive_c/|g" \
-      "$work/$name.win.$kind" \
-      >"$work/$name.win.$kind.mapped"
+    slashes=()
+    [[ $kind == messages ]] && slashes=(-e 's|\\|/|g')
+    sed "${slashes[@]}" -e "s|Z:$work/run-win/|$work/run-lin/|g" -e "s|Z:/|/|g" \
+      -e "s|C:/|$WINEPREFIX/drive_c/|g" "$work/$name.win.$kind" >"$work/$name.win.$kind.mapped"
     cmp -s "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" ||
       fail "$name: the $kind logs differ: $(diff "$work/$name.lin.$kind" "$work/$name.win.$kind.mapped" | head -c 600)"
   done
-  echo "ok: $name: trace ($(wc -l <"$work/$name.lin.trace") passes), media log and messages as on Linux"
+  echo "ok: $name: trace ($(wc -l <"$work/$name.lin.trace") passes), media log, messages and notices as on Linux"
 }
 
 sample="$source_dir/games/sample/sample.agm"
@@ -123,6 +136,23 @@ for script in "$source_dir"/tests/wine/scenarios/*.txt; do
   compare_runs "scenario-$(basename "$script" .txt)" "$source_dir/${game:-games/sample/sample.agm}" \
     "$script" "${passes:-300}"
 done
+
+# A game handed over during a round: the caption says it waits, the round
+# goes on, and the game opens when the title menu is next shown (after the
+# pause screen's way back), as on Linux.
+cat >"$work/handoff.txt" <<KEYS
+20 down SPACE
+22 up SPACE
+60 handoff $source_dir/games/sample/sample_skin.agm
+80 down Q
+82 up Q
+100 down SPACE
+102 up SPACE
+KEYS
+compare_runs handoff-round "$sample" "$work/handoff.txt" 160
+grep -qx $'60\tThis game opens when you are back at the title menu' "$work/handoff-round.win.notices" ||
+  fail "handoff-round: no notice that the game waits: $(cat "$work/handoff-round.win.notices")"
+echo "ok: a game handed over during a round waits for the title menu"
 
 # A replay file written on Linux (by the solver) plays in sync on Windows:
 # the game's SHA-256, the seed, the input and every state digest agree.
@@ -211,11 +241,44 @@ run_sim+=" --messages $(winpath "$work/japanese-ui.win.messages")"
   fail "japanese-ui: the Windows runner failed: $(cat "$work/japanese-ui.win.log")"
 grep -q 'ファイルにこれ以上データがありません' "$work/japanese-ui.lin.messages" ||
   fail "japanese-ui: the Linux runner's message is not in Japanese: $(cat "$work/japanese-ui.lin.messages")"
-sed -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
+sed -e 's|\\|/|g' -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
+grep -q 'Z:\\' "$work/japanese-ui.win.messages" ||
+  fail "japanese-ui: the message shows no Windows path: $(cat "$work/japanese-ui.win.messages")"
 cmp -s "$work/japanese-ui.lin.messages" "$work/japanese-ui.win.messages.mapped" ||
   fail "japanese-ui: the messages differ: $(diff "$work/japanese-ui.lin.messages" \
     "$work/japanese-ui.win.messages.mapped" | head -c 600)"
 echo "ok: with a Japanese interface language and no variables, the messages are Japanese"
+
+# The console tools in a console whose code page is 932 (wine's for a
+# Japanese locale), in a pseudo-terminal: a Japanese path in their messages
+# reads right.
+command -v script >/dev/null || fail "script (bsdutils) is not installed"
+in_console() {  # name, command line run in a pseudo-terminal from run-win
+  (cd "$work/run-win" && LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 script -qec "$2" /dev/null) \
+    >"$work/$1.console" 2>&1 </dev/null || true
+}
+in_console sim-console "wine hopscape-sim.exe --input '$(winpath "$jp/なし.txt")' --frames 1"
+grep -q 'ゲーム/サンプル/なし\.txt' "$work/sim-console.console" ||
+  fail "hopscape-sim.exe: the path is not readable in the console: $(head -c 300 "$work/sim-console.console")"
+in_console solve-console "wine '$stage/hopscape-solve.exe' '$(winpath "$jp/なし.agm")'"
+grep -q 'ゲーム/サンプル/なし\.agm' "$work/solve-console.console" ||
+  fail "hopscape-solve.exe: the path is not readable in the console: $(head -c 300 "$work/solve-console.console")"
+echo "ok: the console tools write a Japanese path readably in a code page 932 console"
+# The windowed program's --version: at the prompt it was started from, or,
+# with nowhere to write (no output at all), in a message box.
+in_console desktop-version "wine cmd /c hopscape.exe --version"
+grep -q 'hopscape [0-9][0-9.]*' "$work/desktop-version.console" ||
+  fail "hopscape.exe --version printed nothing at the prompt: $(head -c 300 "$work/desktop-version.console")"
+(cd "$work/run-win" && exec wine ./hopscape.exe --version >&- 2>&-) &
+box_pid=$!
+box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hopscape$' | head -n1) ||
+  fail "hopscape.exe --version with no output showed no message box"
+xdotool windowfocus --sync "$box" 2>/dev/null || true
+xdotool key --window "$box" Return
+for _ in $(seq 100); do kill -0 "$box_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$box_pid" 2>/dev/null && fail "hopscape.exe --version did not end after its message box"
+wait "$box_pid" || fail "hopscape.exe --version ended with an error"
+echo "ok: hopscape.exe --version reaches the prompt, or a message box"
 
 # ---- The desktop program --------------------------------------------------------------
 mkdir -p "$work/ref"
@@ -314,9 +377,33 @@ import -window "$wid" "png:$work/round.png" || fail "cannot take a screenshot"
   fail "round: the window does not show the runner's round ($work/round.png)"
 echo "ok: a round starts on a key press"
 
+# The first window's caption, polled until it reads $1 (up to $2 seconds).
+caption_becomes() {
+  local now=""
+  for _ in $(seq $(($2 * 10))); do
+    now=$(xdotool getwindowname "$wid" 2>/dev/null) || true
+    [[ "$now" == "$1" ]] && return 0
+    sleep 0.1
+  done
+  fail "the caption is \"$now\", not \"$1\", after $2 s"
+}
+# A second copy started with another game (the sample under another title)
+# during the round hands it over and ends; the caption says the game waits,
+# and it opens when the title menu is shown again.
+mkdir -p "$work/other"
+cp "$source_dir"/games/sample/* "$work/other/"
+sed -i '1s/^"Hopscape Sample"/"Hopscape Waiting"/' "$work/other/sample.agm"
+(cd "$work/app" && timeout 60 wine ./hopscape.exe "$(winpath "$work/other/sample.agm" | tr / '\\')") \
+  >"$work/second.log" 2>&1 || fail "the second copy failed: $(cat "$work/second.log")"
+caption_becomes "This game opens when you are back at the title menu" 10
+kill -0 "$app_pid" 2>/dev/null || fail "the first copy ended"
+echo "ok: a game handed over during a round waits, and the caption says so"
+xdotool windowfocus --sync "$wid" 2>/dev/null || true
 press q
 sleep 0.3
 press space
+caption_becomes "Hopscape Waiting" 10
+echo "ok: back on the title menu the waiting game opens"
 sleep 0.5
 exit_desktop
 printf '#TRUE#,#TRUE#,32,88,37,39,40,38,81,82,""\r\n' >"$work/expected-config.dat"
@@ -329,21 +416,20 @@ grep -q '^renderer=software' "$work/app.frames" ||
   fail "under wine the program drew with $(sed -n 's/^renderer=//p' "$work/app.frames"), not software"
 echo "ok: under wine the program draws with SDL's software renderer"
 
-# Without a writable system folder beside it (here none at all, as under a
-# Program Files the player may not write to), the settings go to
-# %APPDATA%\Hopscape.
-mkdir -p "$work/no-system"
-cp "$stage/hopscape.exe" "$stage/hopscape-sim.exe" "$work/no-system/"
-cp -R "$stage/fonts" "$work/no-system/fonts"
-start_desktop "$work/no-system" "$(winpath "$sample" | tr / '\\')"
+# Without the portable marker beside it, a writable system folder (as under
+# a Program Files an administrator may write to, or wine's) counts for
+# nothing: the settings go to %APPDATA%\Hopscape.
+make_program_dir "$work/no-marker" win
+rm "$work/no-marker/portable.txt"
+start_desktop "$work/no-marker" "$(winpath "$sample" | tr / '\\')"
 exit_desktop
 appdata_config=$(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Hopscape/config.dat' | head -n1)
 [[ -n "$appdata_config" ]] || fail "no config.dat under %APPDATA%\\Hopscape"
 cmp -s "$appdata_config" "$work/expected-config.dat" ||
   fail "%APPDATA%\\Hopscape\\config.dat: $(od -c "$appdata_config" 2>&1 | head -n3)"
-[[ ! -e "$work/no-system/system/config.dat" ]] || fail "config.dat written beside the program"
+[[ ! -e "$work/no-marker/system/config.dat" ]] || fail "config.dat written beside the program"
 rm -rf "$(dirname "$appdata_config")"
-echo "ok: without a writable system folder, config.dat goes to %APPDATA%\\Hopscape"
+echo "ok: without the portable marker, config.dat goes to %APPDATA%\\Hopscape"
 
 # No MIDI output (wine has none here) and no Timidity: the round's music is
 # silent, the caption says so, and play goes on.
@@ -412,18 +498,51 @@ PY
   import -window "$wid" "png:$work/installed-title.png" || fail "cannot take a screenshot"
   [[ "$(pixels "$work/installed-title.png")" == "$(pixels "$work/ref/title.png")" ]] ||
     fail "the installed program's title screen differs ($work/installed-title.png)"
+
+  # The uninstaller while the program runs: it says so and, told to give up
+  # (Cancel; silently: at once), ends with status 2 and removes nothing.
+  # Run in place (_?=) from a batch file, which waits for it and gives its
+  # status back.
+  uninstall_running() {  # extra options
+    printf '@"C:\\Program Files\\Hopscape\\uninstall.exe" %s _?=C:\\Program Files\\Hopscape\r\n' "$1" \
+      >"$work/uninstall-running.bat"
+    printf '@exit /b %%errorlevel%%\r\n' >>"$work/uninstall-running.bat"
+    wine cmd /c "$(winpath "$work/uninstall-running.bat" | tr / '\\')" >"$work/uninstall-running.log" 2>&1
+  }
+  status=0
+  uninstall_running /S || status=$?
+  ((status == 2)) || fail "while Hopscape runs the silent uninstaller ended with status $status, not 2"
+  uninstall_running "" &
+  uninstaller_pid=$!
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name 'Uninstall' | head -n1) ||
+    fail "while Hopscape runs the uninstaller showed no message"
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key --window "$box" Escape
+  status=0
+  wait "$uninstaller_pid" || status=$?
+  ((status == 2)) || fail "the uninstaller, told to give up, ended with status $status, not 2"
+  for f in hopscape.exe uninstall.exe fonts/VL-PGothic-Regular.ttf system/select.wav; do
+    [[ -f "$installed/$f" ]] || fail "the uninstaller removed $f while Hopscape ran"
+  done
+  wine reg query "$uninstall_key" >/dev/null 2>&1 ||
+    fail "the uninstaller removed its entry while Hopscape ran"
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the uninstaller's refusal"
+  echo "ok: while Hopscape runs the uninstaller says so and removes nothing"
+
   exit_desktop
-  echo "ok: the installed program starts and ends"
+  # Installed, it is not portable, even where it may write beside itself.
+  [[ ! -e "$installed/system/config.dat" ]] || fail "the installed program wrote config.dat beside itself"
+  find "$WINEPREFIX/drive_c/users" -path '*/AppData/Roaming/Hopscape/config.dat' | grep -q . ||
+    fail "the installed program wrote no config.dat under %APPDATA%\\Hopscape"
+  echo "ok: the installed program starts and ends, its settings in %APPDATA%\\Hopscape"
 
   wine "$installed/uninstall.exe" /S >"$work/uninstall.log" 2>&1 || fail "the uninstaller failed"
   wineserver -w
-  # The player's own files stay: the settings and the game library.
-  left=$(cd "$installed" 2>/dev/null && find . -type f |
-    grep -v -e '^\./system/config\.dat$' -e '^\./system/library/' || true)
+  left=$(cd "$installed" 2>/dev/null && find . -type f || true)
   [[ -z "$left" ]] || fail "the uninstaller left: $left"
   [[ ! -e "$menu" ]] || fail "the uninstaller left the Start-menu entry"
   if wine reg query 'HKCR\Hopscape.Game' >/dev/null 2>&1; then fail "the file association is left"; fi
-  echo "ok: uninstalled (the player's settings stay)"
+  echo "ok: uninstalled (the player's settings stay in %APPDATA%\\Hopscape)"
 fi
 
 passed=1
