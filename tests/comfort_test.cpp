@@ -205,7 +205,7 @@ TEST(Screenshots, AFolderThatCannotBeMadeIsReportedInTheCaption) {
       << f.Sys.Notices[0];
 }
 
-TEST(DroppedGames, OpenOnTheTitleMenuOnlyAsOpenDoes) {
+TEST(DroppedGames, OpenOnTheTitleMenuAsOpenDoesAndWaitForItElsewhere) {
   HeadlessFixture f;
   Program& p = *f.P;
   RunOptions o;

@@ -40,13 +40,16 @@ openbox --sm-disable --config-file /dev/null >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
 
-# A home of its own: screenshots go to its Pictures/Hopscape.
+# A home of its own: screenshots go to its Pictures/Hopscape. In English,
+# with the build's catalogues beside the program.
 mkdir -p "$work/home"
 make_program_dir "$work/app"
 cp "$program" "$work/app/hopscape"
+cp -R "$(dirname "$program")/locale" "$work/app/locale"
 (
   cd "$work/app"
-  exec env HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" SDL_VIDEODRIVER=x11 \
+  exec env -u LC_ALL -u LC_MESSAGES LANGUAGE=en HOME="$work/home" \
+    XDG_CONFIG_HOME="$work/home/.config" SDL_VIDEODRIVER=x11 \
     SDL_AUDIODRIVER=dummy HOPSCAPE_SCALE=1 ./hopscape "$game"
 ) >"$work/program.log" 2>&1 &
 app_pid=$!

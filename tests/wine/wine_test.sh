@@ -214,6 +214,11 @@ broken="$source_dir/tests/fixtures/games/broken_map_ends.agm"
 compare_runs broken-game "$broken" "$work/start.txt" 30
 [[ -s "$work/broken-game.win.messages" ]] || fail "broken-game: no message shown"
 echo "ok: a broken game shows the loader's message: $(head -c 200 "$work/broken-game.win.messages")"
+# A game that is not there: the message names its path as Windows writes it.
+compare_runs missing-game "$source_dir/games/sample/none.agm" "$work/start.txt" 30
+grep -qF "Z:${source_dir//\//\\}\\games\\sample\\none.agm" "$work/missing-game.win.messages" ||
+  fail "missing-game: the message does not show the path with \\: $(cat "$work/missing-game.win.messages")"
+echo "ok: a missing game's message shows its path with \\: $(head -c 200 "$work/missing-game.win.messages")"
 
 # Windows sets none of LANGUAGE, LC_ALL, LC_MESSAGES and LANG: the user's
 # interface language decides. wine takes it from the Linux locale of
@@ -242,8 +247,6 @@ run_sim+=" --messages $(winpath "$work/japanese-ui.win.messages")"
 grep -q 'ファイルにこれ以上データがありません' "$work/japanese-ui.lin.messages" ||
   fail "japanese-ui: the Linux runner's message is not in Japanese: $(cat "$work/japanese-ui.lin.messages")"
 sed -e 's|\\|/|g' -e "s|Z:/|/|g" "$work/japanese-ui.win.messages" >"$work/japanese-ui.win.messages.mapped"
-grep -q 'Z:\\' "$work/japanese-ui.win.messages" ||
-  fail "japanese-ui: the message shows no Windows path: $(cat "$work/japanese-ui.win.messages")"
 cmp -s "$work/japanese-ui.lin.messages" "$work/japanese-ui.win.messages.mapped" ||
   fail "japanese-ui: the messages differ: $(diff "$work/japanese-ui.lin.messages" \
     "$work/japanese-ui.win.messages.mapped" | head -c 600)"
@@ -254,7 +257,9 @@ echo "ok: with a Japanese interface language and no variables, the messages are 
 # reads right.
 command -v script >/dev/null || fail "script (bsdutils) is not installed"
 in_console() {  # name, command line run in a pseudo-terminal from run-win
-  (cd "$work/run-win" && LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 script -qec "$2" /dev/null) \
+  # Wide enough that the console does not wrap a line.
+  (cd "$work/run-win" && LOCPATH="$work/locales" LC_ALL=ja_JP.UTF-8 \
+    script -qec "stty cols 1000; $2" /dev/null) \
     >"$work/$1.console" 2>&1 </dev/null || true
 }
 in_console sim-console "wine hopscape-sim.exe --input '$(winpath "$jp/なし.txt")' --frames 1"
@@ -265,11 +270,12 @@ grep -q 'ゲーム/サンプル/なし\.agm' "$work/solve-console.console" ||
   fail "hopscape-solve.exe: the path is not readable in the console: $(head -c 300 "$work/solve-console.console")"
 echo "ok: the console tools write a Japanese path readably in a code page 932 console"
 # The windowed program's --version: at the prompt it was started from, or,
-# with nowhere to write (no output at all), in a message box.
+# started with no output and no console (as from Explorer: wine's start
+# passes none on), in a message box.
 in_console desktop-version "wine cmd /c hopscape.exe --version"
 grep -q 'hopscape [0-9][0-9.]*' "$work/desktop-version.console" ||
   fail "hopscape.exe --version printed nothing at the prompt: $(head -c 300 "$work/desktop-version.console")"
-(cd "$work/run-win" && exec wine ./hopscape.exe --version >&- 2>&-) &
+(cd "$work/run-win" && exec wine start /wait hopscape.exe --version </dev/null >/dev/null 2>&1) &
 box_pid=$!
 box=$(timeout 30 xdotool search --sync --onlyvisible --name '^Hopscape$' | head -n1) ||
   fail "hopscape.exe --version with no output showed no message box"
@@ -516,6 +522,7 @@ PY
   uninstaller_pid=$!
   box=$(timeout 30 xdotool search --sync --onlyvisible --name 'Uninstall' | head -n1) ||
     fail "while Hopscape runs the uninstaller showed no message"
+  import -window "$box" "png:$work/uninstall-running.png" 2>/dev/null || true
   xdotool windowfocus --sync "$box" 2>/dev/null || true
   xdotool key --window "$box" Escape
   status=0
