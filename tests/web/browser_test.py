@@ -618,15 +618,13 @@ def test_exit_line(page, url):
 
 def test_open_during_round(page, run, url, base):
     """A game opened from the page during a round waits as a dropped one
-    does: the program's notice, at the runner's pass, shown on the page; the
-    round goes on, and back on the title menu (pause, then jump) the game
-    opens, as in the runner."""
+    does: the program's notice, at the runner's pass, shown on the page; back
+    on the title menu the game opens, as in the runner."""
     games = os.path.join(run.work, "during")
     agm = copy_game(run.source, games, "during", "sample_skin.agm")
-    title = 640  # a pass on the title menu again
-    keys = key_plan((20, "SPACE"), (600, "Q"), (620, "SPACE"))
+    keys = key_plan((20, "SPACE"))
     fresh(page, base)
-    page.open(url, keys=keys, capture=[title])
+    page.open(url, keys=keys)
     page.wait_pass(40)
     page.eval("document.getElementById('open-game').click()")
     page.wait_for("document.getElementById('chooser').open", "the file chooser")
@@ -634,9 +632,8 @@ def test_open_during_round(page, run, url, base):
     set_files(page, "#chooser-files", [os.path.join(folder, f) for f in sorted(os.listdir(folder))])
     page.wait_for("hopscapeTest.drops.length === 1", "the game to be handed over")
     drop = page.eval("hopscapeTest.drops[0]")
-    if drop + 10 >= 600:
-        raise Failure(f"the game was handed over at pass {drop}, too late to come during the round")
-    ref = run.reference("during", keys, [drop + 10, title], events=[(drop + 1, f"handoff {agm}")])
+    handoff = [(drop + 1, f"handoff {agm}")]
+    ref = run.reference("during", keys, [drop + 10], events=handoff)
     expected = [line.split("\t", 1) for line in
                 open(f"{ref}/notices.txt", encoding="utf-8").read().splitlines()]
     if not expected:
@@ -649,10 +646,19 @@ def test_open_during_round(page, run, url, base):
     if page.eval("document.getElementById('status').textContent") != expected[-1][1]:
         raise Failure("the notice is not on the page")
     print(f"ok: a game opened during a round: {expected[-1][1]!r}")
-    run.same_picture("the waiting game opened on the title menu", page.frame(title),
-                     f"{ref}/{title}.png")
-    plain = run.reference("during-plain", keys, [title])
-    if png_rgb(f"{plain}/{title}.png") == png_rgb(f"{ref}/{title}.png"):
+
+    # The round paused as the chooser took the page; the jump key on the
+    # pause screen goes back to the title menu, where the game opens. The
+    # runner pauses with the pause key first.
+    back = page.eval("hopscapeTest.pass") + 20
+    shot = back + 20
+    page.eval(f"hopscapeTest.keyAt({back}, 'SPACE', true); hopscapeTest.keyAt({back + 2}, 'SPACE', false);"
+              f"hopscapeTest.capture({shot})")
+    runner_keys = keys + key_plan((back - 30, "Q"), (back, "SPACE"))
+    ref = run.reference("during-title", runner_keys, [shot], events=handoff)
+    run.same_picture("the waiting game opened on the title menu", page.frame(shot), f"{ref}/{shot}.png")
+    plain = run.reference("during-plain", runner_keys, [shot])
+    if png_rgb(f"{plain}/{shot}.png") == png_rgb(f"{ref}/{shot}.png"):
         raise Failure("the title menu is the same with and without the waiting game")
 
 
