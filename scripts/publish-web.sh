@@ -32,12 +32,14 @@ fi
 if [ ! -x "$sim" ] && [ -z "${HOPSCAPE_SIM:-}" ]; then
   echo "publish-web: building the headless runner" >&2
   bash "$here/scripts/setup.sh" build >&2
-  if [ -f "$here/build/CMakeCache.txt" ]; then
-    cmake --build "$here/build" --target hopscape-sim -j "$(nproc)" >&2
-  else
-    bash "$here/scripts/build.sh" build -DHOPSCAPE_DESKTOP=OFF -DHOPSCAPE_TESTS=OFF \
-      -DHOPSCAPE_BENCH=OFF >&2
+  if [ ! -f "$here/build/CMakeCache.txt" ]; then
+    mkdir -p "$here/build"
+    cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOPSCAPE_DESKTOP=OFF \
+      -DHOPSCAPE_TESTS=OFF -DHOPSCAPE_BENCH=OFF > "$here/build/configure.log" 2>&1 ||
+      { cat "$here/build/configure.log" >&2; exit 1; }
   fi
+  # The runner and the catalogues it draws its texts from, nothing more.
+  cmake --build "$here/build" --target hopscape-sim hopscape_catalogues -j "$(nproc)" >&2
 fi
 [ -f "$site/hopscape.wasm" ] || { echo "publish-web: no browser build in $site (scripts/web.sh)" >&2; exit 1; }
 [ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
