@@ -1,6 +1,9 @@
 # Writes the site's service worker from its template: the cache's name is a
-# digest of every file of the site, and the list of those files is what the
-# worker keeps at install. Run as cmake -DSITE=DIR -DTEMPLATE=FILE -P.
+# digest of every file of the site, and the worker knows each file's SHA-256
+# (to take the browser's copy of what the page already fetched only when it
+# is this build's) and which ones it keeps at install. Run as
+# cmake -DSITE=DIR -DTEMPLATE=FILE -P (the build, and publish-web.sh for a
+# published folder).
 file(GLOB files RELATIVE ${SITE} ${SITE}/*)
 list(REMOVE_ITEM files sw.js)
 list(SORT files)
@@ -10,18 +13,22 @@ foreach(f ${files})
   if(IS_DIRECTORY ${SITE}/${f} OR f MATCHES "^games\\.json$")
     continue()
   endif()
-  file(MD5 ${SITE}/${f} h)
+  file(SHA256 ${SITE}/${f} h)
   string(APPEND digests "${f} ${h}\n")
   # The synthesizer and its soundfont (6 MB) wait for the player's first
-  # gesture; the worker keeps them once fetched, as it keeps the games.
-  if(f MATCHES "\\.sf2$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth")
-    continue()
+  # gesture; the worker keeps them once fetched, as it keeps the games. So
+  # are the icons and the link preview, which the browser fetches for
+  # itself (the page plays without them).
+  if(f MATCHES "\\.sf2$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^icon-|^preview\\.png$")
+    set(install false)
+  else()
+    set(install true)
   endif()
-  string(APPEND names "'${f}', ")
+  string(APPEND names "\n  '${f}': ['${h}', ${install}],")
 endforeach()
 string(MD5 build "${digests}")
 string(SUBSTRING ${build} 0 12 build)
 file(READ ${TEMPLATE} text)
 string(REPLACE "@HOPSCAPE_BUILD@" "${build}" text "${text}")
-string(REPLACE "@HOPSCAPE_FILES@" "${names}" text "${text}")
+string(REPLACE "@HOPSCAPE_FILES@" "${names}\n" text "${text}")
 file(WRITE ${SITE}/sw.js "${text}")

@@ -1,34 +1,52 @@
 #!/usr/bin/env bash
 # Writes a folder ready to upload to a web server: the browser player, one
 # game with only the files it names, and a page that starts it, with the
-# game's title, description and title screen for link previews.
+# game's title, description and title screen for link previews, and its own
+# web-app manifest (the game's name, its title screen as the icons).
 # Usage: publish-web.sh GAME.agm OUT_DIR [BASE_URL]
 #   BASE_URL (optional): where OUT_DIR will be served, so that link previews
 #   name the picture by its full address.
-# Needs the browser build (build-web/site, scripts/web.sh) and the headless
-# runner (build/hopscape-sim); HOPSCAPE_SITE and HOPSCAPE_SIM name others.
+# Builds what it needs when it is missing: the browser build (build-web/site,
+# scripts/web.sh) and the headless runner (build/hopscape-sim);
+# HOPSCAPE_SITE and HOPSCAPE_SIM name others (then nothing is built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
+[ -f "$1" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
 game="$(realpath "$1")"
 out="$2"
 base="${3:-}"
-site="${HOPSCAPE_SITE:-$here/build-web/site}"
-sim="${HOPSCAPE_SIM:-$here/build/hopscape-sim}"
-[ -f "$game" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
-[ -f "$site/hopscape.wasm" ] || { echo "publish-web: no browser build in $site (scripts/web.sh)" >&2; exit 1; }
-[ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
 if [ -e "$out" ] && [ -n "$(ls -A "$out")" ]; then
   echo "publish-web: $out is not empty" >&2
   exit 1
 fi
+site="${HOPSCAPE_SITE:-$here/build-web/site}"
+sim="${HOPSCAPE_SIM:-$here/build/hopscape-sim}"
+if [ ! -f "$site/hopscape.wasm" ] && [ -z "${HOPSCAPE_SITE:-}" ]; then
+  echo "publish-web: building the browser version (scripts/web.sh)" >&2
+  bash "$here/scripts/web.sh" >&2
+fi
+if [ ! -x "$sim" ] && [ -z "${HOPSCAPE_SIM:-}" ]; then
+  echo "publish-web: building the headless runner" >&2
+  bash "$here/scripts/setup.sh" build >&2
+  if [ ! -f "$here/build/CMakeCache.txt" ]; then
+    mkdir -p "$here/build"
+    cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHOPSCAPE_DESKTOP=OFF \
+      -DHOPSCAPE_TESTS=OFF -DHOPSCAPE_BENCH=OFF > "$here/build/configure.log" 2>&1 ||
+      { cat "$here/build/configure.log" >&2; exit 1; }
+  fi
+  # The runner and the catalogues it draws its texts from, nothing more.
+  cmake --build "$here/build" --target hopscape-sim hopscape_catalogues -j "$(nproc)" >&2
+fi
+[ -f "$site/hopscape.wasm" ] || { echo "publish-web: no browser build in $site (scripts/web.sh)" >&2; exit 1; }
+[ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
 mkdir -p "$out"
 
 exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" <<'PY'
-import html, os, shutil, subprocess, sys, tempfile
+import html, json, os, shutil, subprocess, sys, tempfile
 
 here, site, sim, game, out, base = sys.argv[1:]
 game_dir = os.path.dirname(game)
@@ -111,5 +129,46 @@ page = page.replace('<meta name="description" content="Small side-view platform 
                     f'<meta name="description" content="{e(note or title)}">', 1)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
     f.write(page)
+
+# The game is its own app: its manifest names it and starts it, and its
+# icons are its title screen (whole-factor scaling only: 192 the middle of
+# it, 512 twice its size on its own edge colour, 32 scaled down by 7).
+preview = os.path.join(out, "preview.png")
+edge = subprocess.run(["convert", preview, "-format", "%[pixel:p{0,0}]", "info:"], check=True,
+                      capture_output=True, text=True).stdout.strip()
+for size, args in ((32, ["-scale", "32x32"]),
+                   (192, ["-gravity", "center", "-crop", "192x192+0+0", "+repage"]),
+                   (512, ["-scale", "200%", "-background", edge, "-gravity", "center",
+                          "-extent", "512x512"])):
+    subprocess.run(["convert", preview, *args, "-strip", os.path.join(out, f"icon-{size}.png")],
+                   check=True)
+
+
+def short(text, most=12):
+    """A name for under an icon: whole words within `most` characters."""
+    if len(text) <= most:
+        return text
+    words = ""
+    for w in text.split():
+        if len(words) + len(w) + (1 if words else 0) > most:
+            break
+        words = f"{words} {w}" if words else w
+    return words or text[:most]
+
+
+manifest = json.load(open(os.path.join(site, "manifest.webmanifest"), encoding="utf-8"))
+manifest.update({
+    "id": "./", "name": title, "short_name": short(title), "description": note or title,
+    "start_url": "./", "scope": "./",
+    "icons": [{"src": f"icon-{n}.png", "sizes": f"{n}x{n}", "type": "image/png"}
+              for n in (192, 512)],
+})
+with open(os.path.join(out, "manifest.webmanifest"), "w", encoding="utf-8") as f:
+    json.dump(manifest, f, ensure_ascii=False, indent=2)
+    f.write("\n")
+
+# The offline copy knows this folder's own files.
+subprocess.run(["cmake", f"-DSITE={out}", f"-DTEMPLATE={os.path.join(here, 'web/sw.js')}", "-P",
+                os.path.join(here, "cmake/web-worker.cmake")], check=True)
 print(f"published {title!r} in {out}")
 PY

@@ -11,4 +11,6 @@ bash scripts/web.sh
 # The runner compared with the page speaks its language: the catalogues.
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
-/usr/bin/python3 tests/web/media_touch_test.py build-web/site "$build/hopscape-sim" "$here"
+for t in media_touch keep offline reach; do
+  /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"
+done

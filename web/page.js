@@ -1,26 +1,33 @@
-// The page around the program: scaling, dialogs, opening games (files, a
-// drop, an address, a list of games), keeping the system folder, export
-// and import, and a small hook for the browser tests (window.hopscapeTest).
-// Texts: i18n.js; files: storage.js.
+// The page around the program: scaling, dialogs, the keyboard among the
+// page's controls, opening games (files, a drop, an address, a list of
+// games), keeping the system folder (one tab at a time), export and import,
+// the offline copy, and a small hook for the browser tests
+// (window.hopscapeTest). Texts: i18n.js; files: storage.js, keep.js.
 'use strict';
 
 (() => {
   const ScreenSize = 224;
   const { t, lang, apply: applyTexts } = window.hopscapeTexts;
   const S = window.hopscapeStorage;
+  const K = window.hopscapeKeep;
   const ProgramDir = S.ProgramDir;
   const SampleGame = ProgramDir + '/games/sample/sample.agm';
+  const touch = window.hopscapeTouch && window.hopscapeTouch.enabled ? window.hopscapeTouch : null;
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const status = $('status');
   let module = null;
   let store = null;
+  let keeper = null;         // the system folder's writes to the browser's storage
+  const tabs = new K.Tabs();
+  let standingStill = false; // another tab plays: this one's program holds still
   let pendingChoice = null;  // resolves the open chooser: a path, '' or null (cancelled)
   let started = false;       // the program's main has been called
   let noticeTimer = 0;
 
   applyTexts();
+  $('touch-keys').hidden = !touch;
 
   // ---- Test hook: passes, pictures and keys by pass number ------------------
   const test = {
@@ -34,6 +41,11 @@
     keepMedia: false,    // ...kept only when a plan asks (the log grows every pass)
     notices: [],         // notices shown: {pass, text}
     syncs: 0,            // completed writes of the system folder to the browser's storage
+    savesKept: 0,        // ...of them, the ones that held a save
+    savePasses: [],      // passes whose picture came after a save was stored
+    persistAsked: 0,     // times navigator.storage.persist() was asked
+    notKept: [],         // writes that failed: [names, why]
+    stoppedAt: 0,        // the pass after which a plan's stopAfterSave stood the tab still
     drops: [],           // passes after which a game was handed to the program
     captureAfterDrop: 0, // when set: a picture this many passes after each hand-off
     ended: false,
@@ -44,6 +56,8 @@
       this.keys.get(pass).push([name, down]);
     },
     exportText: () => store.exportText(),
+    get tab() { return tabs.state; },
+    get keeper() { return keeper; },
   };
   window.hopscapeTest = test;
   // A plan set before this script runs (by a browser test) is in place
@@ -53,12 +67,14 @@
   test.keepMedia = !!plan.media;
   for (const [pass, name, down] of plan.keys || []) test.keyAt(pass, name, down);
   let lastPresent = 0;
+  let savesShown = 0;
+  let keeping = false;  // the program, within a pass, waits for its writes to be stored
 
   // ---- Scale: the largest whole factor that fits ------------------------------
   function fit() {
     const stage = $('stage');
-    const [w, h] = window.hopscapeTouch ? window.hopscapeTouch.area(stage) : [stage.clientWidth, stage.clientHeight];
-    const side = Math.min(w, h);
+    // On a touch screen the controls share the screen (touch.js lays it out).
+    const side = touch ? touch.pictureSide() : Math.min(stage.clientWidth, stage.clientHeight);
     const k = Math.floor(side / ScreenSize);
     // Below a scale of 2 the picture fills the side that limits it, its
     // pixels still sharp (image-rendering: pixelated).
@@ -66,15 +82,61 @@
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  $('fullscreen').addEventListener('click', () => {
-    $('stage').requestFullscreen().catch(() => {});
+  // The line at the top and the lasting lines take their room from the
+  // picture (where they share the screen with it, on a touch screen).
+  if (touch && typeof ResizeObserver === 'function') {
+    const watch = new ResizeObserver(fit);
+    for (const el of [document.querySelector('header'), $('lines')]) watch.observe(el);
+  }
+  function fullscreen() {
+    // The whole page on a touch screen: the controls come along.
+    (touch ? document.documentElement : $('stage')).requestFullscreen().catch(() => {});
     canvas.focus();
+  }
+  $('fullscreen').addEventListener('click', fullscreen);
+
+  // ---- The keyboard among the page's controls ---------------------------------
+  // The program listens for keys on the window. A key pressed on one of the
+  // page's own controls stays there (its key-up too, unless the game saw the
+  // key go down); Tab goes round the picture and the controls (unless the
+  // game binds Tab), and Escape on a control gives the keys back to the game.
+  const focusable = 'button, input, select, textarea, [href], [tabindex]:not([tabindex="-1"])';
+  const isControl = (el) => el instanceof Element && el !== canvas && el !== document.body &&
+    el !== document.documentElement && !el.closest('dialog');
+  const gameHeld = new Set();  // key codes whose key-down reached the game
+  const gameTakesTab = () => (module && module.hopscapeGameKeys || []).includes(9);
+  function tabRound(backwards) {
+    const items = [canvas, ...[...document.querySelectorAll(focusable)].filter((el) =>
+      el !== canvas && !el.closest('dialog') && !el.disabled && el.tabIndex >= 0 && el.getClientRects().length > 0 &&
+      getComputedStyle(el).visibility !== 'hidden')];
+    const at = items.indexOf(document.activeElement);
+    const next = at < 0 ? 0 : (at + (backwards ? items.length - 1 : 1)) % items.length;
+    items[next].focus();
+  }
+  document.addEventListener('keydown', (e) => {
+    if (e.key === 'Tab' && (isControl(e.target) || !gameTakesTab())) {
+      e.stopPropagation();
+      e.preventDefault();
+      tabRound(e.shiftKey);
+    } else if (isControl(e.target)) {
+      e.stopPropagation();
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        canvas.focus();
+      }
+    } else {
+      gameHeld.add(e.code);
+    }
   });
+  document.addEventListener('keyup', (e) => {
+    if (isControl(e.target) && !gameHeld.has(e.code)) e.stopPropagation();
+    gameHeld.delete(e.code);
+  });
+  document.addEventListener('keypress', (e) => { if (isControl(e.target)) e.stopPropagation(); });
 
   // ---- Dialogs: from the keyboard, and no key reaches the game ---------------
   // The program listens for keys on the window; a key pressed in a dialog
   // stops at the dialog, where Escape, Enter and Tab keep their usual work.
-  const focusable = 'button, input, [href], [tabindex]:not([tabindex="-1"])';
   for (const box of document.querySelectorAll('dialog')) {
     for (const type of ['keydown', 'keyup', 'keypress']) {
       box.addEventListener(type, (e) => {
@@ -109,9 +171,11 @@
     }, { once: true }));
   }
 
-  function openChooser(title, filter) {
+  // The program names its dialog's filter ("Hopscape (*.agm)"); the page's
+  // own sentence names the kind of file. A phone has no files to drop.
+  function openChooser(title) {
     $('chooser-title').textContent = title;
-    $('chooser-text').textContent = t('chooserText', filter);
+    $('chooser-text').textContent = t(touch ? 'chooserTextTouch' : 'chooserText');
     for (const id of ['chooser-files', 'chooser-folder']) $(id).value = '';
     $('chooser').showModal();
     return new Promise((resolve) => { pendingChoice = resolve; });
@@ -150,13 +214,16 @@
   // its window does: on the title it opens, during a round it waits for the title menu.
   function handToProgram(path) {
     if (!path || !started) return;
-    test.drops.push(test.pass);
-    if (test.captureAfterDrop) test.capture(test.pass + test.captureAfterDrop);
+    // Read at the program's next pass: the one after the pass whose picture
+    // waits for the browser's storage, if one does.
+    const after = test.pass + (keeping ? 1 : 0);
+    test.drops.push(after);
+    if (test.captureAfterDrop) test.capture(after + test.captureAfterDrop);
     module.ccall('hopscape_drop_file', 'number', ['string'], [path]);
   }
   $('open-game').addEventListener('click', async () => {
     if (pendingChoice || !started) return;
-    handToProgram(await openChooser(t('chooserTitle'), 'Hopscape (*.agm)'));
+    handToProgram(await openChooser(t('chooserTitle')));
   });
   document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
   document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
@@ -176,11 +243,73 @@
   });
 
   // ---- Saves and settings: kept, exported, imported ---------------------------
-  // The program writes its settings file when a setting changes; a page
-  // being hidden may be closed next, so what is written is stored now.
-  document.addEventListener('visibilitychange', () => {
-    if (document.visibilityState === 'hidden' && store) store.sync();
-  });
+  // What a pass wrote is stored before its picture shows (keep, below); a
+  // page being hidden may be closed next, so anything left, and any write
+  // that failed, is tried now.
+  for (const [target, type] of [[document, 'visibilitychange'], [window, 'pagehide']]) {
+    target.addEventListener(type, () => {
+      if (keeper && (type === 'pagehide' || document.visibilityState === 'hidden')) keeper.retry();
+    });
+  }
+  // A write that failed: the line names what was not kept (the copy stored
+  // before stays) until a later write of it succeeds; play goes on.
+  function notKept(names, why) {
+    test.notKept.push([names, why]);
+    const line = $('not-kept');
+    line.textContent = t('notKept', names.join(', '), why);
+    line.hidden = false;
+    fit();
+  }
+  function kept(paths, allKept) {
+    test.syncs++;
+    if (allKept && !$('not-kept').hidden) {
+      $('not-kept').hidden = true;
+      fit();
+    }
+  }
+  // Saves are worth keeping through storage pressure: asked once, at the
+  // first save, where the browser offers it.
+  function firstSave() {
+    if (!navigator.storage || !navigator.storage.persist) return;
+    test.persistAsked++;
+    navigator.storage.persisted().then((yes) => yes || navigator.storage.persist()).catch(() => {});
+  }
+
+  // ---- Another tab plays --------------------------------------------------------
+  // This tab waits (or, handed over, stands still) with a button that
+  // brings the game here.
+  const PlayHereAfterReload = 'hopscape-play-here';
+  function showOtherTab(playHere) {
+    $('loading').hidden = true;
+    $('other-tab').hidden = false;
+    const button = $('play-here');
+    button.disabled = false;
+    button.onclick = () => {
+      button.disabled = true;
+      playHere();
+    };
+    if (sessionStorage.getItem(PlayHereAfterReload)) {
+      sessionStorage.removeItem(PlayHereAfterReload);
+      button.click();
+    }
+  }
+  // A tab that stood still starts again from what the other one stored.
+  async function standStill() {
+    if (standingStill) return;
+    standingStill = true;
+    if (keeper) await keeper.stop();
+    if (window.hopscapeMusic) window.hopscapeMusic.halt();
+    const sdl = module && module.SDL2;
+    if (sdl && sdl.audioContext) sdl.audioContext.suspend().catch(() => {});
+    for (const d of document.querySelectorAll('dialog')) if (d.open) d.close();
+    canvas.classList.remove('running');
+    showOtherTab(() => {
+      sessionStorage.setItem(PlayHereAfterReload, '1');
+      location.reload();
+    });
+  }
+  tabs.onHandOver = standStill;
+  tabs.onTakenOver = standStill;
   $('export-data').addEventListener('click', () => {
     if (!store) return;
     const blob = new Blob([store.exportText()], { type: 'application/json' });
@@ -331,24 +460,47 @@
         noticeTimer = setTimeout(() => { if (status.textContent === text) status.textContent = ''; }, 5000);
       },
       media(pass, command) { if (test.keepMedia) test.media.push([pass, command]); },
-      openFile: async (title, filter) => (await openChooser(title, filter)) || '',
+      openFile: async (title) => (await openChooser(title)) || '',
       active: () => document.visibilityState === 'visible' && document.hasFocus() && !dialogOpen(),
       presented(pass, pixels) {
         const now = performance.now();
         if (lastPresent) test.periods.push(now - lastPresent);
         lastPresent = now;
         test.pass = pass;
+        if (keeper && keeper.savesKept !== savesShown) {
+          // This pass shows what came after a save: the save is stored.
+          savesShown = keeper.savesKept;
+          test.savesKept = savesShown;
+          test.savePasses.push(pass);
+          if (plan.stopAfterSave && !test.stoppedAt) {
+            // Nothing more happens in this tab, as if it were closed now.
+            test.stoppedAt = pass;
+            standingStill = true;
+            keeper.allowed = false;
+            test.capture(pass);
+          }
+        }
         if (test.wanted.has(pass)) {
           // What the canvas shows; the screen buffer (red, green, blue, 0)
           // only if the canvas cannot be read.
           const ctx = canvas.getContext('2d');
           test.frames.set(pass, ctx ? ctx.getImageData(0, 0, ScreenSize, ScreenSize).data : pixels.slice());
         }
-        if (window.hopscapeTouch) window.hopscapeTouch.presented(pass);
+        if (pass === 1) keepOffline();
+        if (touch) touch.presented(pass);
         for (const [name, down] of test.keys.get(pass + 1) || []) {
           module.ccall('hopscape_test_key', 'number', ['string', 'number'], [name, down ? 1 : 0]);
         }
       },
+      // What the pass wrote is stored before its picture shows.
+      unkept: () => !!keeper && keeper.pending && keeper.allowed,
+      keep: () => {
+        keeping = true;
+        return keeper.write().catch((err) => console.warn('hopscape:', err)).finally(() => { keeping = false; });
+      },
+      standingStill: () => standingStill,
+      // The settings (F1) or library (F2) screen opened or closed.
+      screens(settings, library) { if (touch) touch.screens(settings, library); },
     },
     preRun: [(m) => {
       module = m;
@@ -358,11 +510,16 @@
       FS.mount(FS.filesystems.IDBFS, {}, S.SystemDir);
       m.hopscapeMusic = window.hopscapeMusic;
       if (window.hopscapeTouch) window.hopscapeTouch.attach(m);
-      $('touch-keys').hidden = !(window.hopscapeTouch && window.hopscapeTouch.enabled);
+      // The stored folder is read once this tab holds it: another tab may
+      // be writing it until then.
       m.addRunDependency('system-folder');
-      FS.syncfs(true, (err) => {
-        if (err) console.warn('hopscape: the stored system folder cannot be read:', err);
-        m.removeRunDependency('system-folder');
+      tabs.claim(showOtherTab).then(() => {
+        $('other-tab').hidden = true;
+        if (!started) $('loading').hidden = false;
+        FS.syncfs(true, (err) => {
+          if (err) console.warn('hopscape: the stored system folder cannot be read:', err);
+          m.removeRunDependency('system-folder');
+        });
       });
       // One canvas pixel per screen pixel, drawn without WebGL: the page
       // scales it up with square pixels.
@@ -378,8 +535,21 @@
         if (name === '.' || name === '..') continue;
         FS.writeFile(`${S.SystemDir}/${name}`, FS.readFile(`${ProgramDir}/bundle/system/${name}`));
       }
-      store = new S.Store(module, () => test.syncs++);
-      store.watchWrites();
+      keeper = new K.Keeper(FS, S.SystemDir, { onKept: kept, onFailed: notKept, onFirstSave: firstSave });
+      keeper.watch();
+      // The program's fsync would have the file system copy the whole folder
+      // to the browser's storage, older files over newer ones and deleting
+      // what this tab lacks: it waits for this tab's own writes instead.
+      const IDBFS = FS.filesystems.IDBFS;
+      const wholesale = IDBFS.syncfs;
+      IDBFS.syncfs = (mount, populate, done) => {
+        if (populate) wholesale.call(IDBFS, mount, populate, done);
+        else {
+          keeping = true;
+          keeper.write().then(() => { keeping = false; done(null); });
+        }
+      };
+      store = new S.Store(module, keeper);
       start().catch((err) => {
         failed(t('cannotStart'));
         console.error(err);
@@ -391,10 +561,32 @@
     },
   };
 
-  // Offline play and installing: the player's files and the games opened
-  // are kept by the service worker (sw.js, written by the build).
-  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
-    navigator.serviceWorker.register('sw.js').catch((err) => console.warn('hopscape: no offline copy:', err));
+  // ---- Offline and installable --------------------------------------------------
+  // The service worker (sw.js, written by the build) keeps the player's files
+  // and the games. It is registered once the first picture shows: by then
+  // the browser holds what the page fetched, and the worker takes that
+  // instead of fetching it again. What the page fetched before the worker
+  // answered for it is named to the worker, which keeps it the same way.
+  let worker = null;
+  // What the page fetched past the worker (none answered for it yet).
+  const pastWorker = (entries) => entries.filter((e) => !e.workerStart).map((e) => e.name);
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then((registration) => {
+        worker = registration.active;
+        tellWorker([location.href, ...pastWorker(performance.getEntriesByType('resource'))]);
+      })
+      .catch((err) => console.warn('hopscape: no offline copy:', err));
+  }
+  function tellWorker(urls) {
+    if (worker && urls.length) worker.postMessage({ type: 'keep', urls });
+  }
+  if (typeof PerformanceObserver === 'function') {
+    // Fetched later (the synthesizer, say), still past the worker.
+    new PerformanceObserver((list) => tellWorker(pastWorker(list.getEntries())))
+      .observe({ type: 'resource' });
   }
 
   fit();

@@ -61,55 +61,16 @@
   }
 
   class Store {
-    constructor(module, onSynced) {
+    // keeper: the system folder's writes to the browser's storage (keep.js).
+    constructor(module, keeper) {
       this.FS = module.FS;
-      this.onSynced = onSynced;
-      this.running = null;  // the write to IndexedDB under way
-      this.queued = null;   // the one after it, taking every change made meanwhile
+      this.keeper = keeper;
     }
 
-    // Writes the system folder to the browser's storage. The promise ends
-    // when a write that began after this call has ended: so it covers every
-    // change made before the call (a write under way may have missed them).
+    // Resolves when every change made to the system folder before the call
+    // is stored.
     sync() {
-      if (!this.running) {
-        this.running = new Promise((resolve) => this.FS.syncfs(false, (err) => {
-          if (err) console.warn('hopscape: cannot keep the system folder:', err);
-          else this.onSynced();
-          this.running = null;
-          resolve();
-        }));
-        return this.running;
-      }
-      if (!this.queued) {
-        this.queued = this.running.then(() => {
-          this.queued = null;
-          return this.sync();
-        });
-      }
-      return this.queued;
-    }
-
-    // Every file written, renamed or removed in the system folder is stored.
-    watchWrites() {
-      const FS = this.FS;
-      const store = this;
-      const inSystem = (p) => typeof p === 'string' && p.startsWith(SystemDir + '/');
-      const close = FS.close;
-      FS.close = function (stream, ...rest) {
-        const wrote = stream && (stream.flags & 3) !== 0 && inSystem(stream.path);
-        const r = close.call(this, stream, ...rest);
-        if (wrote) store.sync();
-        return r;
-      };
-      for (const name of ['rename', 'unlink']) {
-        const original = FS[name];
-        FS[name] = function (path, ...rest) {
-          const r = original.call(this, path, ...rest);
-          if (inSystem(path)) store.sync();
-          return r;
-        };
-      }
+      return this.keeper.write();
     }
 
     // Writes a game's files under the system folder and stores them all;
@@ -206,7 +167,7 @@
       check(library, `${SystemDir}/library`, Store.libraryFile);
       if (library.length) this.FS.mkdirTree(`${SystemDir}/library`);
       for (const { path, data } of checked) this.FS.writeFile(path, data);
-      await this.sync();
+      if (!(await this.sync())) throw new Error(t('storageRefused'));
       return checked.length;
     }
   }
@@ -264,20 +225,28 @@
 
   // Fetches the game file at `url` and every file it names (namesOf: the
   // program's own reading of the game file) into the games folder. A name
-  // that would leave the game's folder is not fetched, nor is one the
-  // server does not have: the loader then names the missing file. Resolves
-  // to the game file's path; rejects when the game file itself cannot be had.
+  // that would leave the game's folder is not fetched; a file the server
+  // does not have is not there either (a copy from an earlier visit is
+  // removed), so the loader names it. Without a network, the copy kept from
+  // an earlier visit plays. Resolves to the game file's path; rejects when
+  // the game file itself cannot be had.
   async function fetchGame(store, url, namesOf, progress) {
-    const response = await fetch(url);
-    if (!response.ok) throw new Error(`${url.pathname}: ${response.status} ${response.statusText}`);
-    const bytes = new Uint8Array(await response.arrayBuffer());
     const fileName = decodeURIComponent(url.pathname.split('/').pop());
     const gameName = fileName.replace(/\.agm$/i, '') || 'game';
     const folder = `${GamesDir}/web/${gameName}`;
-    const FS = store.FS;
-    removeTree(FS, folder);  // nothing left over from an earlier visit stands in for a missing file
-    FS.mkdirTree(folder);
     const gamePath = `${folder}/${fileName}`;
+    const FS = store.FS;
+    const stored = (path) => FS.analyzePath(path).exists;
+    let response;
+    try {
+      response = await fetch(url);
+    } catch (err) {
+      if (stored(gamePath)) return gamePath;  // offline: as kept
+      throw err;
+    }
+    if (!response.ok) throw new Error(`${url.pathname}: ${response.status} ${response.statusText}`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    FS.mkdirTree(folder);
     FS.writeFile(gamePath, bytes);
     const names = namesOf(gamePath);
     let done = 0;
@@ -287,13 +256,20 @@
         console.warn(`hopscape: ${name} is outside the game's folder; not fetched`);
         return;
       }
+      const path = [folder, ...parts].join('/');
       const fileUrl = new URL(parts.map(encodeURIComponent).join('/'), url);
       try {
         const r = await fetch(fileUrl);
-        if (!r.ok) return;  // the loader says which file is missing
+        if (!r.ok) {
+          // The loader says which file is missing: nothing kept stands in.
+          if (stored(path)) removeTree(FS, path);
+          return;
+        }
         const data = new Uint8Array(await r.arrayBuffer());
         FS.mkdirTree([folder, ...parts.slice(0, -1)].join('/'));
-        FS.writeFile([folder, ...parts].join('/'), data);
+        FS.writeFile(path, data);
+      } catch (err) {
+        // The network went away: the copy kept, if any, plays.
       } finally {
         progress(++done, names.length);
       }

@@ -1,8 +1,11 @@
 // Controls for thumbs on a touch screen (or with ?touch=1): a d-pad for the
 // arrows and buttons for jump, pause and save. They press the game's bound
 // keys through the program (hopscape_game_key), as the keyboard and a gamepad
-// do. Also: the first touch lets sound play, and the screen stays awake while
-// the game is being played.
+// do. A menu button opens the settings (F1), the library (F2) and the page's
+// own buttons; while one of those screens is open, the buttons take its keys
+// (Escape, Delete). The layout gives the picture and each control its own
+// place (touch.css). Also: the first touch lets sound play, and the screen
+// stays awake while the game is being played.
 'use strict';
 
 window.hopscapeTouch = (() => {
@@ -16,23 +19,37 @@ window.hopscapeTouch = (() => {
   const enabled = asked === '1' || (asked !== '0' && (coarse || navigator.maxTouchPoints > 0));
 
   let module = null;
-  const held = new Map();      // pointerId -> Set of game keys that pointer holds
-  const down = new Set();      // game keys held now
-  const touch = { enabled, log: [] };  // log: [pass, game key, down] as pressed, for the tests
+  const held = new Map();      // pointerId -> Set of keys that pointer holds
+  const down = new Set();      // keys held now
+  // log: [pass, key, down] as pressed, for the tests; a key is a game key's
+  // number or a key's name ('F1', 'Escape').
+  const touch = { enabled, log: [] };
 
   // Presses wait for the end of the program's pass (touch.presented), as
   // keys typed between two passes do: a touch then counts from the next pass
   // whenever in the frame it came.
   const pending = [];
+  let letGo = [];  // keys tapped: up a pass after they went down
   function press(key, isDown) {
     if (module) pending.push([key, isDown]);
   }
   touch.presented = (pass) => {
-    for (const [key, isDown] of pending.splice(0)) {
+    const now = letGo.map((key) => [key, false]).concat(pending.splice(0));
+    letGo = [];
+    for (const [key, isDown, tapped] of now) {
+      if (tapped) letGo.push(key);
       touch.log.push([pass + 1, key, isDown]);
-      module.ccall('hopscape_game_key', 'number', ['number', 'number'], [key, isDown ? 1 : 0]);
+      if (typeof key === 'number') {
+        module.ccall('hopscape_game_key', 'number', ['number', 'number'], [key, isDown ? 1 : 0]);
+      } else {
+        module.ccall('hopscape_test_key', 'number', ['string', 'number'], [key, isDown ? 1 : 0]);
+      }
     }
   };
+  // A key pressed and let go, as a tap on a menu entry.
+  function tap(name) {
+    if (module) pending.push([name, true, true]);
+  }
 
   // Presses and releases so that exactly the keys some finger holds are down.
   function update() {
@@ -97,20 +114,41 @@ window.hopscapeTouch = (() => {
   document.addEventListener('keydown', keepAwake, { capture: true, passive: true });
 
   // ---- The controls ----------------------------------------------------------
+  // What the three buttons press, and say, on the game and on the settings
+  // (F1) and library (F2) screens. null: not shown there.
+  const Buttons = {
+    play: { save: [Key.save, 'touchSave'], pause: [Key.pause, 'touchPause'], jump: [Key.jump, 'touchJump'] },
+    settings: { save: null, pause: ['Escape', 'touchBack'], jump: [Key.jump, 'touchChoose'] },
+    library: { save: ['Delete', 'touchForget'], pause: ['Escape', 'touchBack'], jump: [Key.jump, 'touchChoose'] },
+  };
+  let screen = 'play';
+  const texts = () => window.hopscapeTexts;
+
+  function label() {
+    for (const b of document.querySelectorAll('#touch-buttons button')) {
+      const what = Buttons[screen][b.dataset.role];
+      b.hidden = !what;
+      if (what) b.textContent = texts().t(what[1]);
+    }
+  }
+
   function build() {
     document.body.classList.add('touch');
     const box = document.createElement('div');
     box.id = 'touch-controls';
     box.innerHTML = `
+      <button type="button" id="touch-menu-button" tabindex="-1" aria-haspopup="dialog">☰ <span data-text="touchMenu"></span></button>
       <div id="touch-dpad" role="group" aria-label="Arrows">
         <span class="up">▲</span><span class="left">◀</span><span class="right">▶</span><span class="down">▼</span>
       </div>
       <div id="touch-buttons">
-        <button type="button" data-key="${Key.save}" class="small">Save</button>
-        <button type="button" data-key="${Key.pause}" class="small">Pause</button>
-        <button type="button" data-key="${Key.jump}" class="jump">Jump</button>
+        <button type="button" data-role="save" class="small" tabindex="-1"></button>
+        <button type="button" data-role="pause" class="small" tabindex="-1"></button>
+        <button type="button" data-role="jump" class="jump" tabindex="-1"></button>
       </div>`;
     document.body.appendChild(box);
+    texts().apply(box);
+    label();
 
     let fadeTimer = 0;
     const wake = () => {
@@ -121,13 +159,14 @@ window.hopscapeTouch = (() => {
     wake();
 
     const pad = box.querySelector('#touch-dpad');
+    const pressedButton = new Map();  // pointerId -> the button it holds
     const release = (e) => {
       if (!held.has(e.pointerId)) return;
       held.delete(e.pointerId);
       update();
-      for (const b of box.querySelectorAll('button.held')) {
-        if (![...held.values()].some((k) => k.has(Number(b.dataset.key)))) b.classList.remove('held');
-      }
+      const b = pressedButton.get(e.pointerId);
+      pressedButton.delete(e.pointerId);
+      if (b && ![...pressedButton.values()].includes(b)) b.classList.remove('held');
       pad.className = '';
     };
     pad.addEventListener('pointerdown', (e) => {
@@ -151,19 +190,23 @@ window.hopscapeTouch = (() => {
       pad.className = [...down].map((k) => ({ [Key.left]: 'left', [Key.right]: 'right', [Key.up]: 'up', [Key.down]: 'down' })[k])
         .filter(Boolean).map((d) => 'on-' + d).join(' ');
     }
-    for (const b of box.querySelectorAll('button')) {
+    const buttons = box.querySelectorAll('#touch-buttons button');
+    for (const b of buttons) {
       b.addEventListener('pointerdown', (e) => {
         e.preventDefault();
+        const what = Buttons[screen][b.dataset.role];
+        if (!what) return;
         b.setPointerCapture(e.pointerId);
-        held.set(e.pointerId, new Set([Number(b.dataset.key)]));
+        held.set(e.pointerId, new Set([what[0]]));
+        pressedButton.set(e.pointerId, b);
         b.classList.add('held');
         update();
         wake();
         keepAwake();
-        if (Number(b.dataset.key) === Key.pause) letSleep();
+        if (what[0] === Key.pause) letSleep();
       });
     }
-    for (const el of [pad, ...box.querySelectorAll('button')]) {
+    for (const el of [pad, ...buttons]) {
       for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) el.addEventListener(type, release);
       // No scrolling, zooming, text selection or menus under the thumbs.
       el.addEventListener('touchstart', (e) => e.preventDefault(), { passive: false });
@@ -173,23 +216,95 @@ window.hopscapeTouch = (() => {
     document.addEventListener('visibilitychange', () => {
       if (document.visibilityState !== 'visible') { held.clear(); update(); }
     });
+
+    // The menu: the settings and the library (as F1 and F2 do), and the
+    // page's own buttons, which the header shows on a larger screen.
+    const menu = document.getElementById('touch-menu');
+    box.querySelector('#touch-menu-button').addEventListener('click', () => {
+      wake();
+      if (!menu.open) menu.showModal();
+    });
+    for (const entry of menu.querySelectorAll('button[data-key], button[data-for]')) {
+      entry.addEventListener('click', () => {
+        menu.close();
+        if (entry.dataset.key) tap(entry.dataset.key);
+        else document.getElementById(entry.dataset.for).click();
+      });
+    }
+    // A phone picks files, not folders.
+    document.getElementById('chooser-folder-button').hidden = true;
+    // A keyboard once used: its legend is worth showing.
+    document.addEventListener('keydown', (e) => {
+      if (e.isTrusted && !document.body.classList.contains('keyboard')) {
+        document.body.classList.add('keyboard');
+        window.dispatchEvent(new Event('resize'));
+      }
+    }, { capture: true });
   }
 
-  // The page's picture area (page.js fits the picture in it): beside the
-  // controls in landscape, above them in portrait.
-  touch.area = (stage) => {
-    if (!enabled) return [stage.clientWidth, stage.clientHeight];
-    const w = window.innerWidth, h = window.innerHeight;
-    if (w >= h) return [w, stage.clientHeight];
-    return [w, Math.min(stage.clientHeight, Math.round(h * 0.55))];
+  // The settings (F1) or library (F2) screen opened or closed: the buttons
+  // take its keys.
+  touch.screens = (settings, library) => {
+    screen = settings ? 'settings' : library ? 'library' : 'play';
+    if (enabled) label();
   };
 
+  // Lays the page out for thumbs and answers the picture's side (page.js
+  // scales the picture to it). Landscape: the controls beside the picture,
+  // which takes the whole height where the controls fit beside it; portrait:
+  // the picture spans the width above the controls.
+  touch.pictureSide = () => {
+    const body = document.body;
+    const css = getComputedStyle(body);
+    const w = body.clientWidth - parseFloat(css.paddingLeft) - parseFloat(css.paddingRight);
+    const h = body.clientHeight - parseFloat(css.paddingTop) - parseFloat(css.paddingBottom);
+    const v = Math.min(w, h);
+    let pad = Math.min(190, 0.44 * v);
+    let jump = Math.min(104, 0.24 * v);
+    let small = Math.min(64, 0.15 * v);
+    const gap = 12, margin = 16;
+    let side;
+    if (w > h) {
+      // Each side column holds the d-pad or the buttons with a margin, the
+      // d-pad below the page's line and above its lasting lines.
+      const column = (c) => Math.max(c.pad, 2 * c.small + gap) + 2 * margin;
+      side = Math.min(h, w - 2 * column({ pad, small }));
+      if (side < 0.9 * h) {
+        // Smaller controls before a smaller picture.
+        const room = (w - 0.9 * h) / 2 - 2 * margin;
+        const k = Math.max(0.5, Math.min(room / pad, room / (2 * small + gap)));
+        pad *= k; jump *= k; small *= k;
+        side = Math.min(h, w - 2 * column({ pad, small }));
+      }
+      const beside = h - document.querySelector('header').offsetHeight -
+        document.getElementById('lines').offsetHeight - 2 * margin;
+      pad = Math.max(48, Math.min(pad, beside));
+    } else {
+      const above = Math.max(document.querySelector('header').offsetHeight,
+                             document.getElementById('touch-menu-button').offsetHeight + 13);
+      const lines = document.getElementById('lines').offsetHeight;
+      const controls = Math.max(pad, small + gap + jump) + 20;
+      side = Math.min(w, h - above - lines - controls);
+    }
+    body.style.setProperty('--pad', `${Math.floor(pad)}px`);
+    body.style.setProperty('--jump', `${Math.floor(jump)}px`);
+    body.style.setProperty('--small', `${Math.floor(small)}px`);
+    // The legend only where it fits whole.
+    const footer = document.querySelector('footer');
+    requestAnimationFrame(() => {
+      footer.style.visibility = '';
+      if (footer.scrollHeight > footer.clientHeight + 1) footer.style.visibility = 'hidden';
+    });
+    return Math.max(1, Math.floor(side));
+  };
+
+  // The program to press keys in.
   touch.attach = (m) => {
     module = m;
-    if (!enabled) return;
-    build();
-    window.dispatchEvent(new Event('resize'));  // the picture's area changed
   };
+
+  // The controls show from the start, the picture laid out beside them.
+  if (enabled) build();
 
   return touch;
 })();

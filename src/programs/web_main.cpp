@@ -22,20 +22,29 @@ namespace {
 
 // A page is never closed the way a program is: the settings are written
 // whenever they change, not only at the end, so that a reload keeps them.
-class SettingsKeeper : public hop::FrameObserver {
+// The page also learns when the settings or library screen opens or closes
+// (its touch controls then press that screen's keys).
+class PageObserver : public hop::FrameObserver {
  public:
   void BeforePass(hop::Program& p, int64_t pass) override {
     if (pass == 1) written_ = hop::SettingsRecord(p.Config);
   }
   void AfterPass(hop::Program& p, int64_t) override {
     std::string now = hop::SettingsRecord(p.Config);
-    if (now == written_) return;
-    hop::WriteSettings(p);
-    written_ = std::move(now);
+    if (now != written_) {
+      hop::WriteSettings(p);
+      written_ = std::move(now);
+    }
+    const int screens = (p.Comfort.ScreenOpen ? 1 : 0) | (p.Library.ScreenOpen ? 2 : 0);
+    if (screens != screens_) {
+      hop::TellPageScreens(p.Comfort.ScreenOpen, p.Library.ScreenOpen);
+      screens_ = screens;
+    }
   }
 
  private:
   std::string written_;
+  int screens_ = 0;
 };
 
 }  // namespace
@@ -64,8 +73,8 @@ int main(int argc, char** argv) {
   }
   // Every round's input is kept, so that a clear which beats the record is
   // kept as a best run, as the desktop keeps it.
-  SettingsKeeper settings;
-  hop::RoundKeeper keeper(*platform, hop::WriteBestRun, &settings);
+  PageObserver page;
+  hop::RoundKeeper keeper(*platform, hop::WriteBestRun, &page);
   hop::Program program(keeper);
   program.Shell.ProgramDir = hop::WebProgramDir;
   // The page sets LANG to its own language; the catalogues come with it.

@@ -10,6 +10,7 @@ Keys and pictures are tied to pass numbers through the page's test hook
 (window.hopscapeTest), so no check depends on how fast the browser runs.
 """
 import base64
+import hashlib
 import json
 import os
 import shutil
@@ -46,12 +47,12 @@ def chromium_path():
 class Page:
     """One headless Chromium with one page, spoken to over the DevTools protocol."""
 
-    def __init__(self, chromium, profile, log):
+    def __init__(self, chromium, profile, log, lang="en-US"):
         self.proc = subprocess.Popen(
             [chromium, "--headless=new", "--no-sandbox", "--disable-gpu",
              "--remote-debugging-port=0", f"--user-data-dir={profile}", "--no-first-run",
              "--no-default-browser-check", "--autoplay-policy=no-user-gesture-required",
-             "--window-size=800,700", "--lang=en-US", "about:blank"],
+             "--window-size=800,700", f"--lang={lang}", "about:blank"],
             stdout=log, stderr=log)
         port_file = os.path.join(profile, "DevToolsActivePort")
         for _ in range(300):
@@ -60,10 +61,13 @@ class Page:
             if self.proc.poll() is not None:
                 raise Failure("chromium ended at start")
             time.sleep(0.1)
-        port = open(port_file).read().split()[0]
-        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{port}/json/list"))
-        page = next(t for t in targets if t["type"] == "page")
-        self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=PASS_TIMEOUT)
+        self.port = open(port_file).read().split()[0]
+        targets = json.load(urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/list"))
+        self._attach(next(t for t in targets if t["type"] == "page"))
+
+    def _attach(self, target):
+        self.target = target["id"]
+        self.ws = websocket.create_connection(target["webSocketDebuggerUrl"], timeout=PASS_TIMEOUT)
         self.next_id = 0
         self.errors = []
         for method in ("Runtime.enable", "Log.enable", "Page.enable"):
@@ -71,11 +75,29 @@ class Page:
         # The page counts as the active window, as a focused tab does.
         self.call("Emulation.setFocusEmulationEnabled", enabled=True)
 
+    def new_tab(self):
+        """Another tab of the same browser (same profile), as a Page."""
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}/json/new?about:blank", method="PUT")
+        tab = Page.__new__(Page)
+        tab.proc, tab.port = None, self.port
+        tab._attach(json.load(urllib.request.urlopen(req)))
+        return tab
+
+    def close_tab(self):
+        """Closes this tab at once, as its close button does."""
+        try:
+            self.ws.close()
+        except Exception:
+            pass
+        urllib.request.urlopen(f"http://127.0.0.1:{self.port}/json/close/{self.target}").read()
+
     def close(self):
         try:
             self.ws.close()
         except Exception:
             pass
+        if self.proc is None:
+            return
         self.proc.terminate()
         try:
             self.proc.wait(10)
@@ -123,10 +145,11 @@ class Page:
 
     def open(self, url, capture=(), keys=(),
              until=("typeof window.hopscapeTest === 'object' && hopscapeTest.pass > 0",
-                    "the first pass")):
-        """Loads the page with a test plan in place before its scripts run,
-        and waits `until` (a condition and what it waits for) holds."""
-        plan = json.dumps({"capture": list(capture), "keys": list(keys)})
+                    "the first pass"), plan=None):
+        """Loads the page with a test plan in place before its scripts run
+        (`plan`: further fields of it), and waits `until` (a condition and
+        what it waits for) holds."""
+        plan = json.dumps({**(plan or {}), "capture": list(capture), "keys": list(keys)})
         script = self.call("Page.addScriptToEvaluateOnNewDocument",
                            source=f"window.hopscapeTestPlan = {plan};")
         self.call("Page.navigate", url=url)
@@ -394,8 +417,10 @@ def test_game_at_address(page, run, www, base, other_origin):
         page.eval("document.querySelectorAll('#games-list button')[1].click()")
         run.same_picture("a game chosen from games.json", page.frame(10), f"{ref}/10.png")
     finally:
+        # Written anew: a file older than the list the browser holds would
+        # be answered "not modified".
         os.unlink(listing)
-        os.symlink(os.path.join(run.site, "games.json"), listing)
+        shutil.copy(os.path.join(run.site, "games.json"), listing)
 
 
 def test_missing_files(page, run, www, base):
@@ -699,15 +724,19 @@ def test_new_version(run, chromium, source, site):
         page.wait_for(f"navigator.serviceWorker.ready.then(() => {players}).then((n) => n.length === 1)",
                       "the first build to be kept")
         old = page.eval(players)
-        # The next build: another digest in the worker, another page script.
-        worker = open(os.path.join(copy, "sw.js"), encoding="utf-8").read()
-        build = old[0][len("hopscape-player-"):]
-        with open(os.path.join(copy, "sw.js"), "w", encoding="utf-8") as f:
-            f.write(worker.replace(f"const Build = '{build}';", "const Build = 'next';"))
-        with open(os.path.join(copy, "page.js"), "a", encoding="utf-8") as f:
+        # The next build: another page script, another digest of it and of
+        # the whole in the worker.
+        script = os.path.join(copy, "page.js")
+        was = hashlib.sha256(open(script, "rb").read()).hexdigest()
+        with open(script, "a", encoding="utf-8") as f:
             f.write("\nwindow.hopscapeBuildMark = 'next';\n")
+        now = hashlib.sha256(open(script, "rb").read()).hexdigest()
+        worker = open(os.path.join(copy, "sw.js"), encoding="utf-8").read()
+        build = old[0][len("hopscape-player-"):].split(" ")[0]
+        with open(os.path.join(copy, "sw.js"), "w", encoding="utf-8") as f:
+            f.write(worker.replace(f"const Build = '{build}';", "const Build = 'next';").replace(was, now))
         page.open(url)
-        page.wait_for(f"{players}.then((n) => n.length === 1 && n[0] === 'hopscape-player-next')",
+        page.wait_for(f"{players}.then((n) => n.length === 1 && n[0].startsWith('hopscape-player-next '))",
                       "the new build to replace the old one's cache")
         page.open(url)
         if page.eval("window.hopscapeBuildMark || ''") != "next":

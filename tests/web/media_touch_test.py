@@ -37,15 +37,16 @@ def open_plan(page, url, plan):
     page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
 
 
-def runner(run, name, keys, frames, shots=()):
-    """The headless runner's media log (lines) and pictures (<dir>/<pass>.png)."""
+def runner(run, name, keys, frames, shots=(), extra=()):
+    """The headless runner's media log (lines) and pictures (<dir>/<pass>.png);
+    extra: further options."""
     d = run.sim_dir(name)
     with open(os.path.join(d, "keys.txt"), "w") as f:
         for pass_, key, down in keys:
             f.write(f"{pass_} {'down' if down else 'up'} {key}\n")
     args = [run.sim, "--program-dir", d, "--command-line", run.game, "--seed", SEED,
             "--input", os.path.join(d, "keys.txt"), "--frames", str(frames),
-            "--media-log", os.path.join(d, "media.txt")]
+            "--media-log", os.path.join(d, "media.txt"), *extra]
     for p in shots:
         args += ["--screenshot", f"{p}={d}/{p}.png"]
     subprocess.run(args, check=True)
@@ -235,7 +236,7 @@ def check_phone(page, run, base, work, width, height):
                        " return [r.left, r.top, r.width, r.height]; })()")
     if width < height and canvas[2] < 0.9 * width:
         raise Failure(f"{what}: the picture spans {canvas[2]:.0f} of {width} CSS pixels")
-    if width > height and canvas[3] < 0.8 * height:
+    if width > height and canvas[3] < 0.9 * height:
         raise Failure(f"{what}: the picture is {canvas[3]:.0f} of {height} CSS pixels high")
     for sel in ("#touch-dpad", "#touch-buttons .jump"):
         r = page.eval(f"(() => {{ const r = document.querySelector('{sel}').getBoundingClientRect();"
@@ -272,7 +273,7 @@ def check_phone(page, run, base, work, width, height):
     fingers.move(1, left)           # slid on to the left
     at_pass(110)
     fingers.lift(1)
-    pause = centre(page, "#touch-buttons button[data-key='6']")
+    pause = centre(page, "#touch-buttons button[data-role='pause']")
     at_pass(120)
     fingers.press(3, pause)         # paused...
     at_pass(124)

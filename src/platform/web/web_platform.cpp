@@ -46,6 +46,21 @@ EM_JS(int, hop_page_bound_key, (int n), {
   const keys = Module.hopscapeGameKeys;
   return keys && n >= 0 && n < keys.length ? keys[n] : -1;
 });
+// The page keeps the system folder in the browser's storage: whether some
+// write is not stored yet, and a wait until it is.
+EM_JS(int, hop_page_unkept, (), {
+  return Module.hopscapePage.unkept() ? 1 : 0;
+});
+EM_ASYNC_JS(void, hop_page_keep, (), {
+  await Module.hopscapePage.keep();
+});
+// Another tab took the game: this one holds still.
+EM_JS(int, hop_page_standing_still, (), {
+  return Module.hopscapePage.standingStill() ? 1 : 0;
+});
+EM_JS(void, hop_page_screens, (int settings, int library), {
+  Module.hopscapePage.screens(settings !== 0, library !== 0);
+});
 // clang-format on
 
 // Test hook: a key as if typed on the keyboard, by SDL key name ("Space",
@@ -79,6 +94,8 @@ namespace hop {
 
 namespace {
 
+constexpr uint32_t StandStillPollMs = 250;
+
 class WebPlatform : public PlatformRelay {
  public:
   explicit WebPlatform(std::unique_ptr<Platform> desktop) : PlatformRelay(std::move(desktop)) {}
@@ -87,10 +104,15 @@ class WebPlatform : public PlatformRelay {
   bool ClaimSingleInstance(const std::string&) override { return true; }
   // The browser's timers are coarse but never early; polling the clock for
   // the last stretch, as the desktop does, would only hold up the page.
+  // A tab that handed the game to another holds still here for good.
   void Idle(uint32_t ms) override {
     if (ms > 0) emscripten_sleep(ms);
+    while (hop_page_standing_still() != 0) emscripten_sleep(StandStillPollMs);
   }
+  // What the pass wrote (a save, a setting) is in the browser's storage
+  // before its picture shows: a tab closed at once keeps it.
   void Present(const Surface& screen) override {
+    if (hop_page_unkept() != 0) hop_page_keep();
     PlatformRelay::Present(screen);
     ++presents_;
     hop_page_presented(static_cast<double>(presents_), screen.Px.data(), screen.W, screen.H);
@@ -145,6 +167,10 @@ class WebPlatform : public PlatformRelay {
 };
 
 }  // namespace
+
+void TellPageScreens(bool settings, bool library) {
+  hop_page_screens(settings ? 1 : 0, library ? 1 : 0);
+}
 
 std::unique_ptr<Platform> MakeWebPlatform(std::string& error) {
   std::unique_ptr<Platform> desktop = MakeSdlPlatform(error, MakePageMidi());

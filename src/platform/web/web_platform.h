@@ -14,6 +14,10 @@ namespace hop {
 // sample, system/ is kept in the browser's storage across reloads.
 inline constexpr const char* WebProgramDir = "/hopscape";
 
+// Tells the page which of the settings (F1) and library (F2) screens is
+// open, so that its touch controls press that screen's keys.
+void TellPageScreens(bool settings, bool library);
+
 // Creates the browser backend. Returns null with `error` set when the
 // canvas cannot be drawn on.
 std::unique_ptr<Platform> MakeWebPlatform(std::string& error);
