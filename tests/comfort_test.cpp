@@ -34,11 +34,23 @@ bool Overlay(const std::string& line) {
 
 // The runner on the sample game with a key script; trace by line.
 struct SimRun {
-  SimRun(const std::string& script, int64_t frames, const std::vector<int64_t>& shots = {}) {
+  // Installed: the program's own folder is read-only (here a plain file,
+  // which even root cannot make a folder in) and the settings live in the
+  // user's config folder.
+  SimRun(const std::string& script, int64_t frames, const std::vector<int64_t>& shots = {},
+         bool installed = false) {
     std::filesystem::create_directories(Dir.Path() / "system");
     WriteFile((Dir.Path() / "keys.txt").string(), script);
     SimOptions o;
     o.ProgramDir = Dir.Str();
+    if (installed) {
+      WriteFile((Dir.Path() / "bin").string(), "");
+      o.ProgramDir = Dir.Str() + "/bin";
+      o.Places.Installed = true;
+      o.Places.Data = o.Places.Games = Dir.Str() + "/share";
+      o.Places.Config = Dir.Str() + "/config";
+      o.Places.Saves = o.Places.Lock = Dir.Str() + "/data";
+    }
     o.CommandLine = SourcePath("games/sample/sample.agm");
     o.Frames = frames;
     o.InputFile = (Dir.Path() / "keys.txt").string();
@@ -294,14 +306,18 @@ TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
   std::string script = "5 tap F1\n";
   for (int i = 0; i < 12; ++i) script += std::to_string(8 + 2 * i) + " tap DOWN\n";
   script += "32 tap RIGHT\n34 tap DOWN\n40 tap RIGHT\n42 tap DOWN\n44 tap ENTER\n46 tap ESCAPE\n";
-  SimRun r(script, 48);
-  ComfortChoices c;
-  ReadComfortRecord(ReadFile((r.Dir.Path() / "system/comfort.ini").string()), c);
-  EXPECT_EQ(c.SpeedPercent, 90);
-  EXPECT_EQ(c.Scale, 2);
-  EXPECT_TRUE(c.Fullscreen);
-  // The settings file is not touched by window choices.
-  EXPECT_FALSE(r.SettingsFileWritten());
+  for (const bool installed : {false, true}) {
+    SCOPED_TRACE(installed ? "installed" : "portable");
+    SimRun r(script, 48, {}, installed);
+    ComfortChoices c;
+    const char* folder = installed ? "config" : "system";
+    ReadComfortRecord(ReadFile((r.Dir.Path() / folder / "comfort.ini").string()), c);
+    EXPECT_EQ(c.SpeedPercent, 90);
+    EXPECT_EQ(c.Scale, 2);
+    EXPECT_TRUE(c.Fullscreen);
+    // The settings file is not touched by window choices.
+    EXPECT_FALSE(std::filesystem::exists(r.Dir.Path() / folder / "config.dat"));
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ constexpr int LargestScale = 16;
 
 void WriteComforts(Program& p, const ComfortChoices& c) {
   try {
-    EnsureFolder(p.Shell.ProgramDir + "/system");
+    PrepareFolder(p, SettingsFolder(p));
     ReplaceFileAtomically(ComfortPath(p), ComfortRecord(c));
   } catch (const std::exception&) {
     // Not remembered for the next start; nothing else depends on it.
