@@ -141,7 +141,8 @@ class Page:
             if self.eval(expression):
                 return
             time.sleep(0.05)
-        raise Failure(f"waited {PASS_TIMEOUT} s for {what}")
+        seen = self.eval("document.body ? document.body.innerText.slice(0, 400) : ''")
+        raise Failure(f"waited {PASS_TIMEOUT} s for {what}; the page shows: {seen!r}")
 
     def open(self, url, capture=(), keys=(),
              until=("typeof window.hopscapeTest === 'object' && hopscapeTest.pass > 0",
@@ -299,6 +300,9 @@ def set_files(page, selector, files):
 def fresh(page, base):
     """A profile with nothing kept: no storage, no service worker."""
     page.call("Storage.clearDataForOrigin", origin=base.rstrip("/"), storageTypes="all")
+    # The HTTP cache too: a file replaced within the second it was fetched in
+    # would otherwise be answered "not modified" and read stale.
+    page.call("Network.clearBrowserCache")
 
 
 def open_until_message(page, url, capture=()):
