@@ -237,6 +237,8 @@ def check_layout(t, lang, accept):
                 f.write(base64.b64decode(shot["data"]))
         # The chooser from the menu, in the page's language, with nothing to drop.
         phone(page, *SIZES[0])
+        page.wait_for(f"innerWidth === {SIZES[0][0]} && innerHeight === {SIZES[0][1]}", "the phone's screen")
+        page.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
         tap(page, "#touch-menu-button")
         page.wait_for("document.getElementById('touch-menu').open", "the touch menu")
         menu = page.eval("(() => { const r = document.getElementById('touch-menu').getBoundingClientRect();"
