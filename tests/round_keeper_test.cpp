@@ -5,6 +5,8 @@
 #include "replay/round_keeper.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 #include "replay/best_run.h"
 #include "services/library_file.h"
 #include "sim/sim.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -190,6 +193,86 @@ TEST(RoundKeeper, AnAssistedClearNeverBeatsAFullSpeedOne) {
   ASSERT_EQ(games.size(), 1u);
   EXPECT_FALSE(games[0].Records.BestAssisted);
   EXPECT_EQ(games[0].Records.Clears, 4);
+}
+
+// The record's best and the best run kept: (assisted, time left) of the
+// record, and of the run as it plays back.
+struct BestPair {
+  bool Assisted = false;
+  int TimeLeft = -1;
+  bool operator==(const BestPair&) const = default;
+};
+
+BestPair Record(const Home& home) {
+  std::vector<LibraryEntry> games;
+  std::string why;
+  if (ReadLibraryText(ReadFile(home.Dir.Str() + "/system/library/library.txt"), games, why) !=
+          LibraryRead::Read ||
+      games.size() != 1) {
+    return {};
+  }
+  return {games[0].Records.BestAssisted, games[0].Records.BestTimeLeft};
+}
+
+BestPair KeptRun(const Home& home) {
+  ReplayData r;
+  std::string error;
+  if (!ReadReplayFile(home.BestRunFile(), r, error)) return {};
+  SimOptions o;
+  o.ProgramDir = home.Dir.Str();
+  o.ReplayFile = home.BestRunFile();
+  int left = -1;
+  o.AfterEachPass = [&](const Program& p, int64_t) {
+    if (p.Shell.Mode == GameMode::ClearTriggered) left = p.Hero.TimeLeft;
+  };
+  if (RunSim(o, error) != 0) return {};
+  return {r.SpeedPercent < 100, left};
+}
+
+TEST(RoundKeeper, OnAFullDiskTheRecordAndTheBestRunKeptNeverDisagree) {
+  Home home;
+  const std::string system = home.Dir.Str() + "/system";
+  // In a child: the disk is the child's own.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!MountSmallDisk(system, 1 << 20)) ::_exit(77);
+    int wrong = 0;
+    home.Run(Walk(10), 90, "", true, 50);  // assisted: the first best run
+    const BestPair first = Record(home);
+    if (!first.Assisted || !(KeptRun(home) == first)) wrong |= 1;
+    FillDisk(system);
+    home.Run(Walk(30), 90, "", true);  // at full speed, it beats the assisted one
+    if (!(Record(home) == first) || !(KeptRun(home) == first)) wrong |= 2;
+    EmptyDisk(system);
+    home.Run(Walk(40), 90, "", true);  // still better than the assisted: now kept
+    const BestPair last = Record(home);
+    if (last.Assisted || !(KeptRun(home) == last)) wrong |= 4;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small disk can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first run, 2: the run on the full disk, 4: the "
+                                       "run once there was room again; record and run differ";
+}
+
+TEST(RoundKeeper, AGamePathWithLineBreaksStaysOneLineOfTheBestRun) {
+  Home home;
+  // A folder whose name would otherwise add lines to the replay.
+  const std::string folder = home.Dir.Str() + "/a\nb\ndialog x\ncheck 1 0\r";
+  fs::create_directories(folder);
+  const std::string game = folder + "/goal.agm";
+  WriteSmallLevel(game, "Goal", 2000, "06");
+  home.Run(Walk(10), 90, game, true);
+  const std::string file =
+      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(game)) + ".replay";
+  ReplayData r;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(file, r, error)) << error;
+  EXPECT_EQ(r.GamePath, fs::absolute(game).lexically_normal().string());
+  EXPECT_TRUE(r.DialogAnswers.empty());
+  EXPECT_EQ(PlayBack(home, file, error), 0) << error;
 }
 
 }  // namespace
