@@ -231,20 +231,28 @@ BestPair KeptRun(const Home& home) {
 
 TEST(RoundKeeper, OnAFullDiskTheRecordAndTheBestRunKeptNeverDisagree) {
   Home home;
+  // Long rounds: a best run of more than a page (its check lines), where
+  // the library's record takes less.
+  WriteSmallLevel(home.Game, "Goal", 9000, "06");
   const std::string system = home.Dir.Str() + "/system";
   // In a child: the disk is the child's own.
   const pid_t child = ::fork();
   if (child == 0) {
     if (!MountSmallDisk(system, 1 << 20)) ::_exit(77);
     int wrong = 0;
-    home.Run(Walk(10), 90, "", true, 50);  // assisted: the first best run
+    home.Run(Walk(6500), 6700, "", true, 50);  // assisted: the first best run
     const BestPair first = Record(home);
     if (!first.Assisted || !(KeptRun(home) == first)) wrong |= 1;
-    FillDisk(system);
-    home.Run(Walk(30), 90, "", true);  // at full speed, it beats the assisted one
+    // Room for the record, not for the run: the clear at full speed beats
+    // the assisted one, yet its run cannot be kept.
+    FillDisk(system, 4096);
+    home.Run(Walk(6000), 6200, "", true);
     if (!(Record(home) == first) || !(KeptRun(home) == first)) wrong |= 2;
+    if (ReadFile(system + "/library/library.txt").find("clears=2") == std::string::npos) {
+      wrong |= 8;  // the record itself was written
+    }
     EmptyDisk(system);
-    home.Run(Walk(40), 90, "", true);  // still better than the assisted: now kept
+    home.Run(Walk(6800), 7000, "", true);  // still better than the assisted one: now kept
     const BestPair last = Record(home);
     if (last.Assisted || !(KeptRun(home) == last)) wrong |= 4;
     ::_exit(wrong);
@@ -253,8 +261,9 @@ TEST(RoundKeeper, OnAFullDiskTheRecordAndTheBestRunKeptNeverDisagree) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small disk can be mounted here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first run, 2: the run on the full disk, 4: the "
-                                       "run once there was room again; record and run differ";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "record and run differ: 1 the first run, 2 the run on the full disk, 4 the run once "
+         "there was room again; 8: the record could not be written on the full disk";
 }
 
 TEST(RoundKeeper, AGamePathWithLineBreaksStaysOneLineOfTheBestRun) {
