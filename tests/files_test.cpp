@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,15 @@ TEST(ReplaceFile, MakesItsTemporaryNewAndNeverWritesThroughWhatItFinds) {
     EXPECT_THROW(ReplaceFileAtomically(other, "x"), std::system_error) << other;
   }
   EXPECT_TRUE(fs::is_fifo(fifo));
+  // A killed writer's temporary is cleared by the next write once it is
+  // old; one that may still be being written is left.
+  const std::string stale = path + ".abcdefgh.tmp", fresh = path + ".ijklmnop.tmp";
+  WriteFile(stale, "killed");
+  WriteFile(fresh, "writing");
+  fs::last_write_time(stale, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  ReplaceFileAtomically(path, "newer");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_TRUE(fs::exists(fresh));
 }
 
 TEST(ClipText, KeepsBothEndsAndNeverCutsACharacter) {

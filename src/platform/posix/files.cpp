@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -110,6 +111,28 @@ int CreateTemporary(const std::string& path, std::string& temp) {
   ThrowErrno("open " + path + ".tmp");
 }
 
+// Temporaries of `path` that a killed writer left: the name this file's
+// writes use, older than any write takes (one still being written by
+// another process is left alone).
+void RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 8 + 4 || !name.starts_with(prefix) ||
+        !name.ends_with(".tmp")) {
+      continue;
+    }
+    std::error_code timeEc;
+    const auto written = fs::last_write_time(it->path(), timeEc);
+    if (!timeEc && now - written > std::chrono::minutes(1)) ::unlink(it->path().c_str());
+  }
+}
+
 }  // namespace
 
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
@@ -144,6 +167,7 @@ void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
   if (folder.empty()) folder = ".";
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) ::fsync(dir.Get());
+  RemoveStaleTemporaries(path);
 }
 
 FileRead ReadFileBounded(const std::string& path, uint64_t limit, std::string& bytes,
