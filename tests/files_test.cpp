@@ -15,6 +15,7 @@
 
 #include "core/clip_text.h"
 #include "core/limits.h"
+#include "game/loader.h"
 #include "platform/digest.h"
 #include "sim/sim.h"
 #include "test_support.h"
@@ -116,6 +117,22 @@ TEST(ClipText, KeepsBothEndsAndNeverCutsACharacter) {
   EXPECT_LT(lines[0].size(), MaxMessageLineChars + 3);
   EXPECT_EQ(lines[1], "short");
   EXPECT_EQ(lines.back(), "\u2026");
+}
+
+// A title of 17 MB loads; the caption shows its beginning and end, and a
+// notice of the same length is clipped alike.
+TEST(ClipText, AHugeTitleLoadsAndItsCaptionIsClipped) {
+  HeadlessFixture f;
+  const std::string game = f.Dir.Str() + "/huge.agm";
+  WriteSmallLevel(game, std::string(17 << 20, 'T') + "END", 2000, "06");
+  LoadGame(*f.P, game);
+  ASSERT_EQ(f.P->Shell.GameLoaded, 1) << (f.Sys.Messages.empty() ? "" : f.Sys.Messages[0].Text);
+  EXPECT_EQ(f.P->Game.GameTitle.size(), (size_t{17} << 20) + 3) << "the game keeps its title";
+  EXPECT_EQ(f.Sys.Caption, CaptionText(f.P->Game.GameTitle));
+  EXPECT_TRUE(f.Sys.Caption.ends_with("TEND"));
+  EXPECT_LE(f.Sys.Caption.size(), MaxCaptionChars + 2);
+  f.Sys.ShowNotice(f.P->Game.GameTitle);
+  EXPECT_EQ(f.Sys.Notices.back(), f.Sys.Caption);
 }
 
 // A replay's round that saves, played where the player's save folder holds
