@@ -1,18 +1,24 @@
 // Loading the largest map a game file may hold (1023 columns by 1024 rows;
 // targets: under 200 ms a load, under 64 MB peak for the whole process), and
-// refusing a picture too large to load.
+// refusing a picture too large to load and inputs past their bounds.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "core/limits.h"
 #include "core/program.h"
+#include "game/game_file.h"
 #include "game/loader.h"
+#include "game/text_encoding.h"
+#include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
+#include "services/replay_file.h"
 
 namespace {
 
@@ -87,5 +93,71 @@ void BM_RefuseHugePicture(benchmark::State& state) {
   fs::remove(file);
 }
 BENCHMARK(BM_RefuseHugePicture)->Unit(benchmark::kMicrosecond);
+
+// Refusing what passes a bound, one input a run: a game of 20 KB of empty
+// lines (its header claims 20 million cells), a replay naming /dev/zero as
+// its game, a FIFO with no writer, a sparse comfort.ini of 1 GB. Target: each
+// at once (well under a millisecond but the 20 KB read), nothing of the
+// claimed size allocated (peak_MB that of a small process when run alone).
+void BM_RefuseHugeInputs(benchmark::State& state) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("hopscape-refuse-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string lines = (dir / "lines.agm").string(), replay = (dir / "zero.replay").string();
+  const std::string fifo = (dir / "fifo").string(), comfort = (dir / "comfort.ini").string();
+  {
+    std::ofstream out(lines, std::ios::binary);
+    out << "\"Lines\",\"\",\"sheet.png\"\n2000,6,20000,1023\n\"\",\"\",\"\",\"\",\"\"\n"
+        << std::string(20000, '\n');
+    std::ofstream(replay) << "hopscape-replay 1\ngame /dev/zero\ngame-sha256 none\nseed 1\n"
+                             "settings none\n";
+    std::ofstream(comfort).close();
+    fs::resize_file(comfort, uintmax_t{1} << 30);
+  }
+  ::mkfifo(fifo.c_str(), 0600);
+  const int which = static_cast<int>(state.range(0));
+  std::string bytes, error;
+  for (auto _ : state) {
+    bool refused = false;
+    switch (which) {
+      case 0:
+        try {
+          hop::ReadGameFile(
+              hop::DecodeGameText(
+                  hop::ReadFileUpTo(lines, hop::MaxGameFileBytes, bytes) ? bytes : std::string()),
+              "lines.agm");
+        } catch (const hop::LoadError&) {
+          refused = true;
+        }
+        break;
+      case 1: {
+        hop::ReplayData r;
+        refused = hop::ReadReplayFile(replay, r, error) && !hop::GameMatches(r, error);
+        break;
+      }
+      case 2:
+        refused =
+            hop::ReadFileBounded(fifo, hop::MaxSettingsFileBytes, bytes) == hop::FileRead::NotAFile;
+        break;
+      default:
+        refused = hop::ReadFileBounded(comfort, hop::MaxComfortFileBytes, bytes) ==
+                  hop::FileRead::TooLarge;
+        break;
+    }
+    if (!refused) {
+      state.SkipWithError("not refused");
+      break;
+    }
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+  state.SetLabel(which == 0   ? "20 KB of empty lines"
+                 : which == 1 ? "a replay naming /dev/zero"
+                 : which == 2 ? "a FIFO"
+                              : "a 1 GB comfort.ini");
+  fs::remove_all(dir);
+}
+BENCHMARK(BM_RefuseHugeInputs)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

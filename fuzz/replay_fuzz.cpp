@@ -1,6 +1,7 @@
 // Replay files are outside input (best runs are shared): any bytes must be
-// read or refused whole, never with a pass beyond the limit, and a replay
-// that is read must be written and read back to the same text.
+// read or refused whole, never with a pass beyond the limit, the game they
+// name read within the game file's limit, and a replay that is read must be
+// written and read back to the same text.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -25,6 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(c.Pass >= 1 && c.Pass <= hop::MaxReplayPass);
   Check(replay.Round.Draws <= hop::MaxReplayDraws);
   Check(replay.Round.Save.size() <= hop::MaxReplaySaveBytes);
+
+  // The game it names is read as a playback reads it: bounded, and never
+  // waited on (a replay may name a device or a FIFO).
+  std::string why;
+  if (!hop::GameMatches(replay, why)) Check(!why.empty());
 
   const std::string written = hop::ReplayText(replay);
   hop::ReplayData again;

@@ -21,7 +21,14 @@ for t in "${targets[@]}"; do
   mkdir -p "$work"
   seeds="$here/fuzz/corpus/$t"
   echo "== $t: ${seconds}s"
-  "$here/build-fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  # The readers of games and replays must stay small whatever they are given:
+  # their limit is low enough that a level of empty lines or a replay naming
+  # /dev/zero (seeds oom_* in their corpora) fails at once if a bound is lost.
+  case "$t" in
+    game_file_fuzz|replay_fuzz) rss=512 ;;
+    *) rss=2048 ;;
+  esac
+  "$here/build-fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
     -artifact_prefix="$here/build-fuzz/$t-" \
     -print_final_stats=1 "$work" $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -n 12
 done

@@ -3,6 +3,7 @@
 // stand-in for a path too long for a socket), another process on the
 // sending end, and the path a second copy's command line hands over.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -185,12 +186,18 @@ TEST(HandoffSocket, MalformedOrUnfinishedMessagesAreIgnoredWithoutWaiting) {
   ::close(silent);
 }
 
-TEST(HandoffSocket, AFolderTooLongForASocketUsesAPrivateOneInTmp) {
-  TempDir dir;
+// A lock in a folder too deep for a socket's path beside it.
+std::string DeepLock(const TempDir& dir) {
   std::filesystem::path deep = dir.Path();
   while (deep.string().size() < 140) deep /= "a-folder-with-a-long-name";
   std::filesystem::create_directories(deep);
-  const std::string lock = (deep / "hopscape.lock").string();
+  return (deep / "hopscape.lock").string();
+}
+
+TEST(HandoffSocket, AFolderTooLongForASocketUsesAPrivateOneInTmp) {
+  ::unsetenv("XDG_RUNTIME_DIR");
+  TempDir dir;
+  const std::string lock = DeepLock(dir);
   const std::string socket = HandoffAddress(lock);
   const std::string folder = "/tmp/hopscape-" + std::to_string(::geteuid());
   EXPECT_EQ(socket.rfind(folder + "/", 0), 0u) << socket;
@@ -205,6 +212,72 @@ TEST(HandoffSocket, AFolderTooLongForASocketUsesAPrivateOneInTmp) {
   EXPECT_EQ(st.st_uid, ::geteuid());
   ASSERT_TRUE(HandOver(lock, "/games/deep.agm"));
   EXPECT_EQ(TakeSoon(listener, 1), std::vector<std::string>{"/games/deep.agm"});
+}
+
+TEST(HandoffSocket, TheUsersOwnRuntimeFolderComesBeforeTmp) {
+  TempDir dir, runtime;
+  const std::string lock = DeepLock(dir);
+  ::setenv("XDG_RUNTIME_DIR", runtime.Str().c_str(), 1);
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::owner_all);
+  const std::string socket = HandoffAddress(lock);
+  EXPECT_EQ(socket.rfind(runtime.Str() + "/hopscape-", 0), 0u) << socket;
+  {
+    HandoffListener listener(lock);
+    ASSERT_TRUE(listener.Listening());
+    ASSERT_TRUE(HandOver(lock, "/games/runtime.agm"));
+    EXPECT_EQ(TakeSoon(listener, 1), std::vector<std::string>{"/games/runtime.agm"});
+  }
+  // Open to others, it is no runtime folder by the base-directory rules.
+  std::filesystem::permissions(runtime.Path(), std::filesystem::perms::all);
+  EXPECT_EQ(HandoffAddress(lock).rfind("/tmp/hopscape-", 0), 0u);
+  ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Another user made /tmp/hopscape-<uid> first: the copy of that uid says so
+// and hands nothing over, and a second copy learns why.
+TEST(HandoffSocket, AFolderInTmpThatAnotherUserMadeIsSaidAndNotUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a second user's process needs root to start";
+  // A user of the test's own: a uid no account has.
+  uid_t uid = 54321;
+  while (::getpwuid(uid)) ++uid;
+  const std::string folder = "/tmp/hopscape-" + std::to_string(uid);
+  TempDir dir, elsewhere;
+  const std::string lock = DeepLock(dir);
+  struct Case {
+    const char* Name;
+    bool Link;
+  } cases[] = {{"a folder of another user", false}, {"a link to another user's folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::filesystem::remove_all(folder);
+    if (c.Link) {
+      std::filesystem::create_directory_symlink(elsewhere.Path(), folder);
+    } else {
+      ASSERT_TRUE(std::filesystem::create_directory(folder));
+      std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+    }
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::unsetenv("XDG_RUNTIME_DIR");
+      if (::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(100);
+      HandoffListener listener(lock);
+      int wrong = 0;
+      if (listener.Listening()) wrong |= 1;
+      if (listener.Problem().find(folder) == std::string::npos) wrong |= 2;
+      if (HandoffProblem(lock) != folder) wrong |= 4;
+      if (HandOver(lock, "/games/theirs.agm")) wrong |= 8;
+      ::_exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: listening, 2: not said, 4: no reason for a second "
+                                         "copy, 8: handed over";
+  }
+  std::filesystem::remove_all(folder);
+  // The user's own folder there is used as before.
+  EXPECT_EQ(HandoffProblem(lock), "");
 }
 
 TEST(HandedOverGame, TheCommandLinesGameFromTheCurrentFolder) {

@@ -366,6 +366,7 @@ TEST(Messages, RunnerForAFolderWithoutCataloguesReadsItsOwn) {
        }) {
     SCOPED_TRACE(c.language);
     TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "program");
     const std::string log = dir.Str() + "/messages.txt";
     const std::string cmd = "LANGUAGE=" + std::string(c.language) + " LC_ALL=C " + sim +
                             " --program-dir '" + dir.Str() + "/program' --command-line '" + game +

@@ -1,7 +1,11 @@
 // The single-copy lock: one holder at a time, and no lock file left behind
 // once the copy that held it ends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -45,6 +49,36 @@ TEST(ProgramLock, OneHolderAndItsFileGoesWithIt) {
 // or finds another copy holding it. A claim that locked the file of a copy
 // that removed it meanwhile must let it go, or it and the next copy, which
 // makes a new file, would both hold "the" lock.
+// The lock file is the owner's alone: another user who could open it could
+// hold a lock on it and keep every copy out.
+TEST(ProgramLock, TheFileIsTheOwnersAloneAndOneLeftOpenToOthersIsMadeAnew) {
+  TempDir dir;
+  const std::string path = dir.Str() + "/hopscape.lock";
+  bool another = true;
+  int held = ClaimLockFile(path, another);
+  ASSERT_GE(held, 0);
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  ReleaseLockFile(held, path);
+  // Left by an older copy, open to all, and held by someone else.
+  WriteFile(path, "");
+  ::chmod(path.c_str(), 0644);
+  const int stranger = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(stranger, 0);
+  ASSERT_EQ(::flock(stranger, LOCK_SH | LOCK_NB), 0);
+  held = ClaimLockFile(path, another);
+  EXPECT_GE(held, 0) << "the stranger's lock kept the copy out";
+  EXPECT_FALSE(another);
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The file the copy holds now keeps the next copy out as before.
+  EXPECT_EQ(ClaimLockFile(path, another), -1);
+  EXPECT_TRUE(another);
+  ReleaseLockFile(held, path);
+  ::close(stranger);
+}
+
 TEST(ProgramLock, ClaimersRacingNeverHoldItTogether) {
   TempDir dir;
   const std::string path = dir.Str() + "/hopscape.lock";

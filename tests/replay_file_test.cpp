@@ -175,7 +175,7 @@ TEST(ReplayRecorder, ARunRecordedFromItsKeysPlaysBackInSync) {
     run.Seed = 7;
     run.Observer = &driver;
     Main(p, run);
-    recorder.Finish();
+    ASSERT_TRUE(recorder.Finish(error)) << error;
   }
   ReplayData replay;
   ASSERT_TRUE(ReadReplayFile(file, replay, error)) << error;
@@ -233,7 +233,7 @@ TEST(ReplayRecorder, InTheInstalledLayoutTheRunKeepsItsOwnSettingsAndFolders) {
     run.Seed = 3;
     run.Observer = &driver;
     Main(p, run);
-    recorder.Finish();
+    ASSERT_TRUE(recorder.Finish(error)) << error;
     recordedMode = static_cast<int>(p.Shell.Mode);
   }
   ReplayData replay;

@@ -5,6 +5,8 @@
 #include "replay/round_keeper.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -14,6 +16,7 @@
 #include "replay/best_run.h"
 #include "services/library_file.h"
 #include "sim/sim.h"
+#include "small_disk.h"
 #include "test_support.h"
 
 namespace hop::test {
@@ -190,6 +193,95 @@ TEST(RoundKeeper, AnAssistedClearNeverBeatsAFullSpeedOne) {
   ASSERT_EQ(games.size(), 1u);
   EXPECT_FALSE(games[0].Records.BestAssisted);
   EXPECT_EQ(games[0].Records.Clears, 4);
+}
+
+// The record's best and the best run kept: (assisted, time left) of the
+// record, and of the run as it plays back.
+struct BestPair {
+  bool Assisted = false;
+  int TimeLeft = -1;
+  bool operator==(const BestPair&) const = default;
+};
+
+BestPair Record(const Home& home) {
+  std::vector<LibraryEntry> games;
+  std::string why;
+  if (ReadLibraryText(ReadFile(home.Dir.Str() + "/system/library/library.txt"), games, why) !=
+          LibraryRead::Read ||
+      games.size() != 1) {
+    return {};
+  }
+  return {games[0].Records.BestAssisted, games[0].Records.BestTimeLeft};
+}
+
+BestPair KeptRun(const Home& home) {
+  ReplayData r;
+  std::string error;
+  if (!ReadReplayFile(home.BestRunFile(), r, error)) return {};
+  SimOptions o;
+  o.ProgramDir = home.Dir.Str();
+  o.ReplayFile = home.BestRunFile();
+  int left = -1;
+  o.AfterEachPass = [&](const Program& p, int64_t) {
+    if (p.Shell.Mode == GameMode::ClearTriggered) left = p.Hero.TimeLeft;
+  };
+  if (RunSim(o, error) != 0) return {};
+  return {r.SpeedPercent < 100, left};
+}
+
+TEST(RoundKeeper, OnAFullDiskTheRecordAndTheBestRunKeptNeverDisagree) {
+  Home home;
+  // Long rounds: a best run of more than a page (its check lines), where
+  // the library's record takes less.
+  WriteSmallLevel(home.Game, "Goal", 9000, "06");
+  const std::string system = home.Dir.Str() + "/system";
+  // In a child: the disk is the child's own.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!MountSmallDisk(system, 1 << 20)) ::_exit(77);
+    int wrong = 0;
+    home.Run(Walk(6500), 6700, "", true, 50);  // assisted: the first best run
+    const BestPair first = Record(home);
+    if (!first.Assisted || !(KeptRun(home) == first)) wrong |= 1;
+    // Room for the record, not for the run: the clear at full speed beats
+    // the assisted one, yet its run cannot be kept.
+    FillDisk(system, 4096);
+    home.Run(Walk(6000), 6200, "", true);
+    if (!(Record(home) == first) || !(KeptRun(home) == first)) wrong |= 2;
+    if (ReadFile(system + "/library/library.txt").find("clears=2") == std::string::npos) {
+      wrong |= 8;  // the record itself was written
+    }
+    EmptyDisk(system);
+    home.Run(Walk(6800), 7000, "", true);  // still better than the assisted one: now kept
+    const BestPair last = Record(home);
+    if (last.Assisted || !(KeptRun(home) == last)) wrong |= 4;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small disk can be mounted here";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "record and run differ: 1 the first run, 2 the run on the full disk, 4 the run once "
+         "there was room again; 8: the record could not be written on the full disk";
+}
+
+TEST(RoundKeeper, AGamePathWithLineBreaksStaysOneLineOfTheBestRun) {
+  Home home;
+  // A folder whose name would otherwise add lines to the replay.
+  const std::string folder = home.Dir.Str() + "/a\nb\ndialog x\ncheck 1 0\r";
+  fs::create_directories(folder);
+  const std::string game = folder + "/goal.agm";
+  WriteSmallLevel(game, "Goal", 2000, "06");
+  home.Run(Walk(10), 90, game, true);
+  const std::string file =
+      home.Dir.Str() + "/system/library/" + Sha256Hex(ReadFile(game)) + ".replay";
+  ReplayData r;
+  std::string error;
+  ASSERT_TRUE(ReadReplayFile(file, r, error)) << error;
+  EXPECT_EQ(r.GamePath, fs::absolute(game).lexically_normal().string());
+  EXPECT_TRUE(r.DialogAnswers.empty());
+  EXPECT_EQ(PlayBack(home, file, error), 0) << error;
 }
 
 }  // namespace

@@ -109,7 +109,10 @@ TEST(SolveEnemies, ABudgetSpentNamesTheLimitMet) {
     std::string Text;
   } cases[] = {
       {"States", 3000, 1024, 120, SearchLimit::States, "the state limit of 3000 states"},
-      {"Memory", 100000000, 1, 120, SearchLimit::Memory, "the memory limit of 1 MB"},
+      // The level's own copies and maps count: about 6 MB of the 12.
+      {"Memory", 100000000, 12, 120, SearchLimit::Memory, "the memory limit of 12 MB"},
+      {"Memory, the level alone", 100000000, 1, 120, SearchLimit::Memory,
+       "the memory limit of 1 MB"},
       {"Time", 100000000, 1024, 0, SearchLimit::Time, "the time limit of 0 s"},
   };
   for (const Case& c : cases) {
@@ -123,8 +126,16 @@ TEST(SolveEnemies, ABudgetSpentNamesTheLimitMet) {
     ASSERT_EQ(r.Outcome, SolveOutcome::BudgetSpent) << r.Message;
     EXPECT_EQ(r.Limit, c.Limit);
     EXPECT_EQ(LimitText(r, o), c.Text);
-    if (c.Limit == SearchLimit::Memory) {
-      EXPECT_LE(r.PeakBytes, size_t{1} << 20);
+    if (c.Limit == SearchLimit::Memory && r.LevelBytes <= (size_t(c.MaxMemoryMB) << 20)) {
+      EXPECT_GT(r.StatesExplored, 0);
+      EXPECT_LE(r.PeakBytes, size_t(c.MaxMemoryMB) << 20);
+      EXPECT_GE(r.PeakBytes, r.LevelBytes);
+    } else if (c.Limit == SearchLimit::Memory) {
+      // Refused before the searches began: what was held is the loaded game.
+      EXPECT_EQ(r.StatesExplored, 0);
+      EXPECT_NE(r.Message.find("the level alone needs"), std::string::npos) << r.Message;
+      EXPECT_GT(r.PeakBytes, 0u);
+      EXPECT_LT(r.PeakBytes, r.LevelBytes);
     }
   }
 }

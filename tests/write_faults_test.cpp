@@ -11,17 +11,22 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <string>
 
 #include "platform/files.h"
 #include "play/save_file.h"
 #include "play_fixture.h"
 #include "shell/settings.h"
+#include "small_disk.h"
 
 namespace hop::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A child's status where the fault cannot be made on this system.
+constexpr int SkipStatus = 77;
 
 enum class Fault { DiskFull, FileSizeLimit, ReadOnlyFolder, FolderInTheWay };
 
@@ -43,9 +48,11 @@ std::function<void()> Prepare(Fault kind, const std::string& path) {
   const fs::path folder = fs::path(path).parent_path();
   switch (kind) {
     case Fault::DiskFull:
-      // Every write to the temporary file reaches the kernel's full device.
-      fs::create_symlink("/dev/full", path + ".tmp");
-      return [] {};
+      // A small disk of the child's own, filled up, with the files in it.
+      return [folder] {
+        if (!MountSmallDisk(folder.string(), 256 << 10)) ::_exit(SkipStatus);
+        FillDisk(folder.string());
+      };
     case Fault::FileSizeLimit:
       return [] {
         IgnoreFileSizeSignal();  // as the program does at start-up
@@ -120,11 +127,19 @@ TEST(WriteFaults, AFailedSaveKeepsTheOldFileShowsNoNoticeSkipsTheStepAndPlayGoes
       f.Frame();
       if (f.Hero().TimeLeft != time - 1 || f.Prog().Shell.Mode != GameMode::Playing) wrong |= 4;
       if (!f.Sys.Messages.empty()) wrong |= 8;
+      // The files as the child left them (a small disk is the child's own).
+      if (!TemporaryFiles(f.Dir.Path() / "system").empty()) wrong |= 16;
+      if (fault.Kind != Fault::FolderInTheWay && ReadFile(path) != before) wrong |= 32;
       return wrong;
     });
     Undo(fault.Kind, path);
+    if (result == SkipStatus) {
+      std::cout << "skipped: no small disk can be mounted here\n";
+      continue;
+    }
     EXPECT_EQ(result, 0) << "1: notice shown, 2: step not cut short, 4: play stopped, "
-                            "8: a message; 200+: killed by that signal";
+                            "8: a message, 16: a temporary file left, 32: the old file "
+                            "changed; 200+: killed by that signal";
     EXPECT_TRUE(TemporaryFiles(f.Dir.Path() / "system").empty());
     if (fault.Kind == Fault::FolderInTheWay) {
       EXPECT_TRUE(fs::is_directory(path));
@@ -156,10 +171,18 @@ TEST(WriteFaults, AFailedSettingsWriteKeepsTheOldFileAndReportsNothing) {
       } catch (...) {
         return 1;
       }
-      return F.Sys.Messages.empty() ? 0 : 8;
+      int wrong = F.Sys.Messages.empty() ? 0 : 8;
+      if (!TemporaryFiles(F.Dir.Path() / "system").empty()) wrong |= 16;
+      if (fault.Kind != Fault::FolderInTheWay && ReadFile(path) != before) wrong |= 32;
+      return wrong;
     });
     Undo(fault.Kind, path);
-    EXPECT_EQ(result, 0) << "1: the failure escaped, 8: a message; 200+: killed by that signal";
+    if (result == SkipStatus) {
+      std::cout << "skipped: no small disk can be mounted here\n";
+      continue;
+    }
+    EXPECT_EQ(result, 0) << "1: the failure escaped, 8: a message, 16: a temporary file left, "
+                            "32: the old file changed; 200+: killed by that signal";
     EXPECT_TRUE(TemporaryFiles(F.Dir.Path() / "system").empty());
     if (fault.Kind == Fault::FolderInTheWay) {
       EXPECT_TRUE(fs::is_directory(path));

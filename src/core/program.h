@@ -290,7 +290,12 @@ struct LibraryState {
   bool ThumbnailDue = false;        // its title picture is still to be kept
   uint32_t RoundsSeen = 0;          // ShellState::RoundsBegun as last seen
   GameMode LastMode = GameMode::Title;
-  bool BestRunDue = false;  // this pass's clear beat the record: its round is a best run
+  // This pass's clear beat the record: its round is a best run. The
+  // record's best becomes Due* only once the run is written, so that the
+  // record and the best run kept never disagree.
+  bool BestRunDue = false;
+  int32_t DueTimeLeft = -1;
+  bool DueAssisted = false;
   // The library screen on F2.
   bool ScreenOpen = false;
   int Row = 0;

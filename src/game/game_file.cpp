@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/limits.h"
 #include "game/text_encoding.h"
 
 namespace hop {
@@ -268,15 +269,24 @@ void ReadHeader(Reader& in, GameFile& g) {
     in.Fail(LoadErrorNo::OutOfRange, g.ColCountLine,
             Say("the column count is {0}; a map needs at least 1 column", {Value(cols)}));
   }
+  // Refused before any row is made: a few bytes of empty lines would
+  // otherwise each become a full row.
+  if (rows * cols > MaxLevelCells) {
+    in.Fail(LoadErrorNo::OutOfMemory, rowLine,
+            Say("the map has {0} rows of {1} columns, {2} cells; a level may have at most {3} "
+                "cells",
+                {Value(rows), Value(cols), Value(rows * cols), Value(MaxLevelCells)}));
+  }
   g.RowCount = static_cast<int32_t>(rows);
   g.ColCount = static_cast<int16_t>(cols);
 }
 
 // The map rows, two characters a cell.
 void ReadMap(Reader& in, GameFile& g) {
-  // Rows are added as they are read, so a row count far beyond the file's
-  // length fails at the file's end without a huge grid first.
+  // The header's size is within the level's bound: the grid is made at
+  // its size at once, and filled as the rows are read.
   const size_t width = static_cast<size_t>(g.ColCount);
+  g.Map.reserve(static_cast<size_t>(g.RowCount) * width);
   g.FirstMapLine = in.Line();
   for (int32_t r = 0; r < g.RowCount; ++r) {
     if (in.AtEnd()) {

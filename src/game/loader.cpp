@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <new>
 
+#include "core/limits.h"
 #include "core/numbers.h"
 #include "core/paths.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"
+#include "platform/files.h"
 #include "platform/system.h"
 #include "services/draw.h"
 #include "services/layout.h"
@@ -22,9 +23,6 @@ namespace hop {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The largest legal map is about 2 MiB of digits.
-constexpr std::streamoff MaxGameFileBytes = std::streamoff{64} << 20;
 
 // Game files made on Windows name sub-folders with backslashes.
 std::string WithSlashes(std::string name) {
@@ -62,43 +60,31 @@ std::string FileNameOf(const std::string& path) {
 // The whole game file, read and closed at once.
 std::string ReadGameBytes(const std::string& path) {
   std::error_code ec;
-  fs::path file = PathOf(path);
-  fs::path folder = file.parent_path();
+  fs::path folder = PathOf(path).parent_path();
   if (!folder.empty() && !fs::is_directory(folder, ec)) {
     throw LoadFailure(LoadErrorNo::PathNotFound,
                       Say("the folder {0} does not exist", {PathValue(TextOf(folder))}));
   }
-  fs::file_status st = fs::status(file, ec);
-  if (!fs::exists(st)) {
-    throw LoadFailure(LoadErrorNo::FileNotFound,
-                      Say("the game file {0} does not exist", {PathValue(path)}));
+  std::string bytes;
+  uint64_t size = 0;
+  switch (ReadFileBounded(path, MaxGameFileBytes, bytes, &size)) {
+    case FileRead::Read:
+      return bytes;
+    case FileRead::Missing:
+      throw LoadFailure(LoadErrorNo::FileNotFound,
+                        Say("the game file {0} does not exist", {PathValue(path)}));
+    case FileRead::NotAFile:
+      throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {PathValue(path)}));
+    case FileRead::TooLarge:
+      throw LoadFailure(LoadErrorNo::OutOfMemory,
+                        Say("the game file {0} is {1} bytes; a game file may have at most {2} MiB",
+                            {PathValue(path), Value(static_cast<long long>(size)),
+                             Value(static_cast<long long>(MaxGameFileBytes >> 20))}));
+    case FileRead::Unreadable:
+      break;
   }
-  if (!fs::is_regular_file(st)) {
-    throw LoadFailure(LoadErrorNo::FileAccess, Say("{0} is not a game file", {PathValue(path)}));
-  }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    throw LoadFailure(LoadErrorNo::FileAccess,
-                      Say("the game file {0} cannot be read", {PathValue(path)}));
-  }
-  // Measured on the open file, which is what is read.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size > MaxGameFileBytes) {
-    throw LoadFailure(LoadErrorNo::OutOfMemory,
-                      Say("the game file {0} is {1} bytes; a game file may have at most {2} MiB",
-                          {PathValue(path), Value(size), Value(MaxGameFileBytes >> 20)}));
-  }
-  // No more than was measured, even if the file grows meanwhile.
-  std::string bytes(static_cast<size_t>(std::max<std::streamoff>(size, 0)), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  if (size < 0 || in.bad()) {
-    throw LoadFailure(LoadErrorNo::FileAccess,
-                      Say("the game file {0} cannot be read", {PathValue(path)}));
-  }
-  return bytes;
+  throw LoadFailure(LoadErrorNo::FileAccess,
+                    Say("the game file {0} cannot be read", {PathValue(path)}));
 }
 
 // Everything a load produces, complete before any of the program's state

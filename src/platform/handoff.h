@@ -11,10 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace hop {
+#include "core/limits.h"
 
-// The longest message taken, in bytes.
-constexpr size_t HandoffMessageLimit = 4096;
+namespace hop {
 
 // The path a message carries: the whole message, when it is valid UTF-8 of
 // 1 to HandoffMessageLimit bytes, holds no NUL and no line break, and is an
@@ -23,8 +22,9 @@ constexpr size_t HandoffMessageLimit = 4096;
 std::string HandoffPathOf(std::string_view message);
 
 // Where the channel of a lock file is: on Linux the socket beside the lock,
-// or, when that path is too long for a socket, one named by its hash in a
-// private folder of the user's under /tmp; on Windows the pipe's name.
+// or, when that path is too long for a socket, one named by its hash in the
+// user's runtime folder ($XDG_RUNTIME_DIR, when it is the user's own), else
+// in a private folder of the user's under /tmp; on Windows the pipe's name.
 std::string HandoffAddress(const std::string& lockPath);
 
 // The running copy's end, opened once the lock is held and closed before it
@@ -38,6 +38,9 @@ class HandoffListener {
 
   // False when the channel could not be opened; such a listener takes nothing.
   bool Listening() const;
+  // Why it could not be opened when that is worth saying (its folder is
+  // another user's); empty otherwise.
+  const std::string& Problem() const;
   // The paths handed over since the previous call, in their order.
   std::vector<std::string> Take();
 
@@ -50,5 +53,10 @@ class HandoffListener {
 // Sends `path` to the copy listening beside `lockPath`. False when the path
 // is not one a listener takes, or no copy of this user listens there.
 bool HandOver(const std::string& lockPath, const std::string& path);
+
+// The channel's folder when it is not the user's own, so that no game can be
+// handed over beside `lockPath` (another user made it first); empty when
+// nothing stands in the way.
+std::string HandoffProblem(const std::string& lockPath);
 
 }  // namespace hop

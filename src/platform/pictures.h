@@ -6,15 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "core/limits.h"
 #include "core/message_text.h"
 #include "platform/surface.h"
 
 namespace hop {
-
-// Pictures beyond these sizes are refused before decoding: the decoders
-// allocate the whole picture at once, and some overflow on larger ones.
-constexpr int64_t MaxPictureSide = 16384;
-constexpr int64_t MaxPicturePixels = 64'000'000;
 
 enum class PictureFormat { Png, Bmp, Gif, Jpeg };
 
@@ -40,7 +36,10 @@ PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& 
 PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error);
 // ReadPictureFile, true when loaded.
 bool LoadPictureFile(const std::string& path, Surface& out, std::string& error);
-// Writes `s` as a 24-bit PNG.
+// `s` as the bytes of a 24-bit PNG file.
+bool EncodePng(const Surface& s, std::string& bytes);
+// Writes `s` as a 24-bit PNG, whole or not at all (the old file, if any,
+// stays as it was); false when it could not be written.
 bool SavePng(const std::string& path, const Surface& s);
 
 // A screenshot into `folder` (created when missing): named after `title`,

@@ -244,6 +244,9 @@ std::string SaveFilePath(const Program& p) {
 }
 
 bool SaveExists(Program& p) {
+  // Longer than any name a folder lists: asked every frame of the menus, a
+  // title of megabytes is not looked through each time.
+  if (p.Game.GameTitle.size() > MaxLibraryPathBytes) return false;
   if (!IsPlainFileName(p.Game.GameTitle)) return false;
   const std::string wanted = p.Game.GameTitle + ".sav";
   std::error_code ec;

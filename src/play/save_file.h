@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/limits.h"
 #include "core/program.h"
 
 namespace hop {
@@ -37,9 +38,8 @@ bool SaveExists(Program& p);
 // Writes the current position. Throws on failure, which cuts the frame step
 // short. A title that cannot be a file name saves nothing, quietly: false.
 bool WriteSaveFile(Program& p);
-// Larger than any record (its two texts have 16-bit lengths): such a file
-// is not read and fails the check.
-constexpr size_t MaxSaveFileBytes = size_t{1} << 20;
+// A file larger than MaxSaveFileBytes (more than any record: its two texts
+// have 16-bit lengths) is not read and fails the check.
 // Reads the file into p.Save and runs the check; false on any failure.
 bool ReadAndCheckSaveFile(Program& p);
 // The same for a record already in memory: decodes `bytes` into p.Save and

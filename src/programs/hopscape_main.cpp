@@ -60,7 +60,10 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
 
 int Record(hop::Platform& platform, const std::string& file, const std::string& commandLine) {
   hop::ReplayRecorder recorder(platform, file);
-  hop::Program program(recorder);
+  // A clear that beats the record is kept as a best run here too, so that
+  // the library's record of it has its run.
+  hop::RoundKeeper keeper(recorder, hop::WriteBestRun, &recorder);
+  hop::Program program(keeper);
   program.Shell.ProgramDir = hop::ProgramFolder();
   program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
   hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
@@ -69,14 +72,17 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   options.CommandLine = commandLine;
   options.SeedGiven = true;
   options.Seed = platform.TimeOfDaySeed();
-  options.Observer = &recorder;
+  options.Observer = &keeper;
   std::string error;
   if (!recorder.Begin(commandLine, hop::SettingsPath(program), options.Seed, error)) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
   hop::Main(program, options);
-  recorder.Finish();
+  if (!recorder.Finish(error)) {
+    std::cerr << "hopscape: " << error << '\n';
+    return 1;
+  }
   return 0;
 }
 
@@ -152,7 +158,20 @@ int main(int argc, char** argv) {
   if (hop::Main(program, options) == hop::RunEnd::AnotherCopyRunning) {
     // One copy runs at a time: the running one opens this one's game.
     const std::string game = hop::HandedOverGame(commandLine);
-    if (!game.empty()) hop::HandOver(hop::LockFile(program), game);
+    if (!game.empty() && !hop::HandOver(hop::LockFile(program), game)) {
+      // Not dropped in silence: the player sees why the game did not open.
+      const std::string folder = hop::HandoffProblem(hop::LockFile(program));
+      std::string text =
+          hop::Translate(program, "Hopscape はもう動いていますが、ゲームを渡せませんでした:") +
+          "\n" + game;
+      if (!folder.empty()) {
+        text += "\n" + hop::Translate(program, "ほかのユーザーが作ったフォルダがあります:") + " " +
+                folder;
+      }
+      std::cerr << "hopscape: " << text << '\n';
+      platform->MessageBox(hop::MessageIcon::Warning, hop::Translate(program, "エラー"), text);
+      return 1;
+    }
   }
   return 0;
 }

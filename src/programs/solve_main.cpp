@@ -6,6 +6,7 @@
 
 #include "platform/console.h"
 #include "platform/instance.h"
+#include "platform/stop_signal.h"
 #include "solve/command.h"
 #include "solve/solve_options.h"
 
@@ -40,5 +41,14 @@ int main(int argc, char** argv) {
   command.Base.ProgramDir = hop::ProgramFolder();
   std::string error;
   if (!hop::ParseSolveArgs(args, command, error)) return Usage(error);
-  return hop::RunSolveCommand(command);
+  // Before any thread starts: a signal then stops the searches, and the
+  // temporary folders go with the solve that made them.
+  hop::StopSignals signals;
+  command.Base.Interrupt = &signals.Flag();
+  const int status = hop::RunSolveCommand(command);
+  if (signals.Signal() != 0) {
+    std::cerr << "hopscape-solve: interrupted\n";
+    return 128 + signals.Signal();
+  }
+  return status;
 }

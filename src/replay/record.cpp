@@ -1,9 +1,9 @@
 #include "replay/record.h"
 
-#include <iterator>
-
+#include "core/limits.h"
 #include "core/paths.h"
 #include "core/virtual_keys.h"
+#include "platform/files.h"
 #include "replay/round_start.h"
 #include "services/script.h"
 #include "shell/comfort.h"
@@ -47,9 +47,8 @@ bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& setti
     if (!FileSha256(gamePath, header.GameSha256, why)) header.GameSha256 = "unreadable";
   }
   header.Seed = seed;
-  std::ifstream settings(PathOf(settingsFile), std::ios::binary);
-  if (settings) {
-    std::string text((std::istreambuf_iterator<char>(settings)), std::istreambuf_iterator<char>());
+  std::string text;
+  if (ReadFileUpTo(settingsFile, MaxSettingsFileBytes, text)) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     // The record is one line of the replay. The reader takes a line end
     // inside it as a field separator, as it does a comma, so that is what
@@ -62,19 +61,21 @@ bool ReplayRecorder::Begin(const std::string& gamePath, const std::string& setti
     header.HasSettings = true;
     header.SettingsRecord = record;
   }
-  out_.open(file_, std::ios::binary | std::ios::trunc);
+  out_.open(PathOf(file_), std::ios::binary | std::ios::trunc);
   if (!out_) return error = "cannot write " + file_, false;
   out_ << ReplayHeader(header);
   out_.flush();
   return static_cast<bool>(out_) || (error = "cannot write " + file_, false);
 }
 
-void ReplayRecorder::Finish() {
+bool ReplayRecorder::Finish(std::string& error) {
   if (lastPass_ > 0 && lastPass_ % ReplayCheckPeriod != 0) {
     out_ << "check " << lastPass_ << ' ' << lastDigest_ << '\n';
   }
   out_ << "end " << lastPass_ << '\n';
-  out_.flush();
+  out_.close();
+  if (!out_) return error = "cannot write " + file_, false;
+  return true;
 }
 
 void ReplayRecorder::Event(const std::string& what) { out_ << pass_ << ' ' << what << '\n'; }
@@ -135,7 +136,7 @@ std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::str
                                         const std::string& pattern, const std::string& initialDir,
                                         const std::string& unavailableText) {
   std::string answer = Inner().AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
-  out_ << "dialog " << (answer.empty() ? "cancel" : answer) << '\n';
+  out_ << ReplayValueLine("dialog", answer.empty() ? "cancel" : answer);
   return answer;
 }
 

@@ -36,8 +36,9 @@ class ReplayRecorder : public PlatformRelay, public FrameObserver {
   // cannot be written.
   bool Begin(const std::string& gamePath, const std::string& settingsFile, uint64_t seed,
              std::string& error);
-  // The last check and the end line, after the run.
-  void Finish();
+  // The last check and the end line, after the run; false with `error`
+  // when the file could not be written whole.
+  bool Finish(std::string& error);
 
   void BeforePass(Program& p, int64_t pass) override;
   void AfterPass(Program& p, int64_t pass) override;

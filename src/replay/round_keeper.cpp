@@ -6,12 +6,11 @@
 #include "services/script.h"
 #include "services/state_fields.h"
 #include "shell/comfort.h"
+#include "shell/library.h"
 
 namespace hop {
 
 namespace {
-
-constexpr size_t LargestSave = size_t{1} << 20;
 
 bool MenuMode(GameMode m) {
   return m == GameMode::Title || m == GameMode::ClearShown || m == GameMode::TimeUpShown ||
@@ -59,7 +58,7 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
     round_.Resumed = p.Shell.RoundResumed;
     if (round_.Resumed) {
       // The save as the round read it: a resumed round starts from it.
-      round_.Start.HasSave = ReadFileUpTo(SaveFilePath(p), LargestSave, round_.Start.Save);
+      round_.Start.HasSave = ReadFileUpTo(SaveFilePath(p), MaxSaveFileBytes, round_.Start.Save);
       round_.Spoilt = !round_.Start.HasSave;
     }
     round_.Keys = BoundKeyCodes(p.Config);
@@ -79,7 +78,10 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
     if (round_.Passes % ReplayCheckPeriod == 0 || ended) {
       round_.Checks.emplace_back(round_.Passes, StateDigest(p, frameSeen_));
     }
-    if (p.Library.BestRunDue && !round_.Spoilt && writer_ && writer_(p, round_)) written_++;
+    if (p.Library.BestRunDue && !round_.Spoilt && writer_ && writer_(p, round_)) {
+      written_++;
+      KeepBestRecord(p);
+    }
     if (ended) round_.Active = false;
   }
   if (next_) next_->AfterPass(p, pass);

@@ -20,10 +20,13 @@ namespace {
 constexpr uint32_t ExitWaitMillis = 500;
 
 // Characters as the title's width rule counts them: UTF-16 units, so a
-// character outside the basic plane counts twice.
+// character outside the basic plane counts twice. Counting stops where any
+// larger count overflows the rule's 16-bit position just the same: a title
+// of megabytes costs no more a frame than one of a line.
 long long TitleLength(const std::string& utf8) {
+  constexpr long long Overflowing = (120 + 32768) / 12 + 1;
   long long n = 0;
-  for (size_t i = 0; i < utf8.size();) {
+  for (size_t i = 0; i < utf8.size() && n < Overflowing;) {
     std::optional<char32_t> cp = NextCodePoint(utf8, i);
     if (!cp) {
       ++i;  // not reached: the title was decoded

@@ -2,50 +2,13 @@
 
 #include <sstream>
 
+#include "core/clip_text.h"
 #include "core/whole_number.h"
+#include "services/line_escape.h"
 
 namespace hop {
 
 namespace {
-
-// Values are one line each: a backslash, a line break or a carriage return
-// in a path or a title is written as an escape.
-std::string Escape(const std::string& v) {
-  std::string out;
-  for (char c : v) {
-    if (c == '\\') {
-      out += "\\\\";
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
-bool Unescape(const std::string& v, std::string& out) {
-  out.clear();
-  for (size_t i = 0; i < v.size(); ++i) {
-    if (v[i] != '\\') {
-      out += v[i];
-      continue;
-    }
-    if (++i == v.size()) return false;
-    if (v[i] == '\\') {
-      out += '\\';
-    } else if (v[i] == 'n') {
-      out += '\n';
-    } else if (v[i] == 'r') {
-      out += '\r';
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
 
 bool IsHexDigest(const std::string& v) {
   if (v.size() != 64) return false;
@@ -76,8 +39,12 @@ bool ReadField(const std::string& key, const std::string& value, LibraryEntry& g
   };
   if (key == "path" || key == "title") {
     std::string text;
-    if (!Unescape(value, text)) return bad("bad escape");
-    (key == "path" ? g.Path : g.Title) = text;
+    if (!UnescapeLine(value, text)) return bad("bad escape");
+    if (key == "path") {
+      g.Path = text;
+    } else {
+      g.Title = ClipBytes(text, MaxLibraryTitleBytes);
+    }
     return true;
   }
   if (key == "sha256") {
@@ -118,8 +85,8 @@ std::string LibraryText(const std::vector<LibraryEntry>& games) {
   std::string s = std::string(LibraryHeader) + " " + std::to_string(LibraryVersion) + "\n";
   for (const LibraryEntry& g : games) {
     s += "game\n";
-    s += "path=" + Escape(g.Path) + "\n";
-    s += "title=" + Escape(g.Title) + "\n";
+    s += "path=" + EscapeLine(g.Path) + "\n";
+    s += "title=" + EscapeLine(g.Title) + "\n";
     s += "sha256=" + g.Sha256 + "\n";
     s += "played=" + std::to_string(g.LastPlayed) + "\n";
     for (const CountField& f : CountFields) {

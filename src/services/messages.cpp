@@ -1,10 +1,9 @@
 #include "services/messages.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
-#include "core/paths.h"
+#include "core/limits.h"
+#include "platform/files.h"
 #include "platform/system.h"
 
 namespace hop {
@@ -24,9 +23,8 @@ std::string MachineLanguage() { return ChooseLanguage(EnvironmentVariable, Syste
 
 std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path) {
   std::unordered_map<std::string, std::string> out;
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return out;
-  const std::string mo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string mo;
+  if (!ReadFileUpTo(path, MaxCatalogueBytes, mo)) return out;
   // A catalogue is written in the byte order of the machine that compiled it;
   // the magic number tells which.
   auto word = [&](size_t at, bool swapped) -> uint64_t {

@@ -6,13 +6,12 @@
 #include <cinttypes>
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "core/paths.h"
 #include "core/whole_number.h"
 #include "platform/digest.h"
+#include "platform/files.h"
+#include "services/line_escape.h"
 #include "services/script.h"
 
 namespace hop {
@@ -205,6 +204,13 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
     size_t space = line.find(' ');
     std::string word = line.substr(0, space);
     std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    // A value from outside that holds a line break comes escaped.
+    if (word == "game-escaped" || word == "settings-escaped" || word == "dialog-escaped") {
+      std::string value;
+      if (!UnescapeLine(rest, value)) return bad("a bad escape in '" + word + "'");
+      word.resize(word.size() - std::string_view("-escaped").size());
+      rest = std::move(value);
+    }
     int64_t n = 0;
     if (word == "game") {
       r.GamePath = rest;
@@ -281,9 +287,13 @@ bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
 }
 
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return error = "cannot read " + path, false;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text;
+  uint64_t size = 0;
+  const FileRead read = ReadFileBounded(path, MaxReplayFileBytes, text, &size);
+  if (read != FileRead::Read) {
+    error = "the replay " + path + " " + FileReadProblem(read, size, MaxReplayFileBytes);
+    return false;
+  }
   if (!ParseReplay(text, replay, error)) {
     error = path + ": " + error;
     return false;
@@ -291,12 +301,17 @@ bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& er
   return true;
 }
 
+std::string ReplayValueLine(const std::string& word, const std::string& value) {
+  if (!BreaksLine(value)) return word + " " + value + "\n";
+  return word + "-escaped " + EscapeLine(value) + "\n";
+}
+
 std::string ReplayHeader(const ReplayData& r) {
   std::string s = std::string(FormatWord) + " " + std::to_string(r.Version == 2 ? 2 : 1) + "\n";
-  s += "game " + r.GamePath + "\n";
+  s += ReplayValueLine("game", r.GamePath);
   s += "game-sha256 " + r.GameSha256 + "\n";
   if (r.Version != 2) s += "seed " + std::to_string(r.Seed) + "\n";
-  s += "settings " + (r.HasSettings ? r.SettingsRecord : std::string("none")) + "\n";
+  s += ReplayValueLine("settings", r.HasSettings ? r.SettingsRecord : std::string("none"));
   if (r.Version != 2) return s;
   const ReplayRoundStart& st = r.Round;
   s += "speed " + std::to_string(r.SpeedPercent) + "\n";
@@ -318,7 +333,7 @@ std::string ReplayHeader(const ReplayData& r) {
 
 std::string ReplayText(const ReplayData& r) {
   std::string s = ReplayHeader(r);
-  for (const std::string& answer : r.DialogAnswers) s += "dialog " + answer + "\n";
+  for (const std::string& answer : r.DialogAnswers) s += ReplayValueLine("dialog", answer);
   // Events and checks in pass order; a check comes after its pass's events.
   size_t c = 0;
   auto passOf = [](const std::string& line) {
@@ -339,10 +354,14 @@ std::string ReplayText(const ReplayData& r) {
 }
 
 bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return error = "cannot read " + path, false;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return error = "cannot read " + path, false;
+  // No game file is larger than the loader takes.
+  std::string bytes;
+  uint64_t size = 0;
+  const FileRead read = ReadFileBounded(path, MaxGameFileBytes, bytes, &size);
+  if (read != FileRead::Read) {
+    error = "the game file " + path + " " + FileReadProblem(read, size, MaxGameFileBytes);
+    return false;
+  }
   hex = Sha256Hex(bytes);
   return true;
 }

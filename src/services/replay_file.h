@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/program.h"
 #include "core/script_event.h"
 #include "services/state_fields.h"
@@ -27,7 +28,7 @@ constexpr int64_t MaxReplayPass = 4'000'000;
 // Restoring the generator draws this many numbers at most (about a second).
 constexpr uint64_t MaxReplayDraws = 100'000'000;
 // The largest save file a replay may carry, as the save reader's own limit.
-constexpr size_t MaxReplaySaveBytes = size_t{1} << 20;
+constexpr size_t MaxReplaySaveBytes = MaxSaveFileBytes;
 
 struct ReplayCheck {
   int64_t Pass = 0;
@@ -74,6 +75,11 @@ bool ParseReplay(const std::string& text, ReplayData& replay, std::string& error
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error);
 // The whole file for `replay`.
 std::string ReplayText(const ReplayData& replay);
+
+// One line of a value taken from outside (a path, the settings record, a
+// dialog answer): "WORD VALUE", or "WORD-escaped VALUE" with the library's
+// escapes when the value holds a line break.
+std::string ReplayValueLine(const std::string& word, const std::string& value);
 
 // The header lines (format, game, digest, seed or round start, settings,
 // speed), line ends included; `replay.Version` picks the format.

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
-#include "core/paths.h"
+#include "core/limits.h"
 #include "core/whole_number.h"
 #include "game/loader.h"
 #include "platform/files.h"
@@ -133,11 +131,9 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
 
 void LoadComforts(Program& p) {
   ComfortChoices c;
-  std::ifstream in(PathOf(ComfortPath(p)), std::ios::binary);
-  if (in) {
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ReadComfortRecord(text, c);
-  }
+  std::string text;
+  // A larger file, or anything but a file, is not read: the defaults stand.
+  if (ReadFileUpTo(ComfortPath(p), MaxComfortFileBytes, text)) ReadComfortRecord(text, c);
   p.Sys.SetComforts(c);
   p.Comfort.Saved = p.Sys.Comforts();
   p.Comfort.SpeedPercent = p.Comfort.Saved.SpeedPercent;

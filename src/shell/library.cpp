@@ -3,10 +3,15 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 
+#include "core/clip_text.h"
+#include "core/limits.h"
 #include "core/paths.h"
 #include "platform/digest.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
 #include "services/layout.h"
 #include "services/library_file.h"
 
@@ -15,11 +20,6 @@ namespace hop {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A library holds paths and counts only; anything larger is not one.
-constexpr size_t LargestLibraryFile = 16u << 20;
-// As the loader's limit: no game file is larger.
-constexpr size_t LargestGameFile = 64u << 20;
 
 int64_t Now() {
   using namespace std::chrono;
@@ -39,12 +39,13 @@ void ReadLibrary(Program& p) {
   std::error_code ec;
   if (!fs::exists(PathOf(path), ec) && !ec) return;  // none yet: an empty library
   std::string text, why;
-  if (!ReadFileUpTo(path, LargestLibraryFile, text) ||
+  if (!ReadFileUpTo(path, MaxLibraryFileBytes, text) ||
       ReadLibraryText(text, l.Games, why) != LibraryRead::Read) {
     // Kept as it is for a newer program or for repair; this run writes nothing.
     l.Refused = true;
     l.Games.clear();
   }
+  if (l.Games.size() > MaxLibraryGames) l.Games.resize(MaxLibraryGames);
 }
 
 void WriteLibrary(Program& p) {
@@ -87,14 +88,20 @@ bool RememberLoadedGame(Program& p) {
   const std::string path = AbsolutePath(p.Game.GamePath);
   if (path == l.Current) return false;
   l.Current = path;
+  // A path no file can have is not remembered.
+  if (path.size() > MaxLibraryPathBytes) return false;
   std::string bytes;
-  if (!ReadFileUpTo(path, LargestGameFile, bytes)) return false;
+  if (!ReadFileUpTo(path, MaxGameFileBytes, bytes)) return false;
   LibraryEntry& e = Touch(l, path);
-  e.Title = p.Game.GameTitle;
+  e.Title = ClipBytes(p.Game.GameTitle, MaxLibraryTitleBytes);
   e.Sha256 = Sha256Hex(bytes);
   e.LastPlayed = Now();
-  std::error_code ec;
-  l.ThumbnailDue = !fs::exists(PathOf(ThumbnailPath(p, e.Sha256)), ec);
+  // The least recently played beyond the bound are forgotten.
+  if (l.Games.size() > MaxLibraryGames) l.Games.resize(MaxLibraryGames);
+  // A thumbnail that cannot be shown (a crash or a full disk cut it short)
+  // is drawn again.
+  Surface shown;
+  l.ThumbnailDue = !LoadThumbnail(p, ThumbnailPath(p, e.Sha256), shown);
   return true;
 }
 
@@ -140,9 +147,9 @@ bool CountRounds(Program& p) {
       const bool beaten = r.BestTimeLeft < 0 || (r.BestAssisted && !assisted) ||
                           (r.BestAssisted == assisted && left > r.BestTimeLeft);
       if (beaten) {
-        r.BestTimeLeft = left;
-        r.BestAssisted = assisted;
         l.BestRunDue = true;
+        l.DueTimeLeft = left;
+        l.DueAssisted = assisted;
       }
       return true;
     }
@@ -163,6 +170,26 @@ std::string LibraryPath(const Program& p) { return LibraryFolder(p) + "/" + Libr
 
 std::string ThumbnailPath(const Program& p, const std::string& sha256) {
   return LibraryFolder(p) + "/" + sha256 + ".png";
+}
+
+bool LoadThumbnail(Program& p, const std::string& path, Surface& out) {
+  // The header is checked before anything is decoded: a file of a few
+  // kilobytes may say it is a picture of a gigabyte.
+  std::string bytes;
+  if (!ReadFileUpTo(path, MaxThumbnailFileBytes, bytes)) return false;
+  std::istringstream head(bytes);
+  const std::optional<PictureHeader> h = ReadPictureHeader(head);
+  if (!h || h->Format != PictureFormat::Png || h->W < 1 || h->H < 1 || h->W > MaxThumbnailSide ||
+      h->H > MaxThumbnailSide) {
+    return false;
+  }
+  std::string error;
+  Surface t;
+  if (p.Sys.LoadPicture(path, t, error) != PictureLoad::Loaded || t.W != h->W || t.H != h->H) {
+    return false;
+  }
+  out = std::move(t);
+  return true;
 }
 
 Surface ThumbnailOf(const Surface& screen) {
@@ -199,6 +226,16 @@ void LibraryPass(Program& p, bool stepRan) {
   if (l.ThumbnailDue && stepRan && p.Shell.Mode == GameMode::Title) KeepThumbnail(p);
   changed = CountRounds(p) || changed;
   if (changed) WriteLibrary(p);
+}
+
+void KeepBestRecord(Program& p) {
+  LibraryState& l = p.Library;
+  LibraryEntry* e = CurrentEntry(l);
+  if (!l.BestRunDue || !e) return;
+  l.BestRunDue = false;
+  e->Records.BestTimeLeft = l.DueTimeLeft;
+  e->Records.BestAssisted = l.DueAssisted;
+  WriteLibrary(p);
 }
 
 void ForgetGame(Program& p, size_t index) {

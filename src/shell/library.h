@@ -19,6 +19,11 @@ std::string LibraryPath(const Program& p);
 // from the game file makes up the name.
 std::string ThumbnailPath(const Program& p, const std::string& sha256);
 
+// Loads a game's thumbnail when the file is one: a PNG whose header gives a
+// size within MaxThumbnailSide, decoded whole. False for anything else,
+// which is never decoded.
+bool LoadThumbnail(Program& p, const std::string& path, Surface& out);
+
 // The title picture scaled down: each pixel the mean of a square of
 // ThumbnailScale x ThumbnailScale.
 Surface ThumbnailOf(const Surface& screen);
@@ -28,6 +33,11 @@ Surface ThumbnailOf(const Surface& screen);
 // takes its thumbnail, counts rounds begun and ended, and writes the file
 // when anything changed.
 void LibraryPass(Program& p, bool stepRan);
+
+// The clear that beat the record (Library.BestRunDue) becomes the record's
+// best, and the file is written: called once its best run is in place, so
+// that the record never claims a run the library does not hold.
+void KeepBestRecord(Program& p);
 
 // Forgets game `index` (its thumbnail stays for another game of the same
 // bytes) and writes the file.

@@ -80,11 +80,14 @@ void Draw(Program& p) {
     DrawText(p, 8, Top, Size, grey, Translate(p, "まだゲームがありません"));
   }
   const int count = static_cast<int>(l.Games.size());
-  const int first = std::clamp(l.Row - VisibleRows + 1, 0, std::max(0, count - VisibleRows));
-  for (int i = first; i < count && i < first + VisibleRows; ++i) {
+  // The games of this run stand below the notice of a library not read.
+  const int top = l.Refused ? Top + 12 : Top;
+  const int rows = l.Refused ? VisibleRows - 1 : VisibleRows;
+  const int first = std::clamp(l.Row - rows + 1, 0, std::max(0, count - rows));
+  for (int i = first; i < count && i < first + rows; ++i) {
     const auto at = static_cast<size_t>(i);
     const LibraryEntry& e = l.Games[at];
-    const int y = Top + (i - first) * Pitch;
+    const int y = top + (i - first) * Pitch;
     if (i == l.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
     if (at < l.Thumbnails.size()) {
       const Surface& thumb = l.Thumbnails[at];
@@ -99,7 +102,7 @@ void Draw(Program& p) {
     }
   }
   if (l.Row >= 0 && l.Row < count) {
-    DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], Top + VisibleRows * Pitch + 2);
+    DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], top + rows * Pitch + 2);
   }
   if (p.Library.CanWatch && !BestRunOf(p).empty())
     DrawText(p, 8, 200, Size, grey, Translate(p, "W: 最高記録を見る"));
@@ -113,12 +116,7 @@ void LookAtGames(Program& p) {
   for (size_t i = 0; i < l.Games.size(); ++i) {
     std::error_code ec;
     l.Missing[i] = !std::filesystem::is_regular_file(PathOf(l.Games[i].Path), ec);
-    std::string error;
-    Surface t;
-    if (p.Sys.LoadPicture(ThumbnailPath(p, l.Games[i].Sha256), t, error) == PictureLoad::Loaded &&
-        t.W <= 64 && t.H <= 64) {
-      l.Thumbnails[i] = std::move(t);
-    }
+    LoadThumbnail(p, ThumbnailPath(p, l.Games[i].Sha256), l.Thumbnails[i]);
   }
 }
 

@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <string>
 
+#include "core/limits.h"
 #include "core/program.h"
 
 namespace hop {
 
 std::string SettingsPath(const Program& p);
-// A larger file is not read, as if it could not be opened.
-constexpr size_t MaxSettingsFileBytes = size_t{1} << 20;
+// A file larger than MaxSettingsFileBytes is not read, as if it could not
+// be opened.
 // Fills p.Config from the file; false when the file could not be opened.
 bool ReadSettings(Program& p);
 // Reads a record's text into `c`: the fields present replace their settings,

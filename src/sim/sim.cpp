@@ -1,12 +1,14 @@
 #include "sim/sim.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
+#include "core/limits.h"
 #include "core/paths.h"
 #include "game/game_file.h"
 #include "game/loader.h"
+#include "platform/files.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/best_run.h"
@@ -42,6 +44,14 @@ class SimObserver : public FrameObserver {
 
   // Why a replay's round could not start; empty when it did.
   const std::string& RoundError() const { return roundError_; }
+  // What could not be written (the trace, a screenshot); empty when all was.
+  std::string WriteError() {
+    if (!options_.TraceFile.empty() && writeError_.empty()) {
+      trace_.close();
+      if (!trace_) writeError_ = "cannot write the trace " + options_.TraceFile;
+    }
+    return writeError_;
+  }
 
   void BeforePass(Program& p, int64_t pass) override {
     if (pass == 1 && options_.SpeedPercent > 0) {
@@ -59,7 +69,11 @@ class SimObserver : public FrameObserver {
     if (trace_.is_open()) trace_ << TraceLine(p, pass, frameSeen_) << '\n';
     auto shots = options_.Screenshots.find(pass);
     if (shots != options_.Screenshots.end()) {
-      for (const std::string& file : shots->second) SavePng(file, p.Gfx.ScreenBuffer);
+      for (const std::string& file : shots->second) {
+        if (!SavePng(file, p.Gfx.ScreenBuffer) && writeError_.empty()) {
+          writeError_ = "cannot write the screenshot " + file;
+        }
+      }
     }
     if (checker_) checker_->AfterPass(p, pass, frameSeen_);
     if (options_.AfterEachPass) options_.AfterEachPass(p, pass);
@@ -85,12 +99,22 @@ class SimObserver : public FrameObserver {
   SimResult* result_;
   const ReplayData* round_;  // a version-2 replay, which starts at its round
   std::string roundError_;
+  std::string writeError_;
   std::ofstream trace_;
   int32_t frameSeen_ = 0;
 };
 
 const char* IconName(MessageIcon icon) {
   return icon == MessageIcon::Information ? "information" : "warning";
+}
+
+// Writes a log file whole; false when it could not be written.
+bool WriteLog(const std::string& path, const std::function<void(std::ostream&)>& lines) {
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  lines(out);
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -107,6 +131,12 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
       return 2;
     }
     return 0;
+  }
+  std::error_code ec;
+  // A program folder that is not there is a mistake, not one to make.
+  if (o.ProgramDirGiven && !std::filesystem::is_directory(PathOf(o.ProgramDir), ec)) {
+    error = "--program-dir " + o.ProgramDir + ": no such folder";
+    return 2;
   }
   std::vector<ScriptEvent> events;
   ReplayData replay;
@@ -136,20 +166,29 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
   }
   ReplayChecker checker(replay);
   if (!o.InputFile.empty()) {
-    std::ifstream in(PathOf(o.InputFile), std::ios::binary);
-    if (!in) {
-      error = "cannot read input script " + o.InputFile;
+    std::string text;
+    uint64_t size = 0;
+    const FileRead read = ReadFileBounded(o.InputFile, MaxScriptFileBytes, text, &size);
+    if (read != FileRead::Read) {
+      error =
+          "the input script " + o.InputFile + " " + FileReadProblem(read, size, MaxScriptFileBytes);
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    if (!ParseScript(text.str(), events, error)) {
+    if (!ParseScript(text, events, error)) {
       error = o.InputFile + ": " + error;
       return 2;
     }
   }
+  // Every file asked for is written, or the run is not begun.
+  if (!o.TraceFile.empty()) {
+    std::ofstream probe(PathOf(o.TraceFile), std::ios::binary | std::ios::app);
+    if (!probe) {
+      error = "cannot write the trace " + o.TraceFile;
+      return 2;
+    }
+  }
   HeadlessPlatform platform;
-  std::string roundError;
+  std::string roundError, writeError;
   for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
   platform.SetPicturesFolder(o.PicturesDir);
   {
@@ -175,22 +214,30 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
     run.Observer = &watching;
     Main(p, run);
     roundError = observer.RoundError();
+    writeError = observer.WriteError();
   }
-  if (!o.MediaLogFile.empty()) {
-    std::ofstream out(PathOf(o.MediaLogFile), std::ios::binary | std::ios::trunc);
-    for (const LoggedMedia& m : platform.MediaLog) out << m.Pass << '\t' << m.Command << '\n';
+  if (!o.MediaLogFile.empty() && !WriteLog(o.MediaLogFile, [&](std::ostream& out) {
+        for (const LoggedMedia& m : platform.MediaLog) out << m.Pass << '\t' << m.Command << '\n';
+      })) {
+    writeError = "cannot write the media log " + o.MediaLogFile;
   }
-  if (!o.MessagesFile.empty()) {
-    std::ofstream out(PathOf(o.MessagesFile), std::ios::binary | std::ios::trunc);
-    for (const LoggedMessage& m : platform.Messages) {
-      out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
-    }
+  if (!o.MessagesFile.empty() && !WriteLog(o.MessagesFile, [&](std::ostream& out) {
+        for (const LoggedMessage& m : platform.Messages) {
+          out << m.Pass << '\t' << IconName(m.Icon) << '\t' << m.Title << '\t' << m.Text << '\n';
+        }
+      })) {
+    writeError = "cannot write the messages " + o.MessagesFile;
   }
-  if (!o.NoticesFile.empty()) {
-    std::ofstream out(PathOf(o.NoticesFile), std::ios::binary | std::ios::trunc);
-    for (size_t i = 0; i < platform.Notices.size(); ++i) {
-      out << platform.NoticePasses[i] << '\t' << platform.Notices[i] << '\n';
-    }
+  if (!o.NoticesFile.empty() && !WriteLog(o.NoticesFile, [&](std::ostream& out) {
+        for (size_t i = 0; i < platform.Notices.size(); ++i) {
+          out << platform.NoticePasses[i] << '\t' << platform.Notices[i] << '\n';
+        }
+      })) {
+    writeError = "cannot write the notices " + o.NoticesFile;
+  }
+  if (!writeError.empty()) {
+    error = writeError;
+    return 2;
   }
   if (!o.ReplayFile.empty()) {
     if (!roundError.empty()) {

@@ -65,7 +65,8 @@ bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defau
 
 // Runs the program. Returns the exit status: 0 after a run (a replay: in
 // sync to its end), 2 with `error` when the script or replay cannot be read
-// or the replay's game differs, 3 with `error` when a replay diverged.
+// or the replay's game differs, or a file asked for (trace, screenshot, log) cannot be
+// written; 3 with `error` when a replay diverged.
 int RunSim(const SimOptions& options, std::string& error, SimResult* result = nullptr);
 
 }  // namespace hop

@@ -5,13 +5,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "core/paths.h"
+#include "platform/files.h"
 #include "solve/json_report.h"
 
 namespace hop {
@@ -48,6 +48,16 @@ void SolveJob(const SolveCommand& c, Job& job) {
   o.GamePath = job.Game;
   o.MapFile = job.Map;
   if (c.Json) o.Measure = true;
+  if (o.Interrupt && o.Interrupt->load()) {
+    // Asked to end: the games not begun are not begun.
+    job.Result.Outcome = SolveOutcome::BudgetSpent;
+    job.Result.Limit = SearchLimit::Stopped;
+    job.Result.Message = "interrupted";
+    job.Status = 3;
+    job.Map.clear();
+    job.Replay.clear();
+    return;
+  }
   // The folders named for several games' files are made as they are needed.
   std::error_code ec;
   auto makeFolder = [&](const std::string& file) {
@@ -56,14 +66,21 @@ void SolveJob(const SolveCommand& c, Job& job) {
   if (!job.Map.empty()) makeFolder(job.Map);
   job.Result = Solve(o);
   job.Status = ExitStatusOf(job.Result.Outcome);
+  // A map asked for and drawn but not written is a failure of its own.
+  if (!job.Map.empty() && !job.Result.MapWritten && !job.Result.MapNote.empty()) {
+    job.WriteError = job.Result.MapNote;
+    job.Status = 2;
+  }
   if (!job.Result.MapWritten) job.Map.clear();
   if (job.Result.Outcome == SolveOutcome::Cleared && !job.Replay.empty()) {
     makeFolder(job.Replay);
-    std::ofstream out(PathOf(job.Replay), std::ios::binary | std::ios::trunc);
-    out << ReplayText(job.Result.Replay);
-    if (!out) {
-      job.WriteError = "cannot write " + job.Replay;
+    try {
+      ReplaceFileAtomically(job.Replay, ReplayText(job.Result.Replay));
+    } catch (const std::exception& e) {
+      job.WriteError = (job.WriteError.empty() ? "" : job.WriteError + "; ") + "cannot write " +
+                       job.Replay + ": " + e.what();
       job.Status = 2;
+      job.Replay.clear();
     }
   } else {
     job.Replay.clear();
@@ -289,8 +306,6 @@ int RunSolveCommand(const SolveCommand& c) {
   const SolveResult& r = job.Result;
   if (r.Outcome == SolveOutcome::LoadFailed) {
     std::cerr << "hopscape-solve: " << job.Game << ": " << r.Message << '\n';
-  } else if (!c.Map.empty() && !r.MapWritten) {
-    std::cerr << "hopscape-solve: " << r.MapNote << '\n';
   }
   if (!job.WriteError.empty()) std::cerr << "hopscape-solve: " << job.WriteError << '\n';
   if (c.Json) {

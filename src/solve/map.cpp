@@ -152,8 +152,9 @@ void DrawLegend(Canvas& c, const MapSize& size, const SolveResult& r) {
 
 }  // namespace
 
-MapSize MapSizeFor(int cols, int rows) {
+MapSize MapSizeFor(int cols, int rows, int64_t maxPixels) {
   MapSize m;
+  maxPixels = std::min(maxPixels, MaxPicturePixels);
   for (int k = 1;; ++k) {
     m.Divisor = k;
     m.LevelW = static_cast<int>(int64_t{cols} * 32 / k);
@@ -161,16 +162,24 @@ MapSize MapSizeFor(int cols, int rows) {
         std::min<int64_t>(int64_t{rows} * 32 / k, std::numeric_limits<int32_t>::max() / 2));
     m.W = std::max(m.LevelW, LegendMinW);
     m.H = m.LevelH + LegendH;
-    if (m.W <= MaxPictureSide && m.H <= MaxPictureSide && int64_t{m.W} * m.H <= MaxPicturePixels) {
+    if (m.W <= MaxPictureSide && m.H <= MaxPictureSide && int64_t{m.W} * m.H <= maxPixels) {
       return m;
     }
+    if (m.LevelW <= 1 && m.LevelH <= 1) return MapSize{0, 0, 0, 0, 0};
   }
 }
 
 bool DrawSolveMap(const Program& level, const SolveResult& r, const std::string& file,
-                  std::string& note) {
+                  size_t maxBytes, std::string& note, size_t& bytes) {
   const LevelFacts& f = r.Level;
-  const MapSize size = MapSizeFor(f.Cols, f.Rows);
+  const MapSize size =
+      MapSizeFor(f.Cols, f.Rows, static_cast<int64_t>(maxBytes / MapBytesPerPixel));
+  bytes = 0;
+  if (size.Divisor == 0) {
+    note = "map: not drawn: the memory limit leaves no room for it";
+    return false;
+  }
+  bytes = static_cast<size_t>(size.W) * static_cast<size_t>(size.H) * MapBytesPerPixel;
   Canvas c(size);
   DrawLevel(level, size.Divisor, c.S());
   const Colour tint = f.ReachCut ? map_colour::NotReachedYet : map_colour::NeverReached;
@@ -214,7 +223,11 @@ bool DrawSolveMap(const Program& level, const SolveResult& r, const std::string&
   note = "map: " + file + " (" + std::to_string(size.W) + " x " + std::to_string(size.H) +
          (size.Divisor == 1 ? ", full size)"
                             : ", drawn at 1/" + std::to_string(size.Divisor) +
-                                  " size: the level is too large for one picture at full size)");
+                                  (size.Divisor == MapSizeFor(f.Cols, f.Rows).Divisor
+                                       ? " size: the level is too large for one picture at full "
+                                         "size)"
+                                       : " size: the memory limit leaves no room for a larger "
+                                         "one)"));
   return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/limits.h"
 #include "core/program.h"
 #include "solve/solver.h"
 
@@ -31,12 +32,19 @@ struct MapSize {
   int W = 0, H = 0;  // the whole picture, legend included
   int LevelW = 0, LevelH = 0;
 };
-MapSize MapSizeFor(int cols, int rows);
+// The largest whole fraction of the level whose picture fits a picture's
+// limits and `maxPixels`; Divisor 0 when not even the legend does.
+MapSize MapSizeFor(int cols, int rows, int64_t maxPixels = MaxPicturePixels);
+
+// What drawing and writing the map takes a pixel: the picture, its copy
+// for the encoder, and the encoded file at worst.
+constexpr size_t MapBytesPerPixel = 4 + 3 + 3;
 
 // Draws the map of `level` (the loaded program: its tile sheet and level
-// view) with what `result` found, and writes it as a PNG. `note` says the
-// size and scale, or why it was not written.
+// view) with what `result` found, within `maxBytes`, and writes it as a
+// PNG. `note` says the size and scale, or why it was not written; `bytes`
+// gets what the drawing took.
 bool DrawSolveMap(const Program& level, const SolveResult& result, const std::string& file,
-                  std::string& note);
+                  size_t maxBytes, std::string& note, size_t& bytes);
 
 }  // namespace hop

@@ -70,7 +70,7 @@ NoClearProof::NoClearProof(RoundSearch& search) {
 }
 
 ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                           const std::atomic<bool>* stop) {
+                           const std::atomic<bool>* stop, const std::atomic<bool>* interrupt) {
   ProofRun r;
   if (!why_.empty()) {
     r.Why = why_;
@@ -78,6 +78,7 @@ ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBy
   }
   wide_->MaxBytes = maxBytes;
   wide_->Stop = stop;
+  wide_->Interrupt = interrupt;
   r.Run = wide_->Run(budgetSeconds, maxStates, true);
   r.Proven = r.Run.Exhausted && !r.Run.Found && r.Run.Failures == 0;
   wide_->Release();
@@ -85,10 +86,12 @@ ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBy
 }
 
 ProofRun NoClearProof::RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                                   const std::atomic<bool>* stop) {
+                                   const std::atomic<bool>* stop,
+                                   const std::atomic<bool>* interrupt) {
   ProofRun r;
   real_->MaxBytes = maxBytes;
   real_->Stop = stop;
+  real_->Interrupt = interrupt;
   r.Run = real_->RunByFrames(budgetSeconds, maxStates);
   r.Proven = r.Run.Exhausted;
   return r;

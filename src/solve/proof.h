@@ -27,11 +27,11 @@ class NoClearProof {
  public:
   explicit NoClearProof(RoundSearch& search);
   ProofRun Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-               const std::atomic<bool>* stop);
+               const std::atomic<bool>* stop, const std::atomic<bool>* interrupt = nullptr);
   // Every state of the real round, a frame at a time: proven when none
   // clears; else Run.Found, with a fastest clear's route. May run beside Run.
   ProofRun RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                       const std::atomic<bool>* stop);
+                       const std::atomic<bool>* stop, const std::atomic<bool>* interrupt = nullptr);
 
  private:
   std::shared_ptr<RoundSearch> wide_;

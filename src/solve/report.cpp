@@ -157,9 +157,10 @@ struct Reach {
   std::vector<uint8_t> Visited;
   bool Exhausted = false, Cleared = false;
   int64_t States = 0;
+  size_t PeakBytes = 0;
 };
-Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates,
-                     size_t maxBytes) {
+Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates, size_t maxBytes,
+                     const std::atomic<bool>* interrupt) {
   search.Restart();
   ProgramState alone = search.P;
   alone.Foes.BouncerLast = -1;
@@ -168,14 +169,16 @@ Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxState
   pass->Reaching = true;
   pass->Begin(alone);
   pass->MaxBytes = maxBytes;
+  pass->Interrupt = interrupt;
   const SearchRun run = pass->Run(budgetSeconds, maxStates, true);
-  return {pass->Visited, run.Exhausted, run.Found, run.States};
+  return {pass->Visited, run.Exhausted, run.Found, run.States, run.PeakBytes};
 }
 
 }  // namespace
 
-void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
-                  double budgetSeconds, int64_t maxStates, size_t maxBytes, LevelFacts& f) {
+size_t MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& route,
+                    double budgetSeconds, int64_t maxStates, size_t maxBytes,
+                    const std::atomic<bool>* interrupt, LevelFacts& f) {
   const GameDef& g = search.P.Game;
   f.Title = g.GameTitle;
   f.Cols = g.Cols();
@@ -186,7 +189,7 @@ void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& r
   bool goals = false;
   MapFacts(g, search.P.Gfx.TileSheet, f, goals);
   SoundWarnings(g, f.Warnings);
-  const Reach reach = ReachFromStart(search, budgetSeconds, maxStates, maxBytes);
+  const Reach reach = ReachFromStart(search, budgetSeconds, maxStates, maxBytes, interrupt);
   f.ReachCut = !reach.Exhausted;
   f.ReachStates = reach.States;
   // The route search and the route itself met the enemies, whose stomps may
@@ -209,6 +212,7 @@ void MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack& r
   }
   f.Unreached = UnreachedRanges(g, f.Reached);
   f.Enemies = FollowEnemies(search, PlayerSpace(g, f.Reached));
+  return reach.PeakBytes;
 }
 
 void FactLines(const LevelFacts& f, std::vector<std::string>& out) {

@@ -221,6 +221,13 @@ void RoundSearch::Insert(uint32_t n) {
   table_.Put(Find(StateOf(n), hash), hash, n);
 }
 
+size_t RoundSearch::PlaceGrowth(size_t step) const {
+  return (places_.size() + step * placeSize_ > places_.capacity() ? 2 * places_.capacity() : 0) +
+         (movedTo_.size() + step > movedTo_.capacity() ? 2 * movedTo_.capacity() * sizeof(uint32_t)
+                                                       : 0) +
+         (2 * (placeTable_.Used() + step) > placeTable_.Slots() ? 2 * placeTable_.Bytes() : 0);
+}
+
 size_t RoundSearch::Bytes(size_t queued) const {
   return nodes_.capacity() * sizeof(Node) + arena_.capacity() + table_.Bytes() +
          queued * sizeof(Queued) + places_.capacity() + placeTable_.Bytes() +
@@ -298,18 +305,20 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     if ((++expansions & 1023) == 0) {
       std::chrono::duration<double> spent = Clock::now() - start;
       if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-      if (Stop && Stop->load(std::memory_order_relaxed)) run.Limit = SearchLimit::Stopped;
+      if (StopAsked()) run.Limit = SearchLimit::Stopped;
     }
     if (run.States >= maxStates) run.Limit = SearchLimit::States;
     // The next node's growth must fit: a full vector takes twice its room
-    // beside the old before it lets the old go.
+    // beside the old before it lets the old go, and the node and its state
+    // fill their vectors together, so every vector that may grow counts.
     const size_t step = 2 * std::size(Actions);
     const size_t bytes = Bytes(open.Capacity());
-    const size_t growth = std::max(
-        {nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0,
-         arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0,
-         2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0,
-         open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0});
+    const size_t growth =
+        (nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0) +
+        (arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0) +
+        (2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0) +
+        (open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0) +
+        PlaceGrowth(step);
     run.PeakBytes = std::max(run.PeakBytes, bytes);
     if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;
     if (run.Limit != SearchLimit::None) {

@@ -93,8 +93,13 @@ class RoundSearch {
     std::vector<int16_t> Xs;  // sorted, distinct
   };
   std::vector<WalkerLine> StompLines;
-  size_t MaxBytes = SIZE_MAX;               // the visited set's and queue's bytes
-  const std::atomic<bool>* Stop = nullptr;  // another pass has the answer
+  size_t MaxBytes = SIZE_MAX;                    // the visited set's and queue's bytes
+  const std::atomic<bool>* Stop = nullptr;       // another pass has the answer
+  const std::atomic<bool>* Interrupt = nullptr;  // the process was asked to end
+  bool StopAsked() const {
+    return (Stop && Stop->load(std::memory_order_relaxed)) ||
+           (Interrupt && Interrupt->load(std::memory_order_relaxed));
+  }
 
   // Takes the program over at the round's first playing pass.
   void Begin(const ProgramState& from);
@@ -151,6 +156,9 @@ class RoundSearch {
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
   bool StompPossible() const;
   size_t Bytes(size_t queued) const;
+  // What the enemies' places may grow by within `step` new ones: each of
+  // their vectors and their table may double (the old held meanwhile).
+  size_t PlaceGrowth(size_t step) const;
 
   void MapDistances();
   void MarkGoalCells();

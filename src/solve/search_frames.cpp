@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "solve/search.h"
 
@@ -41,7 +42,7 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
       if ((++steps & 1023) == 0) {
         std::chrono::duration<double> spent = Clock::now() - start;
         if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-        if (Stop && Stop->load(std::memory_order_relaxed)) run.Limit = SearchLimit::Stopped;
+        if (StopAsked()) run.Limit = SearchLimit::Stopped;
       }
       if (run.States >= maxStates) run.Limit = SearchLimit::States;
       // Both frames' states and the table, each of which may double.
@@ -52,7 +53,8 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
                            parent.capacity() * sizeof(uint32_t) + action.capacity();
       run.PeakBytes = std::max(run.PeakBytes, bytes);
       if (bytes + next.capacity() + nextMet.capacity() * sizeof(Met) + 2 * slots.Bytes() +
-              parent.capacity() * sizeof(uint32_t) + action.capacity() >
+              parent.capacity() * sizeof(uint32_t) + action.capacity() +
+              PlaceGrowth(std::size(Actions)) >
           MaxBytes) {
         run.Limit = SearchLimit::Memory;
       }

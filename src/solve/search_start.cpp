@@ -1,5 +1,6 @@
 // The search's set-up: the round's start from the title menu, and the
 // guide to the goal.
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -123,8 +124,13 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
   {
     Program p(platform);
     p.Shell.ProgramDir = programDir;
+    const size_t budget = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
     StartWatcher watcher(platform, events, [&](Program& prog, int64_t pass) {
-      search->Begin(prog);
+      // Refused before the searches copy anything of the level.
+      s.LevelBytes = LevelBytes(prog);
+      s.HeldBytes = ProgramBytes(prog);
+      s.TooLarge = s.LevelBytes > budget;
+      if (!s.TooLarge) search->Begin(prog);
       s.StartPass = pass;
       playing = true;
     });
@@ -144,8 +150,34 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
     s.Error = "the round did not start from the title menu";
     return s;
   }
-  s.Search = search;
+  if (!s.TooLarge) s.Search = search;
   return s;
+}
+
+// Each program copy holds the loaded game's map and the cells it is drawn
+// with (two bytes a cell each) and its pictures; at most five are alive at
+// once (the search's, the proof's two, the reach pass's and the one passed
+// between them, or a confirming run's). Each of the four searches keeps,
+// per map cell, its distances to the goal and from the start (4 bytes
+// each, the second with its queue while made) and the cells visited; the
+// report keeps the map's codes and the cells reached.
+size_t ProgramBytes(const ProgramState& s) {
+  return sizeof(ProgramState) + s.Game.Map.capacity() * sizeof(int16_t) +
+         s.Gfx.Level.SheetCells.capacity() * sizeof(int16_t) +
+         (s.Gfx.TileSheet.Px.size() + s.Gfx.ScreenBuffer.Px.size() +
+          s.Gfx.BackdropStrip.Px.size()) *
+             sizeof(Colour);
+}
+
+size_t LevelBytes(const ProgramState& s) {
+  constexpr size_t ProgramCopies = 5;
+  constexpr size_t SearchMaps = 4;
+  constexpr size_t SearchBytesPerCell = 4 + 4 + 4 + 1;
+  constexpr size_t ReportBytesPerCell = 2 + 1 + 1 + 1;
+  const size_t cells = static_cast<size_t>(std::max(0, s.Game.Rows())) *
+                       static_cast<size_t>(std::max(0, s.Game.Cols()));
+  return ProgramCopies * ProgramBytes(s) +
+         cells * (SearchMaps * SearchBytesPerCell + ReportBytesPerCell);
 }
 
 SearchRun RunSearch(RoundSearch& search, double budgetSeconds, int64_t maxStates, bool fastest) {

@@ -47,7 +47,8 @@ const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
          if (n) c.Base.MaxStates = *n;
          return n.has_value();
        }},
-      {{"--max-memory", "MB", "give up the search when its states would take more (default 1024)"},
+      {{"--max-memory", "MB",
+        "give up when the level and the searches would take more (default 1024)"},
        [](C& c, const E& v, E& error) {
          std::optional<int64_t> n = Number(v, "--max-memory", error);
          if (n && (*n < 1 || *n > (int64_t{1} << 40))) {

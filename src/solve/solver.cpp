@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <limits>
+#include <new>
 #include <thread>
 
 #include "replay/playback_folder.h"
@@ -16,7 +17,36 @@
 
 namespace hop {
 
-SolveResult Solve(const SolveOptions& o) {
+namespace {
+
+// Stops the proof's thread and waits for it on every way out of the solve,
+// an exception's among them (a thread still running would end the process).
+class JoinOnExit {
+ public:
+  JoinOnExit(std::thread& t, std::atomic<bool>& stop) : t_(t), stop_(stop) {}
+  ~JoinOnExit() {
+    stop_ = true;
+    if (t_.joinable()) t_.join();
+  }
+  JoinOnExit(const JoinOnExit&) = delete;
+  JoinOnExit& operator=(const JoinOnExit&) = delete;
+
+ private:
+  std::thread& t_;
+  std::atomic<bool>& stop_;
+};
+
+bool Interrupted(const SolveOptions& o) {
+  return o.Interrupt && o.Interrupt->load(std::memory_order_relaxed);
+}
+
+void Stopped(SolveResult& r) {
+  r.Outcome = SolveOutcome::BudgetSpent;
+  r.Limit = SearchLimit::Stopped;
+  r.Message = "interrupted";
+}
+
+SolveResult SolveWithin(const SolveOptions& o) {
   SolveResult r;
   const auto started = std::chrono::steady_clock::now();
   ReplayData replay;
@@ -26,33 +56,53 @@ SolveResult Solve(const SolveOptions& o) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
+  // Removed with the object, on every way out: an answer, an interruption,
+  // memory running out.
   ReplayFolder folder;
   if (!folder.Prepare(PlaybackSources(o.ProgramDir, Folders{}), replay, r.Message)) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
   SearchStart start = StartSearch(o, folder.Path());
+  r.LevelBytes = start.LevelBytes;
+  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
+  if (start.TooLarge) {
+    r.Outcome = SolveOutcome::BudgetSpent;
+    r.Limit = SearchLimit::Memory;
+    r.PeakBytes = start.HeldBytes;
+    r.Message = "the level alone needs " +
+                std::to_string((start.LevelBytes + (1u << 20) - 1) >> 20) + " MB";
+    return r;
+  }
   if (!start.Search) {
     r.Outcome = SolveOutcome::LoadFailed;
     r.Message = start.Error;
     return r;
   }
   RoundSearch& search = *start.Search;
+  search.Interrupt = o.Interrupt;
   r.TimeLimit = search.StartTime;
+  // What the searches may take: the limit less what the level holds.
+  const size_t room = bytes - start.LevelBytes;
   // The proof that no clear exists runs on the second core beside the
   // search for a clear. Neither's answer depends on the other's timing: a
   // clear found ends the proof, a proof ends the search, and both cannot be.
   NoClearProof proof(search);
-  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
   std::atomic<bool> stop{false};
   ProofRun proven;
   std::thread prover([&] {
-    proven = proof.Run(o.BudgetSeconds, o.MaxStates, bytes / 2, &stop);
-    if (proven.Proven) stop = true;
+    try {
+      proven = proof.Run(o.BudgetSeconds, o.MaxStates, room / 2, &stop, o.Interrupt);
+      if (proven.Proven) stop = true;
+    } catch (const std::bad_alloc&) {
+      proven = ProofRun{};
+      proven.Run.Limit = SearchLimit::Memory;
+    }
   });
+  JoinOnExit joined(prover, stop);
   const auto searchBegun = std::chrono::steady_clock::now();
   search.Stop = &stop;
-  search.MaxBytes = bytes - bytes / 2;
+  search.MaxBytes = room - room / 2;
   SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
   if (run.Found || run.Exhausted) stop = true;
   search.Release();
@@ -62,13 +112,18 @@ SolveResult Solve(const SolveOptions& o) {
   // search finds is the one reported and a level it decides costs no more.
   ProofRun frames;
   const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
-  if (!run.Found && !run.Exhausted && !stop && spent.count() < o.BudgetSeconds) {
+  if (!run.Found && !run.Exhausted && !stop && !Interrupted(o) && spent.count() < o.BudgetSeconds) {
     frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - run.States,
-                               bytes - bytes / 2, &stop);
+                               room - room / 2, &stop, o.Interrupt);
     if (frames.Proven || frames.Run.Found) stop = true;
   }
+  stop = stop || Interrupted(o);
   prover.join();
   search.Stop = nullptr;
+  if (Interrupted(o)) {
+    Stopped(r);
+    return r;
+  }
   if (!run.Found && frames.Run.Found) {
     run.Found = true;
     run.Route = frames.Run.Route;
@@ -89,7 +144,7 @@ SolveResult Solve(const SolveOptions& o) {
             : run.Limit != SearchLimit::None           ? run.Limit
             : proven.Run.Limit != SearchLimit::Stopped ? proven.Run.Limit
                                                        : SearchLimit::None;
-  r.PeakBytes = std::max(run.PeakBytes, frames.Run.PeakBytes) + proven.Run.PeakBytes;
+  size_t searchPeak = std::max(run.PeakBytes, frames.Run.PeakBytes) + proven.Run.PeakBytes;
   r.CellsReachable = search.Reachable;
   for (uint8_t v : search.Visited) r.CellsVisited += v;
   if (run.Found) {
@@ -120,13 +175,40 @@ SolveResult Solve(const SolveOptions& o) {
     // may take four times as many.
     const int64_t reachStates =
         o.MaxStates > std::numeric_limits<int64_t>::max() / 4 ? o.MaxStates : 4 * o.MaxStates;
-    MeasureLevel(search, run, r.Route, o.BudgetSeconds, reachStates, bytes, r.Level);
+    searchPeak = std::max(searchPeak, MeasureLevel(search, run, r.Route, o.BudgetSeconds,
+                                                   reachStates, room, o.Interrupt, r.Level));
     r.Measured = true;
+    if (Interrupted(o)) {
+      Stopped(r);
+      return r;
+    }
     if (o.Report) FactLines(r.Level, r.Findings);
   }
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  if (!o.MapFile.empty()) r.MapWritten = DrawSolveMap(search.P, r, o.MapFile, r.MapNote);
+  if (!o.MapFile.empty()) {
+    size_t mapBytes = 0;
+    r.MapWritten = DrawSolveMap(search.P, r, o.MapFile, room, r.MapNote, mapBytes);
+    searchPeak = std::max(searchPeak, mapBytes);
+  }
+  r.PeakBytes = start.LevelBytes + searchPeak;
   return r;
+}
+
+}  // namespace
+
+SolveResult Solve(const SolveOptions& o) {
+  try {
+    return SolveWithin(o);
+  } catch (const std::bad_alloc&) {
+    // The machine had less than the limit allowed; everything the solve
+    // made is let go, its temporary folder too.
+    SolveResult r;
+    r.Outcome = SolveOutcome::BudgetSpent;
+    r.Limit = SearchLimit::Memory;
+    r.Message = "the machine ran out of memory before the limit of " +
+                std::to_string(o.MaxMemoryMB) + " MB";
+    return r;
+  }
 }
 
 std::string LimitText(const SolveResult& r, const SolveOptions& o) {
@@ -137,6 +219,8 @@ std::string LimitText(const SolveResult& r, const SolveOptions& o) {
       return "the memory limit of " + std::to_string(o.MaxMemoryMB) + " MB";
     case SearchLimit::Time:
       return "the time limit of " + std::to_string(static_cast<long long>(o.BudgetSeconds)) + " s";
+    case SearchLimit::Stopped:
+      return "an interruption";
     default:
       return {};
   }
@@ -150,6 +234,8 @@ const char* LimitWord(SearchLimit limit) {
       return "memory";
     case SearchLimit::Time:
       return "time";
+    case SearchLimit::Stopped:
+      return "interrupted";
     default:
       return "";
   }

@@ -3,6 +3,7 @@
 // played by the headless runner.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -21,10 +22,16 @@ struct SolveOptions {
   uint64_t Seed = 1;
   double BudgetSeconds = 60;
   int64_t MaxStates = std::numeric_limits<int64_t>::max();  // none: memory and time bound it
-  int64_t MaxMemoryMB = 1024;  // the searches' visited sets and queues together
-  bool Report = false;         // search on past the first clear for the fastest
-  bool Measure = false;        // the level facts without the fastest clear (--map, --json)
-  std::string MapFile;         // a picture of the level, the route and the facts, when named
+  // Everything the level and the searches hold together: the program's
+  // copies with the loaded game, the level's maps, the searches' visited
+  // sets and queues, the reach pass, the map picture.
+  int64_t MaxMemoryMB = 1024;
+  bool Report = false;   // search on past the first clear for the fastest
+  bool Measure = false;  // the level facts without the fastest clear (--map, --json)
+  std::string MapFile;   // a picture of the level, the route and the facts, when named
+  // Set from outside (a signal asked the process to end): the searches stop
+  // and the solver returns at once, its temporary files removed.
+  const std::atomic<bool>* Interrupt = nullptr;
 };
 
 // A run of the same cells in one row: columns First to Last.
@@ -86,7 +93,8 @@ struct SolveResult {
   int CellsReachable = 0;                 // open cells joined to the start cell
   bool Exhausted = false;                 // every reachable state was explored
   SearchLimit Limit = SearchLimit::None;  // what was met when the budget was spent
-  size_t PeakBytes = 0;                   // the searches' memory at its largest
+  size_t PeakBytes = 0;                   // the level's and the searches' memory at its largest
+  size_t LevelBytes = 0;                  // of that, what the level holds for the whole solve
   double Seconds = 0;
   ReplayData Replay;                  // the confirmed replay when cleared
   std::vector<std::string> Findings;  // the level report, one line each
@@ -107,6 +115,13 @@ const char* LimitWord(SearchLimit limit);
 
 // ---- The search itself, for the benchmark --------------------------------------
 
+// What one copy of a program holds: the loaded game's map and the cells it
+// is drawn with, its pictures.
+size_t ProgramBytes(const ProgramState& program);
+// The memory a level takes for the whole solve besides the searches'
+// states: the copies of its program and its maps, from its size in cells.
+size_t LevelBytes(const ProgramState& program);
+
 // A round of a loaded game at its first playing pass, ready to search.
 class RoundSearch;
 struct SearchStart {
@@ -114,6 +129,11 @@ struct SearchStart {
   int64_t StartPass = 0;  // the pass after which the round was playing
   std::vector<std::string> StartEvents;
   std::string Error;  // the loader's message when the game did not load
+  size_t LevelBytes = 0;
+  size_t HeldBytes = 0;  // the loaded program's, all that was made
+  // The level alone takes more than the memory limit: nothing more of it
+  // was made (Search is empty).
+  bool TooLarge = false;
 };
 SearchStart StartSearch(const SolveOptions& options, const std::string& programDir);
 

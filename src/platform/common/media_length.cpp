@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <vector>
 
-#include "core/paths.h"
+#include "platform/files.h"
 
 namespace hop {
 
@@ -280,17 +279,7 @@ std::optional<SoundInfo> ProbeSound(const std::string& b) {
 }
 
 bool ReadSoundFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0 || size > static_cast<std::streamoff>(MaxSoundFileBytes)) return false;
-  // No more than was measured, even if the file grows meanwhile.
-  bytes.assign(static_cast<size_t>(size), '\0');
-  in.read(bytes.data(), size);
-  bytes.resize(static_cast<size_t>(in.gcount()));
-  return !in.bad();
+  return ReadFileBounded(path, MaxSoundFileBytes, bytes) == FileRead::Read;
 }
 
 }  // namespace hop

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/limits.h"
+
 namespace hop {
 
 enum class SoundKind { Wave, Midi, OggVorbis, OggOpus, Flac, Mp3 };
@@ -30,9 +32,9 @@ std::optional<uint32_t> FlacLengthMs(const std::string& bytes);
 // MPEG audio (MP3): the frames counted from the start, after an ID3 tag.
 std::optional<uint32_t> Mp3LengthMs(const std::string& bytes);
 
-// Reads a whole sound file into memory; false when it cannot be read, or is
-// larger than MaxSoundFileBytes (such a sound does not open).
-constexpr uint64_t MaxSoundFileBytes = uint64_t{64} << 20;
+// Reads a whole sound file into memory; false when it cannot be read, is no
+// regular file, or is larger than MaxSoundFileBytes (such a sound does not
+// open).
 bool ReadSoundFile(const std::string& path, std::string& bytes);
 
 // Recognises the formats above by their contents (not by the file name).

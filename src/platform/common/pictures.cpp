@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <system_error>
 
 #include "core/paths.h"
 #include "platform/common/gif_picture.h"
 #include "platform/system.h"
+#include "platform/files.h"
 
 namespace hop {
 
@@ -71,15 +71,14 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
 }  // namespace
 
 PictureLoad ReadPictureFile(const std::string& path, Surface& out, std::string& error) {
-  std::ifstream head(PathOf(path), std::ios::binary);
-  SDL_RWops* rw = head ? SDL_RWFromFile(path.c_str(), "rb") : nullptr;
-  if (!rw) {
-    error = "cannot be read";
+  std::string bytes;
+  uint64_t size = 0;
+  const FileRead read = ReadFileBounded(path, MaxPictureFileBytes, bytes, &size);
+  if (read != FileRead::Read) {
+    error = FileReadProblem(read, size, MaxPictureFileBytes);
     return PictureLoad::NotAPicture;
   }
-  PictureLoad result = Decode(rw, head, out, error);
-  SDL_RWclose(rw);
-  return result;
+  return DecodePicture(bytes, out, error);
 }
 
 PictureLoad DecodePicture(const std::string& bytes, Surface& out, std::string& error) {
@@ -98,7 +97,29 @@ bool LoadPictureFile(const std::string& path, Surface& out, std::string& error) 
   return ReadPictureFile(path, out, error) == PictureLoad::Loaded;
 }
 
-bool SavePng(const std::string& path, const Surface& s) {
+namespace {
+
+// An SDL stream that appends what is written to a string, so that a picture
+// is encoded whole before any of it reaches a file.
+struct GrowingBytes {
+  static size_t Write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* bytes = static_cast<std::string*>(rw->hidden.unknown.data1);
+    bytes->append(static_cast<const char*>(data), size * count);
+    return count;
+  }
+  static Sint64 Size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<std::string*>(rw->hidden.unknown.data1)->size());
+  }
+  static Sint64 Seek(SDL_RWops* rw, Sint64, int) { return Size(rw); }
+  static int Close(SDL_RWops* rw) {
+    SDL_FreeRW(rw);
+    return 0;
+  }
+};
+
+}  // namespace
+
+bool EncodePng(const Surface& s, std::string& bytes) {
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s.W, s.H, 24, SDL_PIXELFORMAT_RGB24);
   if (!out) return false;
   SDL_LockSurface(out);
@@ -112,9 +133,32 @@ bool SavePng(const std::string& path, const Surface& s) {
     }
   }
   SDL_UnlockSurface(out);
-  bool ok = IMG_SavePNG(out, path.c_str()) == 0;
+  std::string encoded;
+  SDL_RWops* rw = SDL_AllocRW();
+  bool ok = rw != nullptr;
+  if (ok) {
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &encoded;
+    rw->write = GrowingBytes::Write;
+    rw->size = GrowingBytes::Size;
+    rw->seek = GrowingBytes::Seek;
+    rw->close = GrowingBytes::Close;
+    ok = IMG_SavePNG_RW(out, rw, 1) == 0;
+  }
   SDL_FreeSurface(out);
+  if (ok) bytes = std::move(encoded);
   return ok;
+}
+
+bool SavePng(const std::string& path, const Surface& s) {
+  std::string bytes;
+  if (!EncodePng(s, bytes)) return false;
+  try {
+    ReplaceFileAtomically(path, bytes);
+  } catch (const std::exception&) {
+    return false;
+  }
+  return true;
 }
 
 std::string SafeFileName(const std::string& title) {
@@ -164,7 +208,6 @@ bool SaveScreenshotIn(const std::string& folder, const std::string& title, const
     path = base + " (" + std::to_string(n) + ").png";
   }
   if (!SavePng(path, s)) {
-    fs::remove(PathOf(path), ec);  // no half-written picture left behind
     error = Say("cannot write {0}", {Value(ShownPath(path))});
     return false;
   }

@@ -1,26 +1,29 @@
-// Reading a whole file with a size limit: the same on every system.
-#include <cstdint>
-#include <fstream>
+// What the bounded reader says, the same on every system.
+#include <string>
 
-#include "core/paths.h"
 #include "platform/files.h"
 
 namespace hop {
 
-bool ReadFileUpTo(const std::string& path, size_t limit, std::string& bytes) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) return false;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0);
-  if (size < 0 || static_cast<uint64_t>(size) > limit) return false;
-  // No more than was measured, even if the file grows meanwhile.
-  std::string read(static_cast<size_t>(size), '\0');
-  in.read(read.data(), size);
-  if (in.bad()) return false;
-  read.resize(static_cast<size_t>(in.gcount()));
-  bytes = std::move(read);
-  return true;
+std::string FileReadProblem(FileRead read, uint64_t size, uint64_t limit) {
+  switch (read) {
+    case FileRead::Read:
+      return {};
+    case FileRead::Missing:
+      return "does not exist";
+    case FileRead::NotAFile:
+      return "is not a regular file";
+    case FileRead::TooLarge:
+      return "is " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
+             " such a file may have";
+    case FileRead::Unreadable:
+      break;
+  }
+  return "cannot be read";
+}
+
+bool ReadFileUpTo(const std::string& path, uint64_t limit, std::string& bytes) {
+  return ReadFileBounded(path, limit, bytes) == FileRead::Read;
 }
 
 }  // namespace hop

@@ -9,13 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "core/clip_text.h"
+
 namespace hop {
 
 namespace {
 
 // A rendered text as runs of ink: drawing then costs one fill per run.
 struct Run {
-  int16_t Y, X0, X1;  // pixels X0 <= x < X1 of row Y
+  int32_t Y, X0, X1;  // pixels X0 <= x < X1 of row Y
 };
 
 struct Rendered {
@@ -70,8 +72,7 @@ struct TextRenderer::Impl {
           }
           int start = x;
           while (x < r.W && row[x]) ++x;
-          r.Runs.push_back(
-              {static_cast<int16_t>(y), static_cast<int16_t>(start), static_cast<int16_t>(x)});
+          r.Runs.push_back({y, start, x});
         }
       }
       SDL_UnlockSurface(s);
@@ -100,7 +101,12 @@ const std::string& TextRenderer::FontFile() const { return impl_->File; }
 void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour colour,
                         const std::string& utf8) {
   if (!impl_->TtfUp || pixelSize <= 0) return;
-  const Rendered& r = impl_->Render(pixelSize, utf8);
+  // Nothing past the target's right edge is rendered (a character takes a
+  // pixel at least): a title of megabytes costs what a line of the screen does.
+  const size_t room = static_cast<size_t>(std::max(0, target.W - x)) + 1;
+  const std::string_view text(utf8);
+  const Rendered& r =
+      impl_->Render(pixelSize, std::string(text.substr(0, clip_detail::CharStart(text, room))));
   for (const Run& run : r.Runs) {
     int ty = y + run.Y;
     if (ty < 0 || ty >= target.H) continue;

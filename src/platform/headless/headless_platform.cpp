@@ -78,7 +78,7 @@ int HeadlessPlatform::PumpEvents() {
 
 void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
                                   const std::string& text) {
-  Messages.push_back({pass_, icon, title, text});
+  Messages.push_back({pass_, icon, MessageBoxText(title), MessageBoxText(text)});
   now_ += dialogMillis_;
 }
 

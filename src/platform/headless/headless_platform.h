@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/clip_text.h"
 #include "core/script_event.h"
 #include "core/virtual_keys.h"
 #include "platform/headless/headless_media.h"
@@ -76,7 +77,8 @@ class HeadlessPlatform : public Platform {
   int PumpEvents() override;
   void ShowWindow() override { WindowShown = true; }
   void CloseWindow() override { WindowClosed = true; }
-  void SetCaption(const std::string& utf8) override { Caption = utf8; }
+  // Clipped as the window clips them.
+  void SetCaption(const std::string& utf8) override { Caption = CaptionText(utf8); }
   void Present(const Surface&) override { Presents++; }
   bool IsActiveWindow() override { return active_; }
   bool QueryKey(int vk) override;
@@ -95,7 +97,7 @@ class HeadlessPlatform : public Platform {
   bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override {
-    Notices.push_back(utf8);
+    Notices.push_back(CaptionText(utf8));
     NoticePasses.push_back(pass_);
   }
 

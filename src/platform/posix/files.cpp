@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -88,13 +89,63 @@ std::string MakeTempFolder(const std::string& prefix) {
   return ::mkdtemp(name.data()) ? std::string(name.data()) : std::string();
 }
 
+namespace {
+
+// A temporary beside `path` made new for one write: O_EXCL never opens a
+// file or a link left in its place (a stray temporary of a crash, or a link
+// a playback folder holds), and the random part keeps two writers apart.
+int CreateTemporary(const std::string& path, std::string& temp) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path + ".";
+    for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
+    name += ".tmp";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      temp = std::move(name);
+      return fd;
+    }
+    if (errno != EEXIST) ThrowErrno("open " + name);
+  }
+  ThrowErrno("open " + path + ".tmp");
+}
+
+// Temporaries of `path` that a killed writer left: the name this file's
+// writes use, older than any write takes (one still being written by
+// another process is left alone).
+void RemoveStaleTemporaries(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path file(path);
+  const std::string prefix = file.filename().string() + ".";
+  std::error_code ec;
+  const auto now = fs::file_time_type::clock::now();
+  for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
+       !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != prefix.size() + 8 + 4 || !name.starts_with(prefix) ||
+        !name.ends_with(".tmp")) {
+      continue;
+    }
+    std::error_code timeEc;
+    const auto written = fs::last_write_time(it->path(), timeEc);
+    if (!timeEc && now - written > std::chrono::minutes(1)) ::unlink(it->path().c_str());
+  }
+}
+
+}  // namespace
+
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  // One fixed temporary name per file: a crash leaves at most one stray
-  // temporary behind, which the next write reuses.
-  const std::string temp = path + ".tmp";
+  // Only a file is replaced: a rename would put a file in place of a
+  // device (/dev/full), a FIFO or a folder.
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "replace " + path + ": not a regular file");
+  }
+  std::string temp;
   {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.Get() < 0) ThrowErrno("open " + temp);
+    Fd fd(CreateTemporary(path, temp));
     try {
       WriteAll(fd.Get(), bytes, temp);
       if (::fsync(fd.Get()) != 0) ThrowErrno("fsync " + temp);
@@ -116,6 +167,47 @@ void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
   if (folder.empty()) folder = ".";
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.Get() >= 0) ::fsync(dir.Get());
+  RemoveStaleTemporaries(path);
+}
+
+FileRead ReadFileBounded(const std::string& path, uint64_t limit, std::string& bytes,
+                         uint64_t* size) {
+  // Opened without waiting: a FIFO with no writer would hold the open up
+  // until one came. What it is, is asked of the open file.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (fd.Get() < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? FileRead::Missing : FileRead::Unreadable;
+  }
+  struct stat st {};
+  if (::fstat(fd.Get(), &st) != 0) return FileRead::Unreadable;
+  if (!S_ISREG(st.st_mode)) return FileRead::NotAFile;
+  const uint64_t measured = static_cast<uint64_t>(st.st_size);
+  if (size) *size = measured;
+  if (measured > limit) return FileRead::TooLarge;
+  const int flags = ::fcntl(fd.Get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return FileRead::Unreadable;
+  }
+  // Read to the end, but never past the limit: a file that grows, or one
+  // that tells no size (as /proc's), stops there.
+  std::string read;
+  read.reserve(static_cast<size_t>(measured));
+  char chunk[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd.Get(), chunk, sizeof chunk);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return FileRead::Unreadable;
+    }
+    if (n == 0) break;
+    read.append(chunk, static_cast<size_t>(n));
+    if (read.size() > limit) {
+      if (size) *size = read.size();
+      return FileRead::TooLarge;
+    }
+  }
+  bytes = std::move(read);
+  return FileRead::Read;
 }
 
 void IgnoreFileSizeSignal() {

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system.h"
+
 namespace hop {
 
 namespace {
@@ -83,7 +85,20 @@ std::string HandoffAddress(const std::string& lockPath) {
   if (beside.size() <= SocketPathRoom) return beside;
   char name[24];
   std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(Fnv1a64(beside)));
+  // The user's own runtime folder, as the base-directory rules give it,
+  // before anything in the shared /tmp.
+  const std::string runtime = EnvironmentVariable("XDG_RUNTIME_DIR");
+  if (!runtime.empty() && runtime[0] == '/') {
+    std::string inRuntime = runtime + "/hopscape-" + name + ".sock";
+    if (inRuntime.size() <= SocketPathRoom && PrivateFolder(runtime)) return inRuntime;
+  }
   return FallbackFolder() + "/" + name + ".sock";
+}
+
+std::string HandoffProblem(const std::string& lockPath) {
+  const std::string address = HandoffAddress(lockPath);
+  if (!InFallbackFolder(address) || PrivateFolder(FallbackFolder())) return {};
+  return FallbackFolder();
 }
 
 struct HandoffListener::Channel {
@@ -94,6 +109,7 @@ struct HandoffListener::Channel {
   };
   int Fd = -1;
   std::string Path;
+  std::string Problem;
   std::vector<Client> Clients;
 
   ~Channel() {
@@ -112,7 +128,11 @@ HandoffListener::HandoffListener(const std::string& lockPath)
   if (!SocketAddress(path, address)) return;
   if (InFallbackFolder(path)) {
     ::mkdir(FallbackFolder().c_str(), 0700);
-    if (!PrivateFolder(FallbackFolder())) return;
+    if (!PrivateFolder(FallbackFolder())) {
+      channel_->Problem =
+          "the folder " + FallbackFolder() + " is not this user's own (a folder of mode 0700)";
+      return;
+    }
   }
   // The lock is ours: a socket found here is one a copy that ended left behind.
   struct stat st {};
@@ -139,6 +159,8 @@ HandoffListener::HandoffListener(const std::string& lockPath)
 HandoffListener::~HandoffListener() = default;
 
 bool HandoffListener::Listening() const { return channel_->Fd >= 0; }
+
+const std::string& HandoffListener::Problem() const { return channel_->Problem; }
 
 std::vector<std::string> HandoffListener::Take() {
   std::vector<std::string> paths;

@@ -36,12 +36,26 @@ bool NamesFile(const std::string& path, int fd) {
 
 int ClaimLockFile(const std::string& lockPath, bool& anotherCopy) {
   anotherCopy = false;
+  bool remade = false;
   for (int attempt = 1;; ++attempt) {
-    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // The owner's alone: another user who could open the file could hold a
+    // lock on it and keep every copy out.
+    int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return -1;
+    struct stat st {};
+    const bool open = ::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0;
+    if (open) ::fchmod(fd, 0600);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      anotherCopy = (errno == EWOULDBLOCK);
+      const bool held = errno == EWOULDBLOCK;
       ::close(fd);
+      // A file others could open (left by an older copy) may be held by
+      // anyone: it is made anew, once.
+      if (held && open && !remade) {
+        remade = true;
+        ::unlink(lockPath.c_str());
+        continue;
+      }
+      anotherCopy = held;
       return -1;
     }
     // The copy that held it may have removed the file between our open and

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/clip_text.h"
 #include "core/whole_number.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
@@ -148,7 +149,14 @@ bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
   bool another = false;
   lockFd_ = ClaimLockFile(lockPath, another);
   lockPath_ = lockPath;
-  if (lockFd_ >= 0) handoff_ = std::make_unique<HandoffListener>(lockPath);
+  if (lockFd_ >= 0) {
+    handoff_ = std::make_unique<HandoffListener>(lockPath);
+    // Said once; the copy plays on, and a second copy says it too.
+    if (!handoff_->Problem().empty()) {
+      std::cerr << "hopscape: games cannot be handed over to this copy: " << handoff_->Problem()
+                << '\n';
+    }
+  }
   return !another;
 }
 
@@ -239,7 +247,7 @@ void SdlPlatform::UpdateCaptionAndPointer() {
 
 void SdlPlatform::ShowNotice(const std::string& utf8) {
   if (!window_) return;
-  SDL_SetWindowTitle(window_, utf8.c_str());
+  SDL_SetWindowTitle(window_, CaptionText(utf8).c_str());
   noticeUntil_ = std::max<uint64_t>(Ticks() + 2000, 1);
 }
 
@@ -280,9 +288,10 @@ void SdlPlatform::CloseWindow() {
 }
 
 void SdlPlatform::SetCaption(const std::string& utf8) {
-  caption_ = utf8;
+  // A title of megabytes ends the program on X11 (an X error).
+  caption_ = CaptionText(utf8);
   // A notice keeps the caption bar until its two seconds are over.
-  if (window_ && noticeUntil_ == 0) SDL_SetWindowTitle(window_, utf8.c_str());
+  if (window_ && noticeUntil_ == 0) SDL_SetWindowTitle(window_, caption_.c_str());
 }
 
 void SdlPlatform::Present(const Surface& screen) {
@@ -321,7 +330,10 @@ void SdlPlatform::Present(const Surface& screen) {
   }
 }
 
-void SdlPlatform::MessageBox(MessageIcon icon, const std::string& title, const std::string& text) {
+void SdlPlatform::MessageBox(MessageIcon icon, const std::string& shownTitle,
+                             const std::string& shownText) {
+  // A line wider than the screen makes the box fail to show.
+  const std::string title = MessageBoxText(shownTitle), text = MessageBoxText(shownText);
   Uint32 flags = icon == MessageIcon::Warning ? SDL_MESSAGEBOX_WARNING : SDL_MESSAGEBOX_INFORMATION;
   // Without an owner window SDL first tries its zenity box, which draws
   // Japanese through fontconfig; its own X11 box (core X fonts, which often

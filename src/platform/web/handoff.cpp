@@ -14,8 +14,15 @@ HandoffListener::~HandoffListener() = default;
 
 bool HandoffListener::Listening() const { return false; }
 
+const std::string& HandoffListener::Problem() const {
+  static const std::string none;
+  return none;
+}
+
 std::vector<std::string> HandoffListener::Take() { return {}; }
 
 bool HandOver(const std::string&, const std::string&) { return false; }
+
+std::string HandoffProblem(const std::string&) { return {}; }
 
 }  // namespace hop

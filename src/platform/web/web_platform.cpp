@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "core/clip_text.h"
 #include "platform/media.h"
 #include "platform/relay.h"
 #include "platform/sdl/key_map.h"
@@ -141,12 +142,13 @@ class WebPlatform : public PlatformRelay {
   // easily missed, so the page shows it too.
   void ShowNotice(const std::string& utf8) override {
     PlatformRelay::ShowNotice(utf8);
-    hop_page_notice(utf8.c_str());
+    hop_page_notice(CaptionText(utf8).c_str());
   }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
-    hop_page_message(icon == MessageIcon::Warning ? 1 : 0, title.c_str(), text.c_str());
+    hop_page_message(icon == MessageIcon::Warning ? 1 : 0, MessageBoxText(title).c_str(),
+                     MessageBoxText(text).c_str());
   }
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string&, const std::string&, const std::string&) override {

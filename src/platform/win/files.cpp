@@ -61,12 +61,41 @@ std::string MakeTempFolder(const std::string& prefix) {
   return {};
 }
 
+namespace {
+
+// A temporary beside `path` made new for one write (CREATE_NEW never opens
+// a file or a link left in its place), under a name of its own.
+HANDLE CreateTemporary(const std::string& path, std::string& temp) {
+  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = path + ".";
+    for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
+    name += ".tmp";
+    HANDLE h = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      temp = std::move(name);
+      return h;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+      ThrowLastError("open " + name);
+    }
+  }
+  ThrowLastError("open " + path + ".tmp");
+}
+
+}  // namespace
+
 void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp";
+  // Only a file is replaced, never a folder.
+  if (IsFolder(WideFromUtf8(path))) {
+    throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                            "replace " + path + ": not a regular file");
+  }
+  std::string temp;
+  HANDLE h = CreateTemporary(path, temp);
   const std::wstring wideTemp = WideFromUtf8(temp);
-  HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) ThrowLastError("open " + temp);
   size_t done = 0;
   bool ok = true;
   while (ok && done < bytes.size()) {
@@ -90,6 +119,56 @@ void ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
     SetLastError(error);
     ThrowLastError("rename " + temp);
   }
+}
+
+FileRead ReadFileBounded(const std::string& path, uint64_t limit, std::string& bytes,
+                         uint64_t* size) {
+  // Backup semantics open a folder too, so that it is told apart; a pipe or
+  // a device is opened without waiting and refused by its type.
+  HANDLE h = CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? FileRead::Missing
+                                                                  : FileRead::Unreadable;
+  }
+  FileRead result = FileRead::Read;
+  BY_HANDLE_FILE_INFORMATION info{};
+  LARGE_INTEGER length{};
+  std::string read;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    result = FileRead::NotAFile;
+  } else if (!GetFileSizeEx(h, &length)) {
+    result = FileRead::Unreadable;
+  } else {
+    const uint64_t measured = static_cast<uint64_t>(length.QuadPart);
+    if (size) *size = measured;
+    if (measured > limit) result = FileRead::TooLarge;
+  }
+  if (result == FileRead::Read) {
+    // To the end, never past the limit, even if the file grows meanwhile.
+    read.reserve(static_cast<size_t>(length.QuadPart));
+    char chunk[1 << 16];
+    for (;;) {
+      DWORD n = 0;
+      if (!ReadFile(h, chunk, sizeof chunk, &n, nullptr)) {
+        result = FileRead::Unreadable;
+        break;
+      }
+      if (n == 0) break;
+      read.append(chunk, n);
+      if (read.size() > limit) {
+        if (size) *size = read.size();
+        result = FileRead::TooLarge;
+        break;
+      }
+    }
+  }
+  CloseHandle(h);
+  if (result == FileRead::Read) bytes = std::move(read);
+  return result;
 }
 
 // Windows has no file-size signal: a write past a limit simply fails.

@@ -128,6 +128,15 @@ HandoffListener::~HandoffListener() = default;
 
 bool HandoffListener::Listening() const { return channel_->Pipe != INVALID_HANDLE_VALUE; }
 
+// The pipe is the user's by its name and its security: nothing of another
+// user's stands in the way.
+const std::string& HandoffListener::Problem() const {
+  static const std::string none;
+  return none;
+}
+
+std::string HandoffProblem(const std::string&) { return {}; }
+
 std::vector<std::string> HandoffListener::Take() {
   std::vector<std::string> paths;
   Channel& ch = *channel_;
