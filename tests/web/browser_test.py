@@ -651,7 +651,9 @@ def test_open_during_round(page, run, url, base):
     on the title menu the game opens, as in the runner."""
     games = os.path.join(run.work, "during")
     agm = copy_game(run.source, games, "during", "sample_skin.agm")
-    keys = key_plan((20, "SPACE"))
+    # Paused by its key before the chooser opens: the chooser taking the
+    # page would pause the round too, but at a pass the runner cannot know.
+    keys = key_plan((20, "SPACE"), (30, "Q"))
     fresh(page, base)
     page.open(url, keys=keys)
     page.wait_pass(40)
@@ -676,14 +678,13 @@ def test_open_during_round(page, run, url, base):
         raise Failure("the notice is not on the page")
     print(f"ok: a game opened during a round: {expected[-1][1]!r}")
 
-    # The round paused as the chooser took the page; the jump key on the
-    # pause screen goes back to the title menu, where the game opens. The
-    # runner pauses with the pause key first.
-    back = page.eval("hopscapeTest.pass") + 20
+    # The jump key on the pause screen goes back to the title menu, where
+    # the game opens.
+    back = page.eval("hopscapeTest.pass") + 40
     shot = back + 20
     page.eval(f"hopscapeTest.keyAt({back}, 'SPACE', true); hopscapeTest.keyAt({back + 2}, 'SPACE', false);"
               f"hopscapeTest.capture({shot})")
-    runner_keys = keys + key_plan((back - 30, "Q"), (back, "SPACE"))
+    runner_keys = keys + key_plan((back, "SPACE"))
     ref = run.reference("during-title", runner_keys, [shot], events=handoff)
     run.same_picture("the waiting game opened on the title menu", page.frame(shot), f"{ref}/{shot}.png")
     plain = run.reference("during-plain", runner_keys, [shot])
