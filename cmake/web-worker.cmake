@@ -12,9 +12,10 @@ foreach(f ${files})
   endif()
   file(MD5 ${SITE}/${f} h)
   string(APPEND digests "${f} ${h}\n")
-  # The synthesizer and its soundfont (6 MB) wait for the player's first
-  # gesture; the worker keeps them once fetched, as it keeps the games.
-  if(f MATCHES "\\.sf2$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth")
+  # The synthesizer and its soundfont wait for the player's first gesture,
+  # the whole font for a text that needs it; the worker keeps them once
+  # fetched, as it keeps the games.
+  if(f MATCHES "\\.sf[23]$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^VL-PGothic-Regular\\.ttf$")
     continue()
   endif()
   string(APPEND names "'${f}', ")

@@ -7,8 +7,9 @@
 'use strict';
 
 window.hopscapeMusic = (() => {
-  const Files = ['libfluidsynth-2.4.6.js', 'js-synthesizer.js'];
-  const SoundFont = 'TimGM6mb.sf2';
+  // FluidSynth's build that reads SF3: the soundfont's samples are Ogg Vorbis.
+  const Files = ['libfluidsynth-2.4.6-with-libsndfile.js', 'js-synthesizer.min.js'];
+  const SoundFont = 'TimGM6mb.sf3';
 
   // What the program asked for last.
   let song = null;         // Uint8Array: a Standard MIDI File

@@ -295,7 +295,11 @@
     }
     $('loading').hidden = false;
     try {
-      return await S.fetchGame(store, url, namesOf, (done, all) => showLoading(done / all, 'downloadingGame'));
+      // A published page's game was counted with the program (loading.js).
+      const counted = window.hopscapeLoading.waitsFor(url);
+      return await S.fetchGame(store, url, namesOf, (done, all) => {
+        if (!counted) showLoading(done / all, 'downloadingGame');
+      });
     } catch (err) {
       await message(true, 'Hopscape', t('gameFailed', err.message));
       return SampleGame;
@@ -304,11 +308,14 @@
 
   async function start() {
     const choice = asked || await chooseFromList();
-    const game = await gameToStart(choice);
+    let game = await gameToStart(choice);
+    // A published page holds no sample: without its game it opens none.
+    if (!module.FS.analyzePath(game).exists) game = '';
     loaded();
     started = true;
     canvas.focus();
     module.callMain(seed ? [game, seed] : [game]);
+    keepOffline();  // the first pass has been shown
   }
 
   // ---- The program -----------------------------------------------------------
@@ -317,10 +324,6 @@
     noInitialRun: true,  // the page first fetches the game to start with
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    setStatus: (text) => {
-      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
-      if (m && Number(m[2]) > 0) showLoading(Number(m[1]) / Number(m[2]));
-    },
     hopscapePage: {
       message,
       ended,
@@ -392,9 +395,12 @@
   };
 
   // Offline play and installing: the player's files and the games opened
-  // are kept by the service worker (sw.js, written by the build).
-  if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
-    navigator.serviceWorker.register('sw.js').catch((err) => console.warn('hopscape: no offline copy:', err));
+  // are kept by the service worker (sw.js, written by the build). It starts
+  // after the first picture, so that it never shares the line with it.
+  function keepOffline() {
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol)) {
+      navigator.serviceWorker.register('sw.js').catch((err) => console.warn('hopscape: no offline copy:', err));
+    }
   }
 
   fit();
@@ -403,6 +409,14 @@
     failed(typeof WebAssembly !== 'object' ? t('noWasm') : t('downloadFailed'));
     return;
   }
+  // The program, its data and a published game's files, counted as they come.
+  window.hopscapeLoading.attach(config, {
+    progress: (fraction) => showLoading(fraction),
+    failed: (err) => {
+      failed(t('downloadFailed'));
+      console.warn('hopscape:', err);
+    },
+  });
   createHopscape(config).catch((err) => {
     failed(t('downloadFailed'));
     console.warn('hopscape:', err);
