@@ -57,9 +57,18 @@ configure_file(${HOPSCAPE_WEB_FONT} ${site}/VL-PGothic-Regular.ttf COPYONLY)
 
 # SDL's web audio calls these; the library does not pull them in itself.
 # In a response file: the names' "$" would not survive the build tool's shell.
+# The frame wait and the dialogs unwind the program's stack and rewind it
+# (Asyncify), which costs code in every function that may be on that stack.
+# These libraries' functions never are: they call nothing that waits (no
+# callback of the program's), so they are left as they are; a third of the
+# program's size otherwise.
 file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
-  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n")
-target_link_options(hopscape PRIVATE
+  "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n"
+  "-sASYNCIFY_REMOVE=[\"*hb_*\",\"OT::*\",\"CFF::*\",\"AAT::*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\","
+  "\"af_*\",\"ps_*\",\"cff_*\",\"cf2_*\",\"t1_*\",\"T1_*\",\"cid_*\",\"pfr_*\",\"sfnt_*\",\"gray_*\","
+  "\"Ins_*\",\"stbi*\",\"stb_vorbis*\",\"vorbis_*\",\"drflac*\",\"drmp3*\",\"TTF_*\",\"Load_Glyph\","
+  "\"IMG_*\",\"inflate*\"]\n")
+target_link_options(hopscape PRIVATE -Oz
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sMODULARIZE=1 -sEXPORT_NAME=createHopscape -sENVIRONMENT=web

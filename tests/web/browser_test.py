@@ -490,12 +490,14 @@ def test_whole_font(page, run, www, base):
     whole font, which is fetched only then (no gesture here): the picture is
     the runner's."""
     game = copy_game(run.source, www, "kanji")
-    text = open(game, encoding="utf-8").read().split("\n", 1)
-    with open(game, "w", encoding="utf-8") as f:
-        f.write('"鬱蒼たる森","A title the first font cannot draw.","tiles.png"\n' + text[1])
+    lines = open(game, encoding="utf-8", newline="").read().split("\r\n")
+    lines[0] = '"鬱蒼たる森","A title the first font cannot draw.","tiles.png"'
+    lines[lines.index("16") + 1] = "1,0"  # text menus: the title screen shows the title
+    with open(game, "w", encoding="utf-8", newline="") as f:
+        f.write("\r\n".join(lines))
     ref = run.reference("kanji", [], [10], game=game)
     fresh(page, base)
-    page.open(f"{base}index.html?seed={SEED}", capture=[10])
+    page.open(f"{base}index.html?seed={SEED}&game=/hopscape/games/sample/sample.agm", capture=[10])
     fetched = "performance.getEntriesByType('resource').some((e) => /VL-PGothic-Regular/.test(e.name))"
     if page.eval(fetched):
         raise Failure("the whole font was fetched for the sample's title")
