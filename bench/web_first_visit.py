@@ -3,7 +3,8 @@
 slow link: the bytes sent and the time until the first picture, and from the
 first key press until the first note of music.
 
-Usage: web_first_visit.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR [--json FILE]
+Usage: web_first_visit.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR [--json FILE] [--link 9|1.6]
+                         [--no-worker]
 
 It publishes the sample game (scripts/publish-web.sh) beside the plain site
 and serves both through its own server, which gzips what it sends (all but
@@ -47,7 +48,7 @@ LIMITS = {  # page -> (bytes before the first picture, seconds to it on each lin
 }
 FIRST_NOTE_LIMIT = {LINKS[0][0]: 2.0}  # seconds from the key press
 COMPRESSED_ALREADY = (".png", ".jpg", ".jpeg", ".gif", ".ogg", ".mp3")
-CHUNK = 4096
+CHUNK = 16384
 
 
 class Link:
@@ -64,7 +65,11 @@ class Link:
         for at in range(0, len(data), CHUNK):
             chunk = data[at:at + CHUNK]
             with self.lock:
-                start = max(time.monotonic(), self.free_at)
+                now = time.monotonic()
+                # A sender that woke a little late goes on from where the
+                # line's last bytes ended, so that the lateness of sleeps
+                # does not slow the line; one idle longer starts afresh.
+                start = self.free_at if now - self.free_at < 0.05 else now
                 self.free_at = start + len(chunk) / self.rate
                 done = self.free_at
             delay = done - time.monotonic()
@@ -171,12 +176,17 @@ WATCH = """(() => {
 })();"""
 
 
-def visit(chromium, work, base, page_path, link_name, server):
+# With --no-worker: the page's service worker is never started, so that its
+# own downloads (it keeps the player for offline play) do not share the line.
+NO_WORKER = "if (navigator.serviceWorker) navigator.serviceWorker.register = () => new Promise(() => {});"
+
+
+def visit(chromium, work, base, page_path, link_name, server, no_worker):
     profile = tempfile.mkdtemp(prefix="profile.", dir=work)
     log = open(os.path.join(work, "chromium.log"), "a")
     page = Page(chromium, profile, log)
     try:
-        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH)
+        page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH + (NO_WORKER if no_worker else ""))
         with server.log_lock:
             server.log.clear()
         page.call("Page.navigate", url=base + page_path)
@@ -188,7 +198,9 @@ def visit(chromium, work, base, page_path, link_name, server):
             time.sleep(0.1)
         page.wait_for("window.visit.note > 0 || !!window.hopscapeMusic.failed", "the first note")
         v = page.eval("({origin: performance.timeOrigin, ...window.visit,"
-                      " failed: window.hopscapeMusic.failed})")
+                      " failed: window.hopscapeMusic.failed, resources: performance.getEntriesByType('resource')"
+                      ".map((e) => [e.name.split('/').slice(3).join('/'), Math.round(e.startTime),"
+                      " Math.round(e.responseStart), Math.round(e.responseEnd)])})")
         if v["failed"]:
             raise Failure(f"the music did not start: {v['failed']}")
         time.sleep(0.5)
@@ -216,6 +228,7 @@ def visit(chromium, work, base, page_path, link_name, server):
         "key_to_note_s": round((v["note"] - v["key"]) / 1000.0, 3),
         "bytes_before_note": sum(before(note_at).values()),
         "files_before_note": before(note_at),
+        "resources": v["resources"],
         "progress_max": max(v["progress"]) if v["progress"] else None,
         "progress_rising": v["progress"] == sorted(v["progress"]),
     }
@@ -227,6 +240,14 @@ def main():
     if "--json" in args:
         i = args.index("--json")
         out_json = args[i + 1]
+        del args[i:i + 2]
+    links = LINKS
+    no_worker = "--no-worker" in args
+    if no_worker:
+        args.remove("--no-worker")
+    if "--link" in args:  # only the links whose name starts so ("9", "1.6")
+        i = args.index("--link")
+        links = [link for link in LINKS if link[0].startswith(args[i + 1])]
         del args[i:i + 2]
     if len(args) != 3:
         print(__doc__)
@@ -245,14 +266,14 @@ def main():
     roots = {"site": site, "published": published}
     results, missed = [], []
     try:
-        for link_name, bits, round_trip in LINKS:
+        for link_name, bits, round_trip in links:
             for name, page_path in (("published", "published/"), ("plain", "site/index.html")):
                 server = Server(roots, Link(bits, round_trip))
                 thread = threading.Thread(target=server.serve_forever, daemon=True)
                 thread.start()
                 try:
                     r = visit(chromium, work, f"http://127.0.0.1:{server.server_address[1]}/",
-                              page_path, link_name, server)
+                              page_path, link_name, server, no_worker)
                 finally:
                     server.shutdown()
                     server.server_close()

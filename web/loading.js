@@ -16,7 +16,9 @@ window.hopscapeLoading = (() => {
     waited.set(link.href, { bytes: Number(link.dataset.bytes) || 0, got: 0 });
   }
   let onProgress = () => {};
+  let reportDue = false;
   function report() {
+    reportDue = false;
     let bytes = 0, got = 0;
     for (const w of waited.values()) {
       bytes += w.bytes;
@@ -24,11 +26,16 @@ window.hopscapeLoading = (() => {
     }
     if (bytes > 0) onProgress(Math.min(1, got / bytes));
   }
-  function counted(address, n) {
-    const w = waited.get(new URL(address, location.href).href);
+  // The bar is drawn at most once a tenth of a second: a report for every
+  // piece of a download would cost the page more than the bar is worth.
+  function counted(href, n) {
+    const w = waited.get(href);
     if (!w) return;
     w.got = n;
-    report();
+    if (!reportDue) {
+      reportDue = true;
+      setTimeout(report, 100);
+    }
   }
   // A file read by another part of the page (a published game's) counts
   // whole once it has come.
@@ -49,11 +56,12 @@ window.hopscapeLoading = (() => {
     const response = await fetch(address);
     if (!response.ok) throw new Error(`${address}: ${response.status} ${response.statusText}`);
     if (!response.body || typeof TransformStream !== 'function') return response;
+    const href = new URL(address, location.href).href;
     let n = 0;
     const counter = new TransformStream({
       transform(chunk, out) {
         n += chunk.byteLength;
-        counted(address, n);
+        counted(href, n);
         out.enqueue(chunk);
       },
     });
@@ -121,6 +129,16 @@ window.hopscapeLoading = (() => {
   function attach(config, { progress, failed }) {
     onProgress = progress;
     report();
+    // SDL's sound opens the page's audio context at the program's start
+    // unless one is there (Module.SDL2.audioContext); making it takes the
+    // browser a while, which the downloads leave free now. Sound still waits
+    // for the first gesture (touch.js resumes the context).
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (Context && !config.SDL2) {
+      try {
+        config.SDL2 = { audioContext: new Context() };
+      } catch (e) { /* SDL tries itself, and plays silently if it cannot */ }
+    }
     config.instantiateWasm = (imports, done) => {
       instantiate(imports).then((r) => done(r.instance, r.module), failed);
       return {};

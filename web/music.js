@@ -119,9 +119,12 @@ window.hopscapeMusic = (() => {
     });
   }
 
+  // Scripts added by the page download side by side; async = false keeps
+  // them running in the order added.
   function load(src) {
     return new Promise((resolve, reject) => {
       const s = document.createElement('script');
+      s.async = false;
       s.src = src;
       s.onload = resolve;
       s.onerror = () => reject(new Error(`${src} did not load`));
@@ -138,16 +141,34 @@ window.hopscapeMusic = (() => {
         print: (t) => console.log(t),
         printErr: (t) => { if (!/ is a stub/.test(t)) console.warn(t); },
       };
-      for (const f of Files) await load(f);
+      // The soundfont comes while the synthesizer's scripts load and start.
+      const fontBytes = fetch(SoundFont).then((response) => {
+        if (!response.ok) throw new Error(`${SoundFont}: ${response.status} ${response.statusText}`);
+        return response.arrayBuffer();
+      });
+      fontBytes.catch(() => {});  // said below, once the scripts are in
+      await Promise.all(Files.map(load));
       await window.JSSynth.waitForReady();
-      const response = await fetch(SoundFont);
-      if (!response.ok) throw new Error(`${SoundFont}: ${response.status} ${response.statusText}`);
-      const font = await response.arrayBuffer();
+      const font = await fontBytes;
       synth = new window.JSSynth.Synthesizer();
       synth.init(music.context.sampleRate);
       music.node = synth.createAudioNode(music.context, 4096);
       music.node.connect(music.context.destination);
-      await synth.loadSFont(font);
+      // Each instrument's samples are decoded when a song first chooses it,
+      // not all of them at the start (decoding the whole soundfont's Ogg
+      // Vorbis takes about a second). FluidSynth reads them from the
+      // soundfont's file then, which js-synthesizer (as package-lock.json
+      // pins it) deletes once loaded: kept here.
+      const fluid = window.Module;
+      fluid.cwrap('fluid_settings_setint', 'number', ['number', 'string', 'number'])(
+        synth._settings, 'synth.dynamic-sample-loading', 1);
+      const unlink = fluid.FS.unlink;
+      fluid.FS.unlink = () => {};
+      try {
+        await synth.loadSFont(font);
+      } finally {
+        fluid.FS.unlink = unlink;
+      }
       music.ready = true;
       if (song && state !== 'stopped') startSong();
     } catch (err) {
