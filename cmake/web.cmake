@@ -59,15 +59,19 @@ configure_file(${HOPSCAPE_WEB_FONT} ${site}/VL-PGothic-Regular.ttf COPYONLY)
 # In a response file: the names' "$" would not survive the build tool's shell.
 # The frame wait and the dialogs unwind the program's stack and rewind it
 # (Asyncify), which costs code in every function that may be on that stack.
-# These libraries' functions never are: they call nothing that waits (no
-# callback of the program's), so they are left as they are; a third of the
-# program's size otherwise.
-file(WRITE ${CMAKE_BINARY_DIR}/web-link.rsp
+# These never are: FreeType, HarfBuzz and SDL2_ttf; the picture decoders;
+# the sound decoders and the mixer's audio callbacks; SDL's pixel and sample
+# converters and its renderers; the C++ library's number and time facets
+# and the C library's number formatting. None calls anything that waits or
+# any of the program's functions; left out, they cost 0.17 MB less.
+string(CONCAT link_rsp
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=[\"$autoResumeAudioContext\",\"$dynCall\"]\n"
-  "-sASYNCIFY_REMOVE=[\"*hb_*\",\"OT::*\",\"CFF::*\",\"AAT::*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\","
-  "\"af_*\",\"ps_*\",\"cff_*\",\"cf2_*\",\"t1_*\",\"T1_*\",\"cid_*\",\"pfr_*\",\"sfnt_*\",\"gray_*\","
-  "\"Ins_*\",\"stbi*\",\"stb_vorbis*\",\"vorbis_*\",\"drflac*\",\"drmp3*\",\"TTF_*\",\"Load_Glyph\","
-  "\"IMG_*\",\"inflate*\"]\n")
+  "-sASYNCIFY_REMOVE=[\"*hb_*\",\"OT::*\",\"CFF::*\",\"AAT::*\",\"FT_*\",\"ft_*\",\"tt_*\",\"TT_*\",\"af_*\",\"ps_*\",\"cff_*\",\"cf2_*\",\"t1_*\",\"T1_*\",\"cid_*\",\"pfr_*\",\"sfnt_*\",\"gray_*\",\"Ins_*\",\"TTF_*\",\"Load_Glyph\""
+  ",\"IMG_*\",\"stbi*\",\"inflate*\""
+  ",\"stb_vorbis*\",\"vorbis_*\",\"drflac*\",\"drmp3*\",\"music_*\",\"mix_*\",\"Mix_LoadWAV*\",\"WAV_*\",\"OGG_*\",\"DRFLAC_*\",\"DRMP3_*\",\"MP3_*\""
+  ",\"SDL_Blit*\",\"Blit*\",\"SDL_Blend*\",\"SDL_FillRect*\",\"SDL_SoftStretch*\",\"SDL_ConvertPixels*\",\"SW_*\",\"GLES2_*\",\"SDL_ResampleAudio*\",\"SDL_Convert_*\""
+  ",\"std::__2::num_get*\",\"std::__2::num_put*\",\"std::__2::money_*\",\"std::__2::time_*\",\"std::__2::__num_*\",\"std::__2::__money_*\",\"std::__2::__time_*\",\"std::__2::codecvt*\",\"std::__2::ctype*\",\"__floatscan\",\"fmt_fp\",\"printf_core\"]\n")
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/web-link.rsp CONTENT "${link_rsp}" @ONLY)
 target_link_options(hopscape PRIVATE -Oz
   -sASYNCIFY -sASYNCIFY_STACK_SIZE=131072
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
@@ -76,6 +80,7 @@ target_link_options(hopscape PRIVATE -Oz
   "SHELL:-s EXPORTED_FUNCTIONS=[\"_main\",\"_malloc\",\"_free\",\"_hopscape_test_key\",\"_hopscape_game_key\",\"_hopscape_drop_file\",\"_hopscape_named_files\"]"
   "SHELL:-s EXPORTED_RUNTIME_METHODS=[\"FS\",\"ENV\",\"UTF8ToString\",\"allocateUTF8\",\"ccall\",\"addRunDependency\",\"removeRunDependency\",\"callMain\"]"
   @${CMAKE_BINARY_DIR}/web-link.rsp)
+set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/web-link.rsp)
 
 # The page itself.
 file(GLOB HOPSCAPE_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
