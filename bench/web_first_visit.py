@@ -4,7 +4,7 @@ slow link: the bytes sent and the time until the first picture, and from the
 first key press until the first note of music.
 
 Usage: web_first_visit.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR [--json FILE] [--link 9|1.6]
-                         [--no-worker]
+                         [--runs N] [--no-worker]
 
 It publishes the sample game (scripts/publish-web.sh) beside the plain site
 and serves both through its own server, which gzips what it sends (all but
@@ -14,7 +14,10 @@ connections together as one shared link: 9 Mbit/s with 20 ms, then
 1.6 Mbit/s with 150 ms (Chromium's own throttling paces the page and its
 service worker apart). It logs each answer. Each visit starts Chromium with
 an empty profile; after the first picture it presses Space (the round starts,
-its music is asked for) and listens to the synthesizer's output.
+its music is asked for) and listens to the synthesizer's output. With
+--runs N each page is visited N times on each link and the medians count.
+With --no-worker the page's service worker is kept from starting: its
+keeping of the player for offline play then shares no line with the music.
 
 The limits checked: a published game's page sends at most 1.6 MB before its
 first picture, the plain page (the sample) 2.5 MB; the first picture of the
@@ -47,6 +50,7 @@ LIMITS = {  # page -> (bytes before the first picture, seconds to it on each lin
     "plain": (2.5 * MB, {}),
 }
 FIRST_NOTE_LIMIT = {LINKS[0][0]: 2.0}  # seconds from the key press
+NOTE_TIMEOUT = 120  # seconds waited for the first note
 COMPRESSED_ALREADY = (".png", ".jpg", ".jpeg", ".gif", ".ogg", ".mp3")
 CHUNK = 16384
 
@@ -196,9 +200,13 @@ def visit(chromium, work, base, page_path, link_name, server, no_worker):
             page.call("Input.dispatchKeyEvent", type=kind, key=" ", code="Space",
                       windowsVirtualKeyCode=32, text=" " if kind == "keyDown" else "")
             time.sleep(0.1)
-        page.wait_for("window.visit.note > 0 || !!window.hopscapeMusic.failed", "the first note")
+        end = time.monotonic() + NOTE_TIMEOUT
+        while time.monotonic() < end and not page.eval(
+                "window.visit.note > 0 || !!window.hopscapeMusic.failed"):
+            time.sleep(0.05)
         v = page.eval("({origin: performance.timeOrigin, ...window.visit,"
-                      " failed: window.hopscapeMusic.failed, resources: performance.getEntriesByType('resource')"
+                      " failed: window.hopscapeMusic.failed, ready: window.hopscapeMusic.ready,"
+                      " pass: hopscapeTest.pass, resources: performance.getEntriesByType('resource')"
                       ".map((e) => [e.name.split('/').slice(3).join('/'), Math.round(e.startTime),"
                       " Math.round(e.responseStart), Math.round(e.responseEnd)])})")
         if v["failed"]:
@@ -211,7 +219,8 @@ def visit(chromium, work, base, page_path, link_name, server, no_worker):
         log.close()
         shutil.rmtree(profile, ignore_errors=True)
     picture_at = (v["origin"] + v["picture"]) / 1000.0
-    note_at = (v["origin"] + v["note"]) / 1000.0
+    heard = v["note"] > 0
+    note_at = (v["origin"] + v["note"]) / 1000.0 if heard else time.time()
 
     def before(t):
         files = {}
@@ -225,10 +234,11 @@ def visit(chromium, work, base, page_path, link_name, server, no_worker):
         "first_picture_s": round(v["picture"] / 1000.0, 3),
         "bytes_before_picture": sum(before(picture_at).values()),
         "files_before_picture": before(picture_at),
-        "key_to_note_s": round((v["note"] - v["key"]) / 1000.0, 3),
+        "key_to_note_s": round((v["note"] - v["key"]) / 1000.0, 3) if heard else float("inf"),
         "bytes_before_note": sum(before(note_at).values()),
         "files_before_note": before(note_at),
         "resources": v["resources"],
+        "music_ready": v["ready"], "passes": v["pass"],
         "progress_max": max(v["progress"]) if v["progress"] else None,
         "progress_rising": v["progress"] == sorted(v["progress"]),
     }
@@ -242,6 +252,11 @@ def main():
         out_json = args[i + 1]
         del args[i:i + 2]
     links = LINKS
+    runs = 1
+    if "--runs" in args:  # visits of each page on each link; the medians count
+        i = args.index("--runs")
+        runs = max(1, int(args[i + 1]))
+        del args[i:i + 2]
     no_worker = "--no-worker" in args
     if no_worker:
         args.remove("--no-worker")
@@ -268,15 +283,22 @@ def main():
     try:
         for link_name, bits, round_trip in links:
             for name, page_path in (("published", "published/"), ("plain", "site/index.html")):
-                server = Server(roots, Link(bits, round_trip))
-                thread = threading.Thread(target=server.serve_forever, daemon=True)
-                thread.start()
-                try:
-                    r = visit(chromium, work, f"http://127.0.0.1:{server.server_address[1]}/",
-                              page_path, link_name, server, no_worker)
-                finally:
-                    server.shutdown()
-                    server.server_close()
+                tries = []
+                for _ in range(runs):
+                    server = Server(roots, Link(bits, round_trip))
+                    thread = threading.Thread(target=server.serve_forever, daemon=True)
+                    thread.start()
+                    try:
+                        tries.append(visit(chromium, work, f"http://127.0.0.1:{server.server_address[1]}/",
+                                           page_path, link_name, server, no_worker))
+                    finally:
+                        server.shutdown()
+                        server.server_close()
+                # The visit of the median first picture, with the median first note.
+                tries.sort(key=lambda t: t["first_picture_s"])
+                r = dict(tries[len(tries) // 2])
+                r["key_to_note_s"] = sorted(t["key_to_note_s"] for t in tries)[len(tries) // 2]
+                r["runs"] = [(t["first_picture_s"], t["key_to_note_s"]) for t in tries]
                 r["name"] = name
                 results.append(r)
                 byte_limit, time_limits = LIMITS[name]
