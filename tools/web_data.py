@@ -5,7 +5,7 @@ characters that page must draw first.
 
 Usage:
   web_data.py pack OUT.data SRC@DEST...
-      packs each file SRC (a folder: every file under it) at DEST
+      packs each file SRC (a folder: every file under it but hidden ones) at DEST
   web_data.py font FULL.ttf OUT.ttf TEXT...
       writes FULL cut to ASCII, kana and every character of the TEXT files
       (UTF-8; a game file as the program reads it)
@@ -68,8 +68,8 @@ def gather(pairs):
             raise SystemExit(f"web_data: {pair} is not SRC@DEST")
         if os.path.isdir(src):
             for root, dirs, names in os.walk(src):
-                dirs.sort()
-                for name in sorted(names):
+                dirs[:] = sorted(d for d in dirs if not d.startswith("."))
+                for name in sorted(n for n in names if not n.startswith(".")):  # .keep and the like
                     full = os.path.join(root, name)
                     rel = os.path.relpath(full, src).replace(os.sep, "/")
                     files.append((dest.rstrip("/") + "/" + rel, open(full, "rb").read()))
@@ -87,10 +87,19 @@ def text_of(raw):
         return raw.decode("cp932", errors="replace")
 
 
+def font_tools():
+    try:
+        import fontTools.subset
+        import fontTools.ttLib
+    except ImportError:
+        raise SystemExit("web_data: cutting the font needs fontTools (Debian's python3-fonttools)")
+    return fontTools
+
+
 def cut_font(full, unicodes):
     """FULL cut to `unicodes`: every kept glyph keeps its outline, hinting and
     layout rules, so it draws the same pixels as from the whole font."""
-    from fontTools import subset  # python3-fonttools
+    subset = font_tools().subset
 
     options = subset.Options()
     options.layout_features = ["*"]
@@ -110,9 +119,7 @@ def cut_font(full, unicodes):
 
 
 def font_chars(data):
-    from fontTools.ttLib import TTFont  # python3-fonttools
-
-    return set(TTFont(io.BytesIO(data)).getBestCmap())
+    return set(font_tools().ttLib.TTFont(io.BytesIO(data)).getBestCmap())
 
 
 def first_unicodes(texts):
