@@ -140,6 +140,7 @@ void TextRenderer::UseFontFile(const std::string& file) {
   impl_->Cache.clear();
   impl_->File = file;
 }
+
 const std::string& TextRenderer::FontFile() const { return impl_->File; }
 
 void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour colour,
