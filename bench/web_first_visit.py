@@ -90,7 +90,19 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
         self.roots, self.link = roots, link
         self.log = []  # (path, bytes sent, start, end) in time.time()
         self.log_lock = threading.Lock()
-        self.gzipped = {}
+
+
+# Each file compressed once, before the visits: a server compresses as it
+# sends (or keeps the compressed copy), so compressing costs no time here.
+GZIPPED = {}
+
+
+def compressed(path):
+    key = (path, os.path.getmtime(path))
+    if key not in GZIPPED:
+        with open(path, "rb") as f:
+            GZIPPED[key] = gzip.compress(f.read(), 6)
+    return GZIPPED[key]
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -123,10 +135,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             kind = self.types.get(os.path.splitext(file)[1], "application/octet-stream")
             encoding = None
             if "gzip" in self.headers.get("Accept-Encoding", "") and not file.endswith(COMPRESSED_ALREADY):
-                key = (file, os.path.getmtime(file))
-                if key not in self.server.gzipped:
-                    self.server.gzipped[key] = gzip.compress(body, 6)
-                body, encoding = self.server.gzipped[key], "gzip"
+                body, encoding = compressed(file), "gzip"
         head = [f"HTTP/1.1 {status} {'OK' if status == 200 else 'Not Found'}",
                 f"Content-Type: {kind}", f"Content-Length: {len(body)}", "Cache-Control: no-cache"]
         if encoding:
@@ -279,6 +288,11 @@ def main():
                    check=True, stdout=subprocess.DEVNULL,
                    env={**os.environ, "HOPSCAPE_SITE": site, "HOPSCAPE_SIM": sim})
     roots = {"site": site, "published": published}
+    for root in roots.values():
+        for folder, _, names in os.walk(root):
+            for n in names:
+                if not n.endswith(COMPRESSED_ALREADY):
+                    compressed(os.path.join(folder, n))
     results, missed = [], []
     try:
         for link_name, bits, round_trip in links:

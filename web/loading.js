@@ -133,10 +133,12 @@ window.hopscapeLoading = (() => {
     // unless one is there (Module.SDL2.audioContext); making it takes the
     // browser a while, which the downloads leave free now. Sound still waits
     // for the first gesture (touch.js resumes the context).
+    // The music's synthesizer plays into the same context (music.js).
     const Context = window.AudioContext || window.webkitAudioContext;
     if (Context && !config.SDL2) {
       try {
-        config.SDL2 = { audioContext: new Context() };
+        loading.audioContext = new Context();
+        config.SDL2 = { audioContext: loading.audioContext };
       } catch (e) { /* SDL tries itself, and plays silently if it cannot */ }
     }
     config.instantiateWasm = (imports, done) => {
@@ -168,5 +170,6 @@ window.hopscapeLoading = (() => {
   // Whether the page waits for `address` from the start (a published game).
   const waitsFor = (address) => waited.has(new URL(address, location.href).href);
 
-  return { attach, waitsFor };
+  const loading = { attach, waitsFor, audioContext: null };
+  return loading;
 })();

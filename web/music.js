@@ -188,7 +188,11 @@ window.hopscapeMusic = (() => {
         music.started = Promise.resolve();
         return;
       }
-      music.context = new Context();
+      // The page's own audio context, made while the program downloaded
+      // (loading.js), where there is one: making one takes the browser a
+      // while, and the synthesizer's downloads should not wait for it.
+      const loading = window.hopscapeLoading;
+      music.context = (loading && loading.audioContext) || new Context();
       music.started = start();
     }
     if (music.context.state === 'suspended') music.context.resume();
