@@ -296,7 +296,11 @@ def main():
     results, missed = [], []
     try:
         for link_name, bits, round_trip in links:
-            for name, page_path in (("published", "published/"), ("plain", "site/index.html")):
+            # Seed 7: the player standing still after Space is not caught
+            # for 50 s, so the round's music is still asked for when the
+            # synthesizer is ready on the slow link.
+            for name, page_path in (("published", "published/?seed=7"),
+                                    ("plain", "site/index.html?seed=7")):
                 tries = []
                 for _ in range(runs):
                     server = Server(roots, Link(bits, round_trip))

@@ -97,16 +97,22 @@ endforeach()
 # loads after its first gesture.
 set(synth ${CMAKE_SOURCE_DIR}/node_modules/js-synthesizer)
 set(HOPSCAPE_WEB_SOUNDFONT /usr/share/sounds/sf2/TimGM6mb.sf2)
-foreach(f ${synth}/externals/libfluidsynth-2.4.6-with-libsndfile.js
-    ${synth}/dist/js-synthesizer.min.js ${HOPSCAPE_WEB_SOUNDFONT})
+set(fluidsynth ${synth}/externals/libfluidsynth-2.4.6-with-libsndfile.js)
+foreach(f ${fluidsynth} ${synth}/dist/js-synthesizer.min.js ${HOPSCAPE_WEB_SOUNDFONT})
   if(NOT EXISTS ${f})
     message(FATAL_ERROR "${f} is missing: run scripts/web.sh (npm ci, timgm6mb-soundfont)")
   endif()
-  if(NOT f STREQUAL HOPSCAPE_WEB_SOUNDFONT)
-    get_filename_component(name ${f} NAME)
-    configure_file(${f} ${site}/${name} COPYONLY)
-  endif()
 endforeach()
+configure_file(${synth}/dist/js-synthesizer.min.js ${site}/js-synthesizer.min.js COPYONLY)
+# FluidSynth's script holds its WebAssembly as base64, which compresses to a
+# third more than the program itself: the site has them apart (music.js
+# hands the program to the script).
+add_custom_command(OUTPUT ${site}/libfluidsynth-2.4.6-with-libsndfile.js
+    ${site}/libfluidsynth-2.4.6-with-libsndfile.wasm
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${site}
+  COMMAND ${HOPSCAPE_FONT_PYTHON} ${web_data} split-wasm ${fluidsynth}
+    ${site}/libfluidsynth-2.4.6-with-libsndfile.js ${site}/libfluidsynth-2.4.6-with-libsndfile.wasm
+  DEPENDS ${web_data} ${fluidsynth} VERBATIM)
 configure_file(${synth}/externals/LICENSE.fluidsynth.txt ${site}/LICENSE.fluidsynth.txt COPYONLY)
 find_program(HOPSCAPE_SF3CONVERT sf3convert REQUIRED NO_CMAKE_FIND_ROOT_PATH)
 add_custom_command(OUTPUT ${site}/TimGM6mb.sf3
@@ -144,5 +150,6 @@ add_custom_command(OUTPUT ${site}/sw.js
     -P ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake
   DEPENDS hopscape ${HOPSCAPE_WEB_ICONS} ${HOPSCAPE_PAGE_FILES} ${CMAKE_SOURCE_DIR}/web/sw.js
     ${site}/index.html ${site}/hopscape.data ${site}/TimGM6mb.sf3
+    ${site}/libfluidsynth-2.4.6-with-libsndfile.js
     ${CMAKE_SOURCE_DIR}/cmake/web-worker.cmake VERBATIM)
 add_custom_target(hopscape_web_page ALL DEPENDS ${site}/sw.js)

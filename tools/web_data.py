@@ -12,6 +12,10 @@ Usage:
   web_data.py publish SITE.data OUT.data FULL.ttf GAME.agm
       SITE.data without the sample game, its font cut again to what it held
       and the game's own texts
+  web_data.py split-wasm IN.js OUT.js OUT.wasm
+      IN (an emscripten program with its WebAssembly inside, as base64) as a
+      script without it and the WebAssembly beside it, which the page hands
+      the script as Module.wasmBinary: a fifth less to download compressed
   web_data.py sf3 SF3CONVERT IN.sf2 OUT.sf3
       IN as SF3 (the same presets, the samples Ogg Vorbis), the same bytes
       at every build
@@ -20,9 +24,11 @@ The pack: a 4-byte little-endian length, that many bytes of JSON
 ([[path, size], ...]), then the files' bytes in that order. The page
 (web/loading.js) reads it.
 """
+import base64
 import io
 import json
 import os
+import re
 import struct
 import subprocess
 import sys
@@ -148,6 +154,22 @@ def main(argv):
         chars = font_chars(fonts[0]) | first_unicodes([text_of(open(game, "rb").read())])
         font = cut_font(full, chars)
         write_pack(out, [(n, font if n == FirstFont else d) for n, d in files])
+    elif len(argv) == 4 and argv[0] == "split-wasm":
+        src, out_js, out_wasm = argv[1:]
+        text = open(src, encoding="utf-8").read()
+        found = re.findall(r'"data:application/octet-stream;base64,([A-Za-z0-9+/=]+)"', text)
+        if len(found) != 1:
+            raise SystemExit(f"web_data: {src} does not hold one WebAssembly program as base64")
+        wasm = base64.b64decode(found[0])
+        if wasm[:4] != b"\0asm":
+            raise SystemExit(f"web_data: what {src} holds as base64 is no WebAssembly")
+        # The name only tells the script which program it was given.
+        text = text.replace(f'"data:application/octet-stream;base64,{found[0]}"',
+                            json.dumps(os.path.basename(out_wasm)), 1)
+        with open(out_wasm, "wb") as f:
+            f.write(wasm)
+        with open(out_js, "w", encoding="utf-8") as f:
+            f.write(text)
     elif len(argv) == 4 and argv[0] == "sf3":
         tool, src, out = argv[1:]
         # A fixed stream serial number: the converter draws one at random.

@@ -7,8 +7,11 @@
 'use strict';
 
 window.hopscapeMusic = (() => {
-  // FluidSynth's build that reads SF3: the soundfont's samples are Ogg Vorbis.
+  // FluidSynth's build that reads SF3 (the soundfont's samples are Ogg
+  // Vorbis); the build takes its WebAssembly out of the script into a file of
+  // its own, handed to the script as Module.wasmBinary.
   const Files = ['libfluidsynth-2.4.6-with-libsndfile.js', 'js-synthesizer.min.js'];
+  const SynthProgram = 'libfluidsynth-2.4.6-with-libsndfile.wasm';
   const SoundFont = 'TimGM6mb.sf3';
 
   // What the program asked for last.
@@ -119,17 +122,28 @@ window.hopscapeMusic = (() => {
     });
   }
 
-  // Scripts added by the page download side by side; async = false keeps
-  // them running in the order added.
-  function load(src) {
+  // Runs a script the page has fetched.
+  function run(name, code) {
     return new Promise((resolve, reject) => {
+      const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
       const s = document.createElement('script');
-      s.async = false;
-      s.src = src;
-      s.onload = resolve;
-      s.onerror = () => reject(new Error(`${src} did not load`));
+      s.src = url;
+      s.onload = () => {
+        URL.revokeObjectURL(url);
+        resolve();
+      };
+      s.onerror = () => reject(new Error(`${name} did not run`));
       document.head.appendChild(s);
     });
+  }
+
+  function fetched(name, how) {
+    const body = fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+      return response[how]();
+    });
+    body.catch(() => {});  // said where it is awaited
+    return body;
   }
 
   async function start() {
@@ -137,17 +151,17 @@ window.hopscapeMusic = (() => {
       // FluidSynth's own module reads its settings from a global `Module`
       // (the program's module is a named one of its own). Its notes on the
       // file functions it lacks in a browser are no errors of the page.
+      // Everything at once: the scripts, the synthesizer's program and the
+      // soundfont.
+      const code = Files.map((f) => fetched(f, 'text'));
+      const program = fetched(SynthProgram, 'arrayBuffer');
+      const fontBytes = fetched(SoundFont, 'arrayBuffer');
       window.Module = {
         print: (t) => console.log(t),
         printErr: (t) => { if (!/ is a stub/.test(t)) console.warn(t); },
+        wasmBinary: await program,
       };
-      // The soundfont comes while the synthesizer's scripts load and start.
-      const fontBytes = fetch(SoundFont).then((response) => {
-        if (!response.ok) throw new Error(`${SoundFont}: ${response.status} ${response.statusText}`);
-        return response.arrayBuffer();
-      });
-      fontBytes.catch(() => {});  // said below, once the scripts are in
-      await Promise.all(Files.map(load));
+      for (let i = 0; i < Files.length; ++i) await run(Files[i], await code[i]);
       await window.JSSynth.waitForReady();
       const font = await fontBytes;
       synth = new window.JSSynth.Synthesizer();
