@@ -15,11 +15,11 @@ foreach(f ${files})
   endif()
   file(SHA256 ${SITE}/${f} h)
   string(APPEND digests "${f} ${h}\n")
-  # The synthesizer and its soundfont (6 MB) wait for the player's first
-  # gesture; the worker keeps them once fetched, as it keeps the games. So
-  # are the icons and the link preview, which the browser fetches for
-  # itself (the page plays without them).
-  if(f MATCHES "\\.sf2$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^icon-|^preview\\.png$")
+  # The synthesizer and its soundfont wait for the player's first gesture,
+  # the whole font for a text that needs it; the worker keeps them once
+  # fetched, as it keeps the games. So are the icons and the link preview,
+  # which the browser fetches for itself (the page plays without them).
+  if(f MATCHES "\\.sf[23]$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^VL-PGothic-Regular\\.ttf$|^icon-|^preview\\.png$")
     set(install false)
   else()
     set(install true)

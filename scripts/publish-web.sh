@@ -46,7 +46,7 @@ fi
 mkdir -p "$out"
 
 exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" <<'PY'
-import html, json, os, shutil, subprocess, sys, tempfile
+import hashlib, html, json, os, re, shutil, subprocess, sys, tempfile, urllib.parse
 
 here, site, sim, game, out, base = sys.argv[1:]
 game_dir = os.path.dirname(game)
@@ -77,11 +77,15 @@ for rel in listed:
     os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
     shutil.copy2(src, os.path.join(dest, rel))
 
-# The player.
+# The player. Its data without the sample game, with the font cut to the
+# program's texts and this game's.
 for f in os.listdir(site):
-    if f in ("index.html", "games.json") or os.path.isdir(os.path.join(site, f)):
+    if f in ("index.html", "games.json", "hopscape.data") or os.path.isdir(os.path.join(site, f)):
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))
+subprocess.run([sys.executable, os.path.join(here, "tools/web_data.py"), "publish", os.path.join(site, "hopscape.data"),
+                os.path.join(out, "hopscape.data"), os.path.join(site, "VL-PGothic-Regular.ttf"), game],
+               check=True)
 with open(os.path.join(out, "games.json"), "w") as f:
     f.write("[]\n")
 
@@ -125,6 +129,28 @@ head = (f"<title>{e(title)} – Hopscape</title>\n"
         f'<meta name="twitter:card" content="summary_large_image">\n')
 page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
 page = page.replace("<title>Hopscape</title>\n", head, 1)
+
+# The first picture waits for the game's files too: fetched from the start
+# beside the player's, and counted by the progress bar. Their addresses are
+# the ones the page asks for (storage.js: each part of a name encoded).
+def quoted(rel):
+    return "/".join(urllib.parse.quote(p, safe="!~*'()") for p in rel.split("/"))
+
+def preload(href, path):
+    return (f'<link rel="preload" href="{e(href)}" as="fetch" crossorigin '
+            f'data-bytes="{os.path.getsize(path)}">\n')
+
+game_links = preload(f"{name}/{os.path.basename(game)}", game)
+for rel in listed:
+    path = os.path.join(dest, rel)
+    if inside(rel) and os.path.isfile(path):
+        game_links += preload(f"{name}/{quoted(rel)}", path)
+data_link = re.compile(r'<link rel="preload" href="hopscape\.data"[^>]*data-bytes="\d+">\n')
+if not data_link.search(page):
+    sys.exit("publish-web: the site's index.html names no hopscape.data to wait for")
+data_bytes = os.path.getsize(os.path.join(out, "hopscape.data"))
+page = data_link.sub(lambda m: re.sub(r'data-bytes="\d+"', f'data-bytes="{data_bytes}"', m.group(0))
+                     + game_links, page, count=1)
 page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',
                     f'<meta name="description" content="{e(note or title)}">', 1)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:

@@ -7,8 +7,12 @@
 'use strict';
 
 window.hopscapeMusic = (() => {
-  const Files = ['libfluidsynth-2.4.6.js', 'js-synthesizer.js'];
-  const SoundFont = 'TimGM6mb.sf2';
+  // FluidSynth's build that reads SF3 (the soundfont's samples are Ogg
+  // Vorbis); the build takes its WebAssembly out of the script into a file of
+  // its own, handed to the script as Module.wasmBinary.
+  const Files = ['libfluidsynth-2.4.6-with-libsndfile.js', 'js-synthesizer.min.js'];
+  const SynthProgram = 'libfluidsynth-2.4.6-with-libsndfile.wasm';
+  const SoundFont = 'TimGM6mb.sf3';
 
   // What the program asked for last.
   let song = null;         // Uint8Array: a Standard MIDI File
@@ -118,14 +122,28 @@ window.hopscapeMusic = (() => {
     });
   }
 
-  function load(src) {
+  // Runs a script the page has fetched.
+  function run(name, code) {
     return new Promise((resolve, reject) => {
+      const url = URL.createObjectURL(new Blob([code], { type: 'text/javascript' }));
       const s = document.createElement('script');
-      s.src = src;
-      s.onload = resolve;
-      s.onerror = () => reject(new Error(`${src} did not load`));
+      s.src = url;
+      s.onload = () => {
+        URL.revokeObjectURL(url);
+        resolve();
+      };
+      s.onerror = () => reject(new Error(`${name} did not run`));
       document.head.appendChild(s);
     });
+  }
+
+  function fetched(name, how) {
+    const body = fetch(name).then((response) => {
+      if (!response.ok) throw new Error(`${name}: ${response.status} ${response.statusText}`);
+      return response[how]();
+    });
+    body.catch(() => {});  // said where it is awaited
+    return body;
   }
 
   async function start() {
@@ -133,20 +151,38 @@ window.hopscapeMusic = (() => {
       // FluidSynth's own module reads its settings from a global `Module`
       // (the program's module is a named one of its own). Its notes on the
       // file functions it lacks in a browser are no errors of the page.
+      // Everything at once: the scripts, the synthesizer's program and the
+      // soundfont.
+      const code = Files.map((f) => fetched(f, 'text'));
+      const program = fetched(SynthProgram, 'arrayBuffer');
+      const fontBytes = fetched(SoundFont, 'arrayBuffer');
       window.Module = {
         print: (t) => console.log(t),
         printErr: (t) => { if (!/ is a stub/.test(t)) console.warn(t); },
+        wasmBinary: await program,
       };
-      for (const f of Files) await load(f);
+      for (let i = 0; i < Files.length; ++i) await run(Files[i], await code[i]);
       await window.JSSynth.waitForReady();
-      const response = await fetch(SoundFont);
-      if (!response.ok) throw new Error(`${SoundFont}: ${response.status} ${response.statusText}`);
-      const font = await response.arrayBuffer();
+      const font = await fontBytes;
       synth = new window.JSSynth.Synthesizer();
       synth.init(music.context.sampleRate);
       music.node = synth.createAudioNode(music.context, 4096);
       music.node.connect(music.context.destination);
-      await synth.loadSFont(font);
+      // Each instrument's samples are decoded when a song first chooses it,
+      // not all of them at the start (decoding the whole soundfont's Ogg
+      // Vorbis takes about a second). FluidSynth reads them from the
+      // soundfont's file then, which js-synthesizer (as package-lock.json
+      // pins it) deletes once loaded: kept here.
+      const fluid = window.Module;
+      fluid.cwrap('fluid_settings_setint', 'number', ['number', 'string', 'number'])(
+        synth._settings, 'synth.dynamic-sample-loading', 1);
+      const unlink = fluid.FS.unlink;
+      fluid.FS.unlink = () => {};
+      try {
+        await synth.loadSFont(font);
+      } finally {
+        fluid.FS.unlink = unlink;
+      }
       music.ready = true;
       if (song && state !== 'stopped') startSong();
     } catch (err) {
@@ -166,7 +202,11 @@ window.hopscapeMusic = (() => {
         music.started = Promise.resolve();
         return;
       }
-      music.context = new Context();
+      // The page's own audio context, made while the program downloaded
+      // (loading.js), where there is one: making one takes the browser a
+      // while, and the synthesizer's downloads should not wait for it.
+      const loading = window.hopscapeLoading;
+      music.context = (loading && loading.audioContext) || new Context();
       music.started = start();
     }
     if (music.context.state === 'suspended') music.context.resume();

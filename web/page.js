@@ -424,7 +424,11 @@
     }
     $('loading').hidden = false;
     try {
-      return await S.fetchGame(store, url, namesOf, (done, all) => showLoading(done / all, 'downloadingGame'));
+      // A published page's game was counted with the program (loading.js).
+      const counted = window.hopscapeLoading.waitsFor(url);
+      return await S.fetchGame(store, url, namesOf, (done, all) => {
+        if (!counted) showLoading(done / all, 'downloadingGame');
+      });
     } catch (err) {
       await message(true, 'Hopscape', t('gameFailed', err.message));
       return SampleGame;
@@ -433,11 +437,14 @@
 
   async function start() {
     const choice = asked || await chooseFromList();
-    const game = await gameToStart(choice);
+    let game = await gameToStart(choice);
+    // A published page holds no sample: without its game it opens none.
+    if (!module.FS.analyzePath(game).exists) game = '';
     loaded();
     started = true;
     canvas.focus();
     module.callMain(seed ? [game, seed] : [game]);
+    keepOffline();  // the first pass has been shown
   }
 
   // ---- The program -----------------------------------------------------------
@@ -446,10 +453,6 @@
     noInitialRun: true,  // the page first fetches the game to start with
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    setStatus: (text) => {
-      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(text || '');
-      if (m && Number(m[2]) > 0) showLoading(Number(m[1]) / Number(m[2]));
-    },
     hopscapePage: {
       message,
       ended,
@@ -595,6 +598,14 @@
     failed(typeof WebAssembly !== 'object' ? t('noWasm') : t('downloadFailed'));
     return;
   }
+  // The program, its data and a published game's files, counted as they come.
+  window.hopscapeLoading.attach(config, {
+    progress: (fraction) => showLoading(fraction),
+    failed: (err) => {
+      failed(t('downloadFailed'));
+      console.warn('hopscape:', err);
+    },
+  });
   createHopscape(config).catch((err) => {
     failed(t('downloadFailed'));
     console.warn('hopscape:', err);

@@ -20,6 +20,12 @@ class TextRenderer {
   // False when no face that covers Japanese was found: text then draws nothing.
   bool Ready() const;
   const std::string& FontFile() const;
+  // Whether the face has a glyph for every character of `utf8` (bytes that
+  // are not UTF-8 stand for U+FFFD, as when they are drawn).
+  bool Covers(const std::string& utf8);
+  // Draws from `file` from now on: a face holding the same glyphs as
+  // before, and more.
+  void UseFontFile(const std::string& file);
   void Draw(Surface& target, int x, int y, int pixelSize, Colour colour, const std::string& utf8);
 
  private:

@@ -467,15 +467,74 @@ def test_published(page, run, chromium, source, sim):
     ref = run.reference("published", [], [10], game=game)
     if png_rgb(os.path.join(out, "preview.png")) != png_rgb(f"{ref}/10.png"):
         raise Failure("the preview picture is not the game's title screen")
+    # Its data: no sample, and a font that has the game's own texts.
+    sys.path.insert(0, os.path.join(source, "tools"))
+    import web_data
+    packed = dict(web_data.read_pack(os.path.join(out, "hopscape.data")))
+    if any(n.startswith("/hopscape/games/sample/") for n in packed):
+        raise Failure("the published page's data holds the sample game")
+    first = web_data.font_chars(packed[web_data.FirstFont])
+    title_chars = set(web_data.text_of(open(game, "rb").read()))
+    if not all(ord(c) in first for c in title_chars if c.isprintable()):
+        raise Failure("the published page's first font lacks some of the game's characters")
     server = subprocess.Popen([sys.executable, os.path.join(source, "scripts/web-serve.py"), out],
                               stdout=subprocess.PIPE, text=True)
     try:
         base = server.stdout.readline().strip()
+        script = page.call("Page.addScriptToEvaluateOnNewDocument", source=WATCH_PROGRESS)
         page.open(f"{base}?seed={SEED}", capture=[10])
+        page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
         run.same_picture("published folder plays its game", page.frame(10), f"{ref}/10.png")
+        # Each of the game's files fetched once, from the start (the page's
+        # preload), and nothing of the whole font.
+        fetched = page.eval("performance.getEntriesByType('resource').map((e) => e.name)")
+        for name in named + ["sample_skin.agm"]:
+            times = sum(1 for u in fetched if u == f"{base}sample_skin/{name}")
+            if times != 1:
+                raise Failure(f"the published page fetched sample_skin/{name} {times} times")
+        if any("VL-PGothic-Regular" in u for u in fetched):
+            raise Failure("the whole font was fetched for the published game's first picture")
+        shown = page.eval("window.hopscapeProgressSeen")
+        if not shown or max(shown) > 1 or shown != sorted(shown):
+            raise Failure(f"the progress bar showed {shown}")
+        print(f"ok: the published page fetched each file once; its progress rose to {max(shown)}")
     finally:
         server.terminate()
         server.wait()
+
+
+# Keeps every value the progress bar shows (window.hopscapeProgressSeen).
+WATCH_PROGRESS = """window.hopscapeProgressSeen = [];
+new MutationObserver((changes) => {
+  for (const c of changes) {
+    if (c.target.id === 'progress' && c.target.hasAttribute('value')) {
+      window.hopscapeProgressSeen.push(Number(c.target.getAttribute('value')));
+    }
+  }
+}).observe(document, { subtree: true, attributes: true, attributeFilter: ['value'] });"""
+
+
+def test_whole_font(page, run, www, base):
+    """A text with a character the page's first font lacks waits for the
+    whole font, which is fetched only then (no gesture here): the picture is
+    the runner's."""
+    game = copy_game(run.source, www, "kanji")
+    lines = open(game, encoding="utf-8", newline="").read().split("\r\n")
+    lines[0] = '"鬱蒼たる森","A title the first font cannot draw.","tiles.png"'
+    lines[lines.index("16") + 1] = "1,0"  # text menus: the title screen shows the title
+    with open(game, "w", encoding="utf-8", newline="") as f:
+        f.write("\r\n".join(lines))
+    ref = run.reference("kanji", [], [10], game=game)
+    fresh(page, base)
+    page.open(f"{base}index.html?seed={SEED}&game=/hopscape/games/sample/sample.agm", capture=[10])
+    fetched = "performance.getEntriesByType('resource').some((e) => /VL-PGothic-Regular/.test(e.name))"
+    if page.eval(fetched):
+        raise Failure("the whole font was fetched for the sample's title")
+    fresh(page, base)
+    page.open(f"{base}index.html?seed={SEED}&game=kanji/kanji.agm", capture=[10])
+    run.same_picture("a title drawn with the whole font", page.frame(10), f"{ref}/10.png")
+    if not page.eval(fetched):
+        raise Failure("the title was drawn without the whole font")
 
 
 def test_settings_kept(page, run, url, base):
@@ -890,6 +949,7 @@ def all_checks(t):
 
     test_open_ten_times(page, run, url, base)
     test_game_at_address(page, run, www, base, other_origin)
+    test_whole_font(page, run, www, base)
     test_missing_files(page, run, www, base)
     test_settings_kept(page, run, url, base)
     test_published(page, run, chromium, source, sim)

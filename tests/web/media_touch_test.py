@@ -160,7 +160,7 @@ def check_music_off_line(page, base):
     # answers: go past the worker for this case.
     page.call("Network.enable")
     page.call("Network.setBypassServiceWorker", bypass=True)
-    page.call("Fetch.enable", patterns=[{"urlPattern": "*TimGM6mb.sf2"}])
+    page.call("Fetch.enable", patterns=[{"urlPattern": "*TimGM6mb.sf3"}])
     try:
         open_plan(page, f"{base}index.html?seed={SEED}", {})
         gesture(page)
@@ -183,7 +183,7 @@ def check_music_off_line(page, base):
         raise Failure(f"a synthesizer that cannot start is not shown: {line!r}")
     page.wait_pass(page.eval("hopscapeTest.pass") + 20)  # the game plays on
     # The refused download is the one console error this case causes.
-    page.errors = [e for e in page.errors if "TimGM6mb.sf2" not in e and "ERR_CONNECTION_REFUSED" not in e]
+    page.errors = [e for e in page.errors if "TimGM6mb.sf3" not in e and "ERR_CONNECTION_REFUSED" not in e]
     print(f"ok: a synthesizer that cannot start: {line!r}")
 
 

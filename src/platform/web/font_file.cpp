@@ -2,7 +2,8 @@
 
 namespace hop {
 
-// The page ships the desktop's face at a fixed place in its file system.
-std::string FindJapaneseFont() { return "/hopscape/fonts/VL-PGothic-Regular.ttf"; }
+// The page's data holds the desktop's face cut to the characters it draws
+// first; the whole face comes when a text needs more (web_platform.cpp).
+std::string FindJapaneseFont() { return "/hopscape/fonts/VL-PGothic-first.ttf"; }
 
 }  // namespace hop

@@ -10,6 +10,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
+#include "platform/text.h"
 #include "platform/web/web_media.h"
 
 // The page's side of the backend (web/page.js). A browser cannot block,
@@ -37,6 +38,13 @@ EM_JS(int, hop_page_active, (), {
 });
 EM_JS(void, hop_page_media, (double pass, const char* command), {
   if (Module.hopscapePage.media) Module.hopscapePage.media(pass, UTF8ToString(command));
+});
+// The whole font, written at `path` by the page once it has it (fetched when
+// first asked for, unless the page has fetched it meanwhile). 0 when it
+// cannot be had.
+EM_ASYNC_JS(int, hop_page_whole_font, (const char* path), {
+  if (!Module.hopscapeFont) return 0;
+  return (await Module.hopscapeFont.whole(UTF8ToString(path))) ? 1 : 0;
 });
 // The bound keys, in order jump, spare, left, right, down, up, pause, save,
 // kept by the page for its touch controls (hopscape_game_key).
@@ -144,6 +152,18 @@ class WebPlatform : public PlatformRelay {
     PlatformRelay::ShowNotice(utf8);
     hop_page_notice(CaptionText(utf8).c_str());
   }
+  // Texts are drawn from the font the page's data holds, cut to what the
+  // page draws first. A text with a character it lacks waits, mid-frame,
+  // for the whole font: the cut keeps each glyph's outline and hinting, so
+  // either draws the same pixels, and no frame shows a missing glyph.
+  void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
+                const std::string& utf8) override {
+    if (!wholeFont_ && !text_.Covers(utf8)) {
+      wholeFont_ = true;  // asked for once: without a network it stays the cut one
+      if (hop_page_whole_font(WholeFontFile)) text_.UseFontFile(WholeFontFile);
+    }
+    text_.Draw(target, x, y, pixelSize, colour, utf8);
+  }
   // The canvas takes no focus of its own: the page is the window.
   bool IsActiveWindow() override { return hop_page_active() != 0; }
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override {
@@ -164,8 +184,11 @@ class WebPlatform : public PlatformRelay {
   }
 
  private:
-  int64_t presents_ = 0;  // one per pass: the test hook's pass count
-  bool pumped_ = false;   // the first pass has begun
+  static constexpr const char* WholeFontFile = "/hopscape/fonts/VL-PGothic-Regular.ttf";
+  TextRenderer text_;
+  bool wholeFont_ = false;  // the whole font was asked for
+  int64_t presents_ = 0;    // one per pass: the test hook's pass count
+  bool pumped_ = false;     // the first pass has begun
 };
 
 }  // namespace
