@@ -1,10 +1,12 @@
 # The program for the browser: hopscape.js, hopscape.wasm and hopscape.data
 # (below) in <build>/site/, beside the page from web/.
-# Best runs are kept as on the desktop: the replay file and the round keeper
-# (its digests are the portable ones).
+# Runs are kept and played as on the desktop: the replay file, the round
+# keeper and PlayRun (its digests are the portable ones).
 set(HOPSCAPE_WEB_SOURCES src/platform/web/web_platform.cpp src/platform/web/web_media.cpp
   src/programs/web_main.cpp src/services/replay_file.cpp src/services/script.cpp
-  src/services/state_fields.cpp src/replay/best_run.cpp src/replay/round_keeper.cpp)
+  src/services/state_fields.cpp src/replay/best_run.cpp src/replay/play_run.cpp
+  src/replay/playback_folder.cpp src/replay/record.cpp src/replay/round_keeper.cpp
+  src/replay/round_start.cpp src/replay/run_keys.cpp src/replay/watch.cpp)
 
 # The libraries' configure checks only compile (see web-libs.sh), so SDL's
 # package names an iconv library; emscripten's libc has iconv itself.

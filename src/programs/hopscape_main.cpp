@@ -9,14 +9,14 @@
 #include "platform/sdl/sdl_platform.h"
 #include "replay/best_run.h"
 #include "replay/desktop_options.h"
-#include "replay/playback_folder.h"
+#include "replay/play_run.h"
 #include "replay/record.h"
 #include "replay/round_keeper.h"
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
-#include "services/replay_file.h"
 #include "shell/main_loop.h"
+#include "shell/program_setup.h"
 #include "shell/settings.h"
 
 namespace {
@@ -24,38 +24,30 @@ namespace {
 // Plays a replay file in the window: 0 in sync (or stopped by the viewer),
 // 2 when it cannot be played, 3 when the run left the recorded one.
 int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
-  hop::ReplayData replay;
-  std::string error;
-  if (!hop::ReadReplayFile(file, replay, error) || (!force && !hop::GameMatches(replay, error))) {
-    std::cerr << "hopscape: " << error << (force ? "" : " (--force plays it all the same)") << '\n';
-    return 2;
+  const hop::ProgramSetup home = hop::MachineSetup(hop::ProgramFolder());
+  hop::PlayRunSetup setup;
+  setup.ProgramDir = home.ProgramDir;
+  setup.Places = home.Places;
+  setup.Force = force;
+  hop::PlayRun run(setup);
+  if (run.Open(file)) run.Play(platform);
+  switch (run.Verdict()) {
+    case hop::RunVerdict::InSync:
+    case hop::RunVerdict::Stopped:
+      std::cout << (run.Verdict() == hop::RunVerdict::Stopped ? "replay stopped" : "replay in sync")
+                << '\n';
+      return 0;
+    case hop::RunVerdict::Diverged:
+    case hop::RunVerdict::Unfinished:
+      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      return 3;
+    case hop::RunVerdict::OtherGame:
+      std::cerr << "hopscape: " << run.ShownDetail() << " (--force plays it all the same)\n";
+      return 2;
+    default:
+      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      return 2;
   }
-  hop::ReplayFolder folder;
-  const std::string programDir = hop::ProgramFolder();
-  const hop::Folders places = hop::ChooseFolders(hop::MachineLayoutInputs(programDir));
-  if (!folder.Prepare(hop::PlaybackSources(programDir, places), replay, error)) {
-    std::cerr << "hopscape: " << error << '\n';
-    return 2;
-  }
-  hop::ReplayViewer viewer(platform, replay);
-  hop::Program program(viewer);
-  program.Shell.ProgramDir = folder.Path();
-  hop::RunOptions options;
-  options.CommandLine = replay.GamePath;
-  options.SeedGiven = true;
-  options.Seed = replay.Seed;
-  options.Observer = &viewer;
-  hop::Main(program, options);
-  if (!viewer.RoundError().empty()) {
-    std::cerr << "hopscape: " << file << ": " << viewer.RoundError() << '\n';
-    return 2;
-  }
-  if (viewer.Checker().Diverged()) {
-    std::cerr << "hopscape: " << file << ": " << viewer.Checker().Divergence() << '\n';
-    return 3;
-  }
-  std::cout << (viewer.StoppedByViewer() ? "replay stopped" : "replay in sync") << '\n';
-  return 0;
 }
 
 int Record(hop::Platform& platform, const std::string& file, const std::string& commandLine) {
@@ -64,10 +56,9 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   // the library's record of it has its run.
   hop::RoundKeeper keeper(recorder, hop::WriteBestRun, &recorder);
   hop::Program program(keeper);
-  program.Shell.ProgramDir = hop::ProgramFolder();
-  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
-  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
-  program.Library.Kept = true;
+  hop::ProgramSetup setup = hop::MachineSetup(hop::ProgramFolder());
+  setup.KeepLibrary = true;
+  hop::SetUpProgram(program, setup);
   hop::RunOptions options;
   options.CommandLine = commandLine;
   options.SeedGiven = true;
@@ -84,6 +75,45 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
     return 1;
   }
   return 0;
+}
+
+// Plays in the window: the program a player starts.
+int Play(hop::Platform& platform, const std::string& commandLine) {
+  // Every round's input is kept, so that a clear which beats the record is
+  // kept as a best run.
+  hop::RoundKeeper keeper(platform, hop::WriteBestRun);
+  hop::Program program(keeper);
+  hop::ProgramSetup setup = hop::MachineSetup(hop::ProgramFolder());
+  setup.KeepLibrary = true;
+  // The library screen's "watch" plays a best run in the window, over the
+  // platform itself: the keeper records nothing of it.
+  setup.CanWatch = true;
+  hop::SetUpProgram(program, setup);
+  hop::RunOptions options;
+  options.CommandLine = commandLine;
+  hop::WatchingObserver watching(platform, &keeper);
+  watching.Report = [](hop::RunVerdict verdict, const std::string&, const std::string& detail) {
+    if (verdict != hop::RunVerdict::InSync && verdict != hop::RunVerdict::Stopped) {
+      std::cerr << "hopscape: " << detail << '\n';
+    }
+  };
+  options.Observer = &watching;
+  if (hop::Main(program, options) != hop::RunEnd::AnotherCopyRunning) return 0;
+  // One copy runs at a time: the running one opens this one's game.
+  const std::string game = hop::HandedOverGame(commandLine);
+  if (game.empty() || hop::HandOver(hop::LockFile(program), game)) return 0;
+  // Not dropped in silence: the player sees why the game did not open.
+  const std::string folder = hop::HandoffProblem(hop::LockFile(program));
+  std::string text =
+      hop::Translate(program, "Hopscape はもう動いていますが、ゲームを渡せませんでした:") + "\n" +
+      game;
+  if (!folder.empty()) {
+    text +=
+        "\n" + hop::Translate(program, "ほかのユーザーが作ったフォルダがあります:") + " " + folder;
+  }
+  std::cerr << "hopscape: " << text << '\n';
+  platform.MessageBox(hop::MessageIcon::Warning, hop::Translate(program, "エラー"), text);
+  return 1;
 }
 
 }  // namespace
@@ -135,43 +165,5 @@ int main(int argc, char** argv) {
   }
   if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force);
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
-  // Every round's input is kept, so that a clear which beats the record is
-  // kept as a best run.
-  hop::RoundKeeper keeper(*platform, hop::WriteBestRun);
-  hop::Program program(keeper);
-  program.Shell.ProgramDir = hop::ProgramFolder();
-  program.Shell.Places = hop::ChooseFolders(hop::MachineLayoutInputs(program.Shell.ProgramDir));
-  hop::UseLanguage(program, hop::MachineLanguage(), hop::LocaleFolder(program));
-  program.Library.Kept = true;
-  hop::RunOptions options;
-  options.CommandLine = commandLine;
-  // The library screen's "watch" plays a best run in the window, over the
-  // platform itself: the keeper records nothing of it.
-  hop::WatchingObserver watching(*platform, &keeper);
-  program.Library.CanWatch = true;
-  watching.Report = [](hop::WatchEnd end, const std::string& file, const std::string& detail) {
-    if (end == hop::WatchEnd::Diverged || end == hop::WatchEnd::Unplayable) {
-      std::cerr << "hopscape: " << file << ": " << detail << '\n';
-    }
-  };
-  options.Observer = &watching;
-  if (hop::Main(program, options) == hop::RunEnd::AnotherCopyRunning) {
-    // One copy runs at a time: the running one opens this one's game.
-    const std::string game = hop::HandedOverGame(commandLine);
-    if (!game.empty() && !hop::HandOver(hop::LockFile(program), game)) {
-      // Not dropped in silence: the player sees why the game did not open.
-      const std::string folder = hop::HandoffProblem(hop::LockFile(program));
-      std::string text =
-          hop::Translate(program, "Hopscape はもう動いていますが、ゲームを渡せませんでした:") +
-          "\n" + game;
-      if (!folder.empty()) {
-        text += "\n" + hop::Translate(program, "ほかのユーザーが作ったフォルダがあります:") + " " +
-                folder;
-      }
-      std::cerr << "hopscape: " << text << '\n';
-      platform->MessageBox(hop::MessageIcon::Warning, hop::Translate(program, "エラー"), text);
-      return 1;
-    }
-  }
-  return 0;
+  return Play(*platform, commandLine);
 }

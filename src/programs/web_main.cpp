@@ -14,8 +14,8 @@
 #include "platform/web/web_platform.h"
 #include "replay/best_run.h"
 #include "replay/round_keeper.h"
-#include "services/messages.h"
 #include "shell/main_loop.h"
+#include "shell/program_setup.h"
 #include "shell/settings.h"
 
 namespace {
@@ -76,11 +76,13 @@ int main(int argc, char** argv) {
   PageObserver page;
   hop::RoundKeeper keeper(*platform, hop::WriteBestRun, &page);
   hop::Program program(keeper);
-  program.Shell.ProgramDir = hop::WebProgramDir;
-  // The page sets LANG to its own language; the catalogues come with it.
-  hop::UseLanguage(program, hop::MachineLanguage(), std::string(hop::WebProgramDir) + "/locale");
-  // In the system folder, which the page keeps in the browser's storage.
-  program.Library.Kept = true;
+  // The page sets LANG to its own language; the catalogues come with it, in
+  // the program folder. The library is kept in the system folder, which the
+  // page keeps in the browser's storage.
+  hop::ProgramSetup setup;
+  setup.ProgramDir = hop::WebProgramDir;
+  setup.KeepLibrary = true;
+  hop::SetUpProgram(program, setup);
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {

@@ -140,34 +140,49 @@ std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::str
   return answer;
 }
 
-ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay)
-    : PlatformRelay(inner), replay_(replay), checker_(replay) {
-  keys_.SetSingleInstanceLock(false);
-}
+ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay, int speedPercent,
+                           FrameObserver* next)
+    : PlatformRelay(inner),
+      replay_(replay),
+      speed_(speedPercent > 0 ? speedPercent : replay.SpeedPercent),
+      next_(next),
+      keys_(replay.Events),
+      checker_(replay) {}
 
 void ReplayViewer::BeforePass(Program& p, int64_t pass) {
-  // A replay plays at its own speed (version 1: full speed), whatever the player's.
-  if (pass == 1) UseGameSpeed(p, replay_.SpeedPercent);
-  if (replay_.Version == 2 && pass == 1) BeginReplayRound(p, replay_, roundError_);
+  if (pass == 1) {
+    // A replay plays at its own speed (version 1: full speed), whatever the
+    // player's; the comfort file keeps the player's own.
+    UseGameSpeed(p, speed_);
+    p.Comfort.Saved.SpeedPercent = speed_;
+    if (replay_.Version == 2) BeginReplayRound(p, replay_, roundError_);
+  }
   pass_ = pass;
   frameSeen_ = p.Shell.FrameCount;
-  keys_.SetPass(pass);
-  ApplyScript(replay_.Events, pass, keys_);
+  keys_.Apply(pass);
+  if (next_) next_->BeforePass(p, pass);
 }
 
 void ReplayViewer::AfterPass(Program& p, int64_t pass) {
   checker_.AfterPass(p, pass, frameSeen_);
   // Only Escape of the real keys counts; the others are read and dropped.
   if (Inner().QueryKey(vk::Escape)) stopped_ = true;
+  if (next_) next_->AfterPass(p, pass);
 }
 
 bool ReplayViewer::StopRequested() {
+  if (next_ && next_->StopRequested()) stopped_ = true;
   return stopped_ || !roundError_.empty() || checker_.Finished(pass_);
+}
+
+void ReplayViewer::SetGameKeys(const std::array<int16_t, 8>& keys) {
+  keys_.SetGameKeys(keys);
+  Inner().SetGameKeys(keys);
 }
 
 int ReplayViewer::PumpEvents() {
   if (Inner().PumpEvents() > 0) stopped_ = true;
-  return keys_.PumpEvents();
+  return keys_.TakeCloses();
 }
 
 std::string ReplayViewer::AskOpenFile(const std::string&, const std::string&, const std::string&,

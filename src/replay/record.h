@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/headless/headless_platform.h"
 #include "platform/platform.h"
 #include "platform/relay.h"
+#include "replay/run_keys.h"
 #include "services/replay_file.h"
 #include "shell/main_loop.h"
 
@@ -67,11 +67,18 @@ class ReplayRecorder : public PlatformRelay, public FrameObserver {
   bool active_ = true;
 };
 
-// Plays a replay in a running program at normal speed. The real keyboard
-// is ignored but for Escape, which stops; closing the window stops too.
+// Plays a replay in a running program, at the game speed it was played at.
+// The game's queries are answered from the replay; of the real keyboard
+// only Escape counts, which stops, and closing the window stops too. The
+// replay's own presses of the window's keys (F1, F2, F12) press nothing.
+// PlayRun (replay/play_run.h) sets one up; this is its relay and observer.
 class ReplayViewer : public PlatformRelay, public FrameObserver {
  public:
-  ReplayViewer(Platform& inner, const ReplayData& replay);
+  // `speedPercent`: the game speed to play at (one of GameSpeeds); 0: the
+  // replay's own. `next`: another observer of the run, told of every pass
+  // after the viewer (a trace), which may stop it too.
+  ReplayViewer(Platform& inner, const ReplayData& replay, int speedPercent = 0,
+               FrameObserver* next = nullptr);
 
   void BeforePass(Program& p, int64_t pass) override;
   void AfterPass(Program& p, int64_t pass) override;
@@ -80,19 +87,24 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   int PumpEvents() override;
   bool IsActiveWindow() override { return keys_.IsActiveWindow(); }
   bool QueryKey(int vk) override { return keys_.QueryKey(vk); }
+  void SetGameKeys(const std::array<int16_t, 8>& keys) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
                           const std::string& unavailableText) override;
   ComfortRequests TakeComfortRequests() override;
 
+  // Stopped by the person watching, or by the next observer.
   bool StoppedByViewer() const { return stopped_; }
   // Why a version-2 replay's round could not start; empty when it did.
   const std::string& RoundError() const { return roundError_; }
   const ReplayChecker& Checker() const { return checker_; }
+  int64_t Pass() const { return pass_; }  // the last pass begun
 
  private:
   const ReplayData& replay_;
-  HeadlessPlatform keys_;  // the runner's own keys, fed the replay's events
+  int speed_;
+  FrameObserver* next_;
+  RunKeys keys_;
   ReplayChecker checker_;
   size_t dialogs_ = 0;
   int64_t pass_ = 0;

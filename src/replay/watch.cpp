@@ -3,11 +3,7 @@
 #include <set>
 
 #include "platform/relay.h"
-#include "replay/playback_folder.h"
-#include "replay/record.h"
-#include "services/layout.h"
 #include "services/messages.h"
-#include "services/replay_file.h"
 
 namespace hop {
 
@@ -49,40 +45,41 @@ class Shelter : public PlatformRelay {
 
 }  // namespace
 
-WatchEnd WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
-                       std::string& detail) {
-  ReplayData replay;
-  if (!ReadReplayFile(file, replay, detail) || !GameMatches(replay, detail)) {
-    return WatchEnd::Unplayable;
+RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
+                         std::string& detail) {
+  PlayRunSetup setup;
+  setup.ProgramDir = player.Shell.ProgramDir;
+  setup.Places = player.Shell.Places;
+  setup.Texts = &player.Translations;
+  PlayRun run(setup);
+  if (run.Open(file)) {
+    Shelter shelter(platform);
+    run.Play(shelter);
   }
-  ReplayFolder folder;
-  if (!folder.Prepare(PlaybackSources(player.Shell.ProgramDir, player.Shell.Places), replay,
-                      detail)) {
-    return WatchEnd::Unplayable;
-  }
-  Shelter shelter(platform);
-  ReplayViewer viewer(shelter, replay);
-  {
-    Program program(viewer);
-    program.Shell.ProgramDir = folder.Path();
-    program.Translations = player.Translations;
-    RunOptions options;
-    options.CommandLine = replay.GamePath;
-    options.SeedGiven = true;
-    options.Seed = replay.Seed;
-    options.Observer = &viewer;
-    Main(program, options);
-  }
-  if (!viewer.RoundError().empty()) {
-    detail = viewer.RoundError();
-    return WatchEnd::Unplayable;
-  }
-  if (viewer.Checker().Diverged()) {
-    detail = viewer.Checker().Divergence();
-    return WatchEnd::Diverged;
-  }
-  return viewer.StoppedByViewer() ? WatchEnd::Stopped : WatchEnd::InSync;
+  detail = run.Detail();
+  return run.Verdict();
 }
+
+namespace {
+
+// The notice of how a watched run went; none when the player stopped it.
+const char* WatchNotice(RunVerdict verdict) {
+  switch (verdict) {
+    case RunVerdict::InSync:
+      return "最高記録の再生: 一致しました";
+    case RunVerdict::Stopped:
+      return nullptr;
+    case RunVerdict::Diverged:
+    case RunVerdict::Unfinished:
+      return "最高記録の再生: ずれました";
+    case RunVerdict::OtherVersion:
+      return "最高記録の再生: 別のバージョンで作られました";
+    default:
+      return "最高記録を再生できません";
+  }
+}
+
+}  // namespace
 
 void WatchingObserver::AfterPass(Program& p, int64_t pass) {
   if (inner_) inner_->AfterPass(p, pass);
@@ -90,12 +87,9 @@ void WatchingObserver::AfterPass(Program& p, int64_t pass) {
   const std::string file = std::move(p.Library.WatchRequest);
   p.Library.WatchRequest.clear();
   std::string detail;
-  const WatchEnd end = WatchReplayIn(platform_, p, file, detail);
-  if (Report) Report(end, file, detail);
-  static const char* const texts[] = {"最高記録の再生: 一致しました", nullptr,
-                                      "最高記録の再生: ずれました", "最高記録を再生できません"};
-  const char* text = texts[static_cast<int>(end)];
-  if (text) p.Sys.ShowNotice(Translate(p, text));
+  const RunVerdict verdict = WatchReplayIn(platform_, p, file, detail);
+  if (Report) Report(verdict, file, detail);
+  if (const char* text = WatchNotice(verdict)) p.Sys.ShowNotice(Translate(p, text));
   // Keys pressed while watching are not presses on the library screen.
   for (int vk = 1; vk < 256; ++vk) {
     p.Library.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);

@@ -6,20 +6,19 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "replay/play_run.h"
 #include "shell/main_loop.h"
 
 namespace hop {
 
-// How a watched run went.
-enum class WatchEnd { InSync, Stopped, Diverged, Unplayable };
-
-// Plays the replay `file` over `platform` (the player's own, beneath any
-// relay of the player's program), in a playback folder made from the
-// player's folders. Nothing of the player's is written, claimed or closed:
-// the window, its comforts, its caption, the lock and the player's sounds
-// stay as they were. `detail`: why it diverged or could not be played.
-WatchEnd WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
-                       std::string& detail);
+// Plays the replay `file` with PlayRun over `platform` (the player's own,
+// beneath any relay of the player's program), in a playback folder made
+// from the player's folders, in the player's language. Nothing of the
+// player's is written, claimed or closed: the window, its comforts, its
+// caption, the lock and the player's sounds stay as they were. `detail`:
+// why it did not play in sync.
+RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
+                         std::string& detail);
 
 // Stands between the frame loop and its observer: after a pass in which the
 // library screen asked to watch a best run, plays it, then shows how it went
@@ -35,7 +34,7 @@ class WatchingObserver : public FrameObserver {
   bool StopRequested() override { return inner_ && inner_->StopRequested(); }
 
   // Called with how each watched run ended (the window prints it).
-  void (*Report)(WatchEnd end, const std::string& file, const std::string& detail) = nullptr;
+  void (*Report)(RunVerdict verdict, const std::string& file, const std::string& detail) = nullptr;
 
  private:
   Platform& platform_;

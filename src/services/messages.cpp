@@ -63,15 +63,20 @@ void UseLanguage(Program& p, const std::string& language, const std::string& loc
   UseLanguage(p, language, std::vector<std::string>{localeFolder});
 }
 
-void UseLanguage(Program& p, const std::string& language,
-                 const std::vector<std::string>& localeFolders) {
+std::unordered_map<std::string, std::string> LanguageTexts(
+    const std::string& language, const std::vector<std::string>& localeFolders) {
   // The program's own texts are Japanese, the details of the loader's
   // failures English: each language's catalogue gives the others.
-  p.Translations.clear();
   for (const std::string& folder : localeFolders) {
-    p.Translations = ReadCatalogue(folder + "/" + language + "/LC_MESSAGES/hopscape.mo");
-    if (!p.Translations.empty()) return;
+    auto texts = ReadCatalogue(folder + "/" + language + "/LC_MESSAGES/hopscape.mo");
+    if (!texts.empty()) return texts;
   }
+  return {};
+}
+
+void UseLanguage(Program& p, const std::string& language,
+                 const std::vector<std::string>& localeFolders) {
+  p.Translations = LanguageTexts(language, localeFolders);
 }
 
 const std::string& Translate(const Program& p, const std::string& text) {

@@ -27,6 +27,10 @@ std::string MachineLanguage();
 // or not a catalogue.
 std::unordered_map<std::string, std::string> ReadCatalogue(const std::string& path);
 
+// The translations for the language from the first of `localeFolders` that
+// holds a catalogue for it; empty when none does.
+std::unordered_map<std::string, std::string> LanguageTexts(
+    const std::string& language, const std::vector<std::string>& localeFolders);
 // Fills p.Translations for the language from the catalogues in `localeFolder`.
 void UseLanguage(Program& p, const std::string& language, const std::string& localeFolder);
 // The same from the first of `localeFolders` that holds a catalogue for the

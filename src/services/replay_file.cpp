@@ -155,6 +155,144 @@ std::string PassLimitText() {
   return "beyond pass " + std::to_string(MaxReplayPass) + " (more than a day of play)";
 }
 
+// What a reading has met so far.
+struct Reading {
+  explicit Reading(ReplayData& r) : R(r) {}
+  ReplayData& R;
+  bool SawGame = false, SawSha = false, SawSeed = false, SawSettings = false, SawEnd = false;
+  std::vector<std::string> Once;  // lines that come at most once (but gates), as met
+};
+
+// The first line: the format and its version.
+void ParseFormatLine(const std::string& line, ReplayData& r, std::string& why) {
+  if (line == std::string(FormatWord) + " 1") {
+    r.Version = 1;
+  } else if (line == std::string(FormatWord) + " 2") {
+    r.Version = 2;
+  } else if (line.rfind(std::string(FormatWord) + " ", 0) == 0) {
+    why = "a replay of a newer or unknown version ('" + line.substr(0, 40) +
+          "'); this program reads versions 1 and 2";
+  } else {
+    why = "not a hopscape replay (expected '" + std::string(FormatWord) + " 1' or 2)";
+  }
+}
+
+// A line of input: "PASS down KEY..." and the like.
+void ParseInputLine(const std::string& line, ReplayData& r, std::string& why) {
+  std::vector<ScriptEvent> events;
+  if (!ParseScript(line, events, why)) {
+    why = why.substr(why.find(": ") + 2);
+  } else if (events.front().Pass > MaxReplayPass) {
+    why = "input " + PassLimitText();
+  } else if (events.front().What == ScriptEvent::Kind::Handoff) {
+    // The window refuses handed-over games while it records or plays.
+    why = "a replay holds no handed-over games";
+  } else {
+    r.EventLines.push_back(line);
+    r.Events.insert(r.Events.end(), events.begin(), events.end());
+  }
+}
+
+// "check PASS DIGEST" and "end PASS".
+void ParsePassLine(const std::string& word, const std::string& rest, Reading& in,
+                   std::string& why) {
+  ReplayData& r = in.R;
+  int64_t n = 0;
+  if (word == "end") {
+    if (!ParseCount(rest, n)) return void(why = "bad end '" + rest + "'");
+    if (n > MaxReplayPass) return void(why = "the end " + PassLimitText());
+    r.End = n;
+    in.SawEnd = true;
+    return;
+  }
+  std::vector<std::string> w;
+  if (!Words(rest, 2, w) || !ParseCount(w[0], n) || n < 1) {
+    return void(why = "a check line is 'check PASS DIGEST'");
+  }
+  if (n > MaxReplayPass) return void(why = "a check " + PassLimitText());
+  if (!r.Checks.empty() && n <= r.Checks.back().Pass) return void(why = "checks out of order");
+  r.Checks.push_back({n, w[1]});
+}
+
+// The words of lines that either version may hold, input aside.
+bool CommonWord(const std::string& word) {
+  for (const char* w : {"game", "game-sha256", "settings", "digest", "dialog", "check", "end"}) {
+    if (word == w) return true;
+  }
+  return !word.empty() && word[0] >= '0' && word[0] <= '9';
+}
+
+// Any line after the first; `why` says what is wrong with it.
+void ParseLine(const std::string& line, Reading& in, std::string& why) {
+  ReplayData& r = in.R;
+  const size_t space = line.find(' ');
+  std::string word = line.substr(0, space);
+  std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+  // A value from outside that holds a line break comes escaped.
+  if (word == "game-escaped" || word == "settings-escaped" || word == "dialog-escaped") {
+    std::string value;
+    if (!UnescapeLine(rest, value)) return void(why = "a bad escape in '" + word + "'");
+    word.resize(word.size() - std::string_view("-escaped").size());
+    rest = std::move(value);
+  }
+  // The digest line, and a version-2 file's start lines but gates, come once.
+  const bool once = word == "digest" || (r.Version == 2 && word != "gate" && !CommonWord(word));
+  if (once && std::find(in.Once.begin(), in.Once.end(), word) != in.Once.end()) {
+    return void(why = "a second '" + word + "' line");
+  }
+  int64_t n = 0;
+  if (word == "game") {
+    r.GamePath = rest;
+    in.SawGame = true;
+  } else if (word == "game-sha256") {
+    r.GameSha256 = rest;
+    in.SawSha = true;
+  } else if (word == "seed" && r.Version == 1) {
+    if (!ParseCount(rest, n)) return void(why = "bad seed '" + rest + "'");
+    r.Seed = static_cast<uint64_t>(n);
+    in.SawSeed = true;
+  } else if (word == "settings") {
+    r.HasSettings = rest != "none";
+    r.SettingsRecord = r.HasSettings ? rest : std::string();
+    in.SawSettings = true;
+  } else if (word == "digest") {
+    if (!ParseSigned(rest, 1, INT32_MAX, n)) return void(why = "bad digest version '" + rest + "'");
+    r.DigestVersion = static_cast<int>(n);
+  } else if (word == "dialog") {
+    r.DialogAnswers.push_back(rest);
+  } else if (word == "check" || word == "end") {
+    ParsePassLine(word, rest, in, why);
+  } else if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
+    ParseInputLine(line, r, why);
+  } else if (r.Version == 2) {
+    ParseRoundLine(word, rest, r, why);
+  } else {
+    why = "unknown line '" + word + "'";
+  }
+  if (once && why.empty()) in.Once.push_back(word);
+}
+
+// Every line the version needs was there.
+bool Complete(const Reading& in, std::string& error) {
+  if (in.R.Version == 1 && (!in.SawGame || !in.SawSha || !in.SawSeed || !in.SawSettings)) {
+    error = "missing one of the game, game-sha256, seed and settings lines";
+    return false;
+  }
+  if (in.R.Version == 2) {
+    bool all = in.SawGame && in.SawSha && in.SawSettings;
+    for (const char* w : {"speed", "random", "frame", "menu", "round-end"}) {
+      all = all && std::find(in.Once.begin(), in.Once.end(), w) != in.Once.end();
+    }
+    if (!all) {
+      error =
+          "missing one of the game, game-sha256, settings, speed, random, frame, menu and "
+          "round-end lines";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ReplayRoundStart RoundStartOf(const ProgramState& p) {
@@ -173,116 +311,28 @@ ReplayRoundStart RoundStartOf(const ProgramState& p) {
 
 bool ParseReplay(const std::string& text, ReplayData& r, std::string& error) {
   r = ReplayData{};
+  Reading reading(r);
   std::istringstream in(text);
   std::string line;
   int lineNo = 0;
-  bool sawGame = false, sawSha = false, sawSeed = false, sawSettings = false, sawEnd = false;
-  std::vector<std::string> seen;  // version-2 start lines, each at most once (but gates)
   while (std::getline(in, line)) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    auto bad = [&](const std::string& why) {
-      error = "line " + std::to_string(lineNo) + ": " + why;
-      return false;
-    };
+    std::string why;
     // A carriage return inside a line would not survive being written again.
-    if (line.find('\r') != std::string::npos) return bad("a carriage return inside the line");
-    if (lineNo == 1) {
-      if (line == std::string(FormatWord) + " 1") {
-        r.Version = 1;
-      } else if (line == std::string(FormatWord) + " 2") {
-        r.Version = 2;
-      } else if (line.rfind(std::string(FormatWord) + " ", 0) == 0) {
-        return bad("a replay of a newer or unknown version ('" + line.substr(0, 40) +
-                   "'); this program reads versions 1 and 2");
-      } else {
-        return bad("not a hopscape replay (expected '" + std::string(FormatWord) + " 1' or 2)");
-      }
-      continue;
+    if (line.find('\r') != std::string::npos) {
+      why = "a carriage return inside the line";
+    } else if (lineNo == 1) {
+      ParseFormatLine(line, r, why);
+    } else if (!line.empty()) {
+      ParseLine(line, reading, why);
     }
-    if (line.empty()) continue;
-    size_t space = line.find(' ');
-    std::string word = line.substr(0, space);
-    std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-    // A value from outside that holds a line break comes escaped.
-    if (word == "game-escaped" || word == "settings-escaped" || word == "dialog-escaped") {
-      std::string value;
-      if (!UnescapeLine(rest, value)) return bad("a bad escape in '" + word + "'");
-      word.resize(word.size() - std::string_view("-escaped").size());
-      rest = std::move(value);
-    }
-    int64_t n = 0;
-    if (word == "game") {
-      r.GamePath = rest;
-      sawGame = true;
-    } else if (word == "game-sha256") {
-      r.GameSha256 = rest;
-      sawSha = true;
-    } else if (word == "seed" && r.Version == 1) {
-      if (!ParseCount(rest, n)) return bad("bad seed '" + rest + "'");
-      r.Seed = static_cast<uint64_t>(n);
-      sawSeed = true;
-    } else if (word == "settings") {
-      r.HasSettings = rest != "none";
-      r.SettingsRecord = r.HasSettings ? rest : std::string();
-      sawSettings = true;
-    } else if (word == "dialog") {
-      r.DialogAnswers.push_back(rest);
-    } else if (word == "check") {
-      std::istringstream words(rest);
-      std::string passText, digest, extra;
-      if (!(words >> passText >> digest) || (words >> extra) || !ParseCount(passText, n) || n < 1) {
-        return bad("a check line is 'check PASS DIGEST'");
-      }
-      if (n > MaxReplayPass) return bad("a check " + PassLimitText());
-      if (!r.Checks.empty() && n <= r.Checks.back().Pass) return bad("checks out of order");
-      r.Checks.push_back({n, digest});
-    } else if (word == "end") {
-      if (!ParseCount(rest, n)) return bad("bad end '" + rest + "'");
-      if (n > MaxReplayPass) return bad("the end " + PassLimitText());
-      r.End = n;
-      sawEnd = true;
-    } else if (!word.empty() && word[0] >= '0' && word[0] <= '9') {
-      std::vector<ScriptEvent> events;
-      std::string why;
-      if (!ParseScript(line, events, why)) return bad(why.substr(why.find(": ") + 2));
-      if (events.front().Pass > MaxReplayPass) return bad("input " + PassLimitText());
-      // The window refuses handed-over games while it records or plays.
-      if (events.front().What == ScriptEvent::Kind::Handoff) {
-        return bad("a replay holds no handed-over games");
-      }
-      r.EventLines.push_back(line);
-      r.Events.insert(r.Events.end(), events.begin(), events.end());
-    } else if (r.Version == 2) {
-      if (word != "gate" && std::find(seen.begin(), seen.end(), word) != seen.end()) {
-        return bad("a second '" + word + "' line");
-      }
-      std::string why;
-      if (!ParseRoundLine(word, rest, r, why)) return bad(why);
-      seen.push_back(word);
-    } else {
-      return bad("unknown line '" + word + "'");
-    }
+    if (!why.empty()) return error = "line " + std::to_string(lineNo) + ": " + why, false;
   }
   if (lineNo == 0) return error = "empty file", false;
-  if (r.Version == 1 && (!sawGame || !sawSha || !sawSeed || !sawSettings)) {
-    error = "missing one of the game, game-sha256, seed and settings lines";
-    return false;
-  }
-  if (r.Version == 2) {
-    bool all = sawGame && sawSha && sawSettings;
-    for (const char* w : {"speed", "random", "frame", "menu", "round-end"}) {
-      all = all && std::find(seen.begin(), seen.end(), w) != seen.end();
-    }
-    if (!all) {
-      error =
-          "missing one of the game, game-sha256, settings, speed, random, frame, menu and "
-          "round-end lines";
-      return false;
-    }
-  }
+  if (!Complete(reading, error)) return false;
   // A recording cut short (the program crashed) plays up to its last check.
-  if (!sawEnd) r.End = r.Checks.empty() ? 0 : r.Checks.back().Pass;
+  if (!reading.SawEnd) r.End = r.Checks.empty() ? 0 : r.Checks.back().Pass;
   return true;
 }
 
@@ -308,6 +358,9 @@ std::string ReplayValueLine(const std::string& word, const std::string& value) {
 
 std::string ReplayHeader(const ReplayData& r) {
   std::string s = std::string(FormatWord) + " " + std::to_string(r.Version == 2 ? 2 : 1) + "\n";
+  // Files of the first digests name none, so that they stay as they were
+  // and older copies still read them.
+  if (r.DigestVersion != 1) s += "digest " + std::to_string(r.DigestVersion) + "\n";
   s += ReplayValueLine("game", r.GamePath);
   s += "game-sha256 " + r.GameSha256 + "\n";
   if (r.Version != 2) s += "seed " + std::to_string(r.Seed) + "\n";

@@ -55,6 +55,9 @@ ReplayRoundStart RoundStartOf(const ProgramState& p);
 
 struct ReplayData {
   int Version = 1;
+  // The version of the state digests its checks hold (StateDigestVersion
+  // when it was made); files without a digest line hold the first.
+  int DigestVersion = 1;
   std::string GamePath;    // as given on the command line; empty: no game
   std::string GameSha256;  // hex; "none" when no game was given
   uint64_t Seed = 1;       // version 1
@@ -81,8 +84,9 @@ std::string ReplayText(const ReplayData& replay);
 // escapes when the value holds a line break.
 std::string ReplayValueLine(const std::string& word, const std::string& value);
 
-// The header lines (format, game, digest, seed or round start, settings,
-// speed), line ends included; `replay.Version` picks the format.
+// The header lines (format, digest version, game, its SHA-256, seed or round
+// start, settings, speed), line ends included; `replay.Version` picks the
+// format.
 std::string ReplayHeader(const ReplayData& replay);
 
 // Lowercase hex SHA-256 of a file's bytes; false with `error` when unreadable.
@@ -92,7 +96,9 @@ bool FileSha256(const std::string& path, std::string& hex, std::string& error);
 // False with `error` when it differs or cannot be read.
 bool GameMatches(const ReplayData& replay, std::string& error);
 
-// Compares a playback with the replay's check lines, pass by pass.
+// Compares a playback with the replay's check lines, pass by pass. The
+// digests must be of this program's version (StateDigestVersion); a run of
+// another version cannot be checked, and is not played.
 class ReplayChecker {
  public:
   explicit ReplayChecker(const ReplayData& replay) : replay_(replay) {}

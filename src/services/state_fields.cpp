@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <iterator>
 #include <sstream>
+#include <string_view>
 
 namespace hop {
 
@@ -124,6 +125,19 @@ uint32_t Fnv1a32(const std::string& text) {
   return h;
 }
 
+// The fields that enter the digest, in their order.
+std::vector<const StateField*> Digested(std::span<const StateField> fields) {
+  std::vector<const StateField*> out;
+  for (const StateField& f : fields) {
+    if (f.Digested) out.push_back(&f);
+  }
+  return out;
+}
+
+bool SameGroup(const StateField& a, const StateField& b) {
+  return std::string_view(a.Group) == b.Group;
+}
+
 std::vector<std::string> SplitDigest(const std::string& digest) {
   std::vector<std::string> parts;
   std::istringstream in(digest);
@@ -150,15 +164,19 @@ std::string TraceLine(const ProgramState& p, int64_t pass, int32_t frameSeen) {
 }
 
 std::string StateDigest(const ProgramState& p, int32_t frameSeen) {
+  return StateDigestOf(Fields, p, frameSeen);
+}
+
+std::string StateDigestOf(std::span<const StateField> fields, const ProgramState& p,
+                          int32_t frameSeen) {
   std::string digest, text;
-  for (size_t i = 0; i < std::size(Fields); ++i) {
-    text += Fields[i].Name;
+  const std::vector<const StateField*> digested = Digested(fields);
+  for (size_t i = 0; i < digested.size(); ++i) {
+    text += digested[i]->Name;
     text += ':';
-    Fields[i].Write(p, frameSeen, text);
+    digested[i]->Write(p, frameSeen, text);
     text += ';';
-    if (i + 1 < std::size(Fields) && std::string_view(Fields[i + 1].Group) == Fields[i].Group) {
-      continue;
-    }
+    if (i + 1 < digested.size() && SameGroup(*digested[i + 1], *digested[i])) continue;
     char buf[12];
     std::snprintf(buf, sizeof buf, "%08" PRIx32, Fnv1a32(text));
     if (!digest.empty()) digest += '-';
@@ -171,13 +189,14 @@ std::string StateDigest(const ProgramState& p, int32_t frameSeen) {
 std::vector<std::string> DigestDifferences(const std::string& expected, const std::string& actual) {
   std::vector<std::string> a = SplitDigest(expected), b = SplitDigest(actual);
   std::vector<std::string> out;
+  const std::vector<const StateField*> digested = Digested(Fields);
   size_t group = 0;
-  for (size_t i = 0; i < std::size(Fields); ++group) {
+  for (size_t i = 0; i < digested.size(); ++group) {
     size_t end = i;
-    while (end < std::size(Fields) && std::string_view(Fields[end].Group) == Fields[i].Group) ++end;
+    while (end < digested.size() && SameGroup(*digested[end], *digested[i])) ++end;
     if (!(group < a.size() && group < b.size() && a[group] == b[group])) {
-      std::string name = std::string(Fields[i].Group) + " (";
-      for (size_t k = i; k < end; ++k) name += (k > i ? " " : "") + std::string(Fields[k].Name);
+      std::string name = std::string(digested[i]->Group) + " (";
+      for (size_t k = i; k < end; ++k) name += (k > i ? " " : "") + std::string(digested[k]->Name);
       out.push_back(name + ")");
     }
     i = end;

@@ -1,8 +1,10 @@
 #include "sim/sim.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <numeric>
 
 #include "core/limits.h"
 #include "core/paths.h"
@@ -12,38 +14,45 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/best_run.h"
-#include "replay/playback_folder.h"
+#include "replay/play_run.h"
 #include "replay/round_keeper.h"
-#include "replay/round_start.h"
 #include "replay/watch.h"
 #include "services/layout.h"
-#include "services/messages.h"
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "services/state_fields.h"
 #include "shell/comfort.h"
 #include "shell/main_loop.h"
+#include "shell/program_setup.h"
 
 namespace hop {
 
 namespace {
 
+// The runner's own watch over a run: the script's keys, the trace, the
+// screenshots asked for and the result.
 class SimObserver : public FrameObserver {
  public:
+  // `lastPass`: the run's last pass (its digest is kept), or -1; `speed`:
+  // the game speed to set before pass 1, or 0.
   SimObserver(const SimOptions& o, HeadlessPlatform& platform,
-              const std::vector<ScriptEvent>& events, ReplayChecker* checker, SimResult* result,
-              const ReplayData* round)
+              const std::vector<ScriptEvent>& events, SimResult* result, int64_t lastPass,
+              int speed)
       : options_(o),
         platform_(platform),
         events_(events),
-        checker_(checker),
+        order_(events.size()),
         result_(result),
-        round_(round) {
+        lastPass_(lastPass),
+        speed_(speed) {
+    // The script's events in pass order (file order within a pass), so that
+    // a pass costs its own events, not the whole script's.
+    std::iota(order_.begin(), order_.end(), size_t{0});
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](size_t a, size_t b) { return events[a].Pass < events[b].Pass; });
     if (!o.TraceFile.empty()) trace_.open(PathOf(o.TraceFile), std::ios::binary | std::ios::trunc);
   }
 
-  // Why a replay's round could not start; empty when it did.
-  const std::string& RoundError() const { return roundError_; }
   // What could not be written (the trace, a screenshot); empty when all was.
   std::string WriteError() {
     if (!options_.TraceFile.empty() && writeError_.empty()) {
@@ -54,14 +63,17 @@ class SimObserver : public FrameObserver {
   }
 
   void BeforePass(Program& p, int64_t pass) override {
-    if (pass == 1 && options_.SpeedPercent > 0) {
-      UseGameSpeed(p, options_.SpeedPercent);
+    if (pass == 1 && speed_ > 0) {
+      UseGameSpeed(p, speed_);
       // A speed of this run only: the comfort file keeps the player's own.
-      p.Comfort.Saved.SpeedPercent = options_.SpeedPercent;
+      p.Comfort.Saved.SpeedPercent = speed_;
     }
-    if (round_ && pass == 1) BeginReplayRound(p, *round_, roundError_);
     platform_.SetPass(pass);
-    ApplyScript(events_, pass, platform_);
+    std::vector<ScriptEvent> now;
+    for (; next_ < order_.size() && events_[order_[next_]].Pass <= pass; ++next_) {
+      if (events_[order_[next_]].Pass == pass) now.push_back(events_[order_[next_]]);
+    }
+    if (!now.empty()) ApplyScript(now, pass, platform_);
     frameSeen_ = p.Shell.FrameCount;
   }
 
@@ -75,30 +87,25 @@ class SimObserver : public FrameObserver {
         }
       }
     }
-    if (checker_) checker_->AfterPass(p, pass, frameSeen_);
     if (options_.AfterEachPass) options_.AfterEachPass(p, pass);
     if (result_) {
       result_->Mode = static_cast<int>(p.Shell.Mode);
       result_->Passes = pass;
-      bool last = options_.Frames >= 0 && pass == options_.Frames;
-      if (pass % ReplayCheckPeriod == 0 || last) {
+      if (pass % ReplayCheckPeriod == 0 || pass == lastPass_) {
         result_->Digests.emplace_back(pass, StateDigest(p, frameSeen_));
       }
     }
-  }
-
-  bool StopRequested() override {
-    return !roundError_.empty() || (checker_ && checker_->Diverged());
   }
 
  private:
   const SimOptions& options_;
   HeadlessPlatform& platform_;
   const std::vector<ScriptEvent>& events_;
-  ReplayChecker* checker_;
+  std::vector<size_t> order_;
+  size_t next_ = 0;
   SimResult* result_;
-  const ReplayData* round_;  // a version-2 replay, which starts at its round
-  std::string roundError_;
+  int64_t lastPass_;
+  int speed_;
   std::string writeError_;
   std::ofstream trace_;
   int32_t frameSeen_ = 0;
@@ -117,105 +124,10 @@ bool WriteLog(const std::string& path, const std::function<void(std::ostream&)>&
   return static_cast<bool>(out);
 }
 
-}  // namespace
-
-int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
-  SimOptions o = options;
-  if (!o.NamedFilesOf.empty()) {
-    try {
-      for (const std::string& name : GameNamedFiles(GameFilePath(o.NamedFilesOf))) {
-        std::cout << name << '\n';
-      }
-    } catch (const LoadError& e) {
-      error = e.what();
-      return 2;
-    }
-    return 0;
-  }
-  std::error_code ec;
-  // A program folder that is not there is a mistake, not one to make.
-  if (o.ProgramDirGiven && !std::filesystem::is_directory(PathOf(o.ProgramDir), ec)) {
-    error = "--program-dir " + o.ProgramDir + ": no such folder";
-    return 2;
-  }
-  std::vector<ScriptEvent> events;
-  ReplayData replay;
-  ReplayFolder folder;
-  if (!o.ReplayFile.empty()) {
-    if (!o.InputFile.empty() || !o.CommandLine.empty()) {
-      error = "--replay brings its own game and input";
-      return 2;
-    }
-    if (!ReadReplayFile(o.ReplayFile, replay, error)) return 2;
-    if (!o.Force && !GameMatches(replay, error)) {
-      error += " (--force plays it all the same)";
-      return 2;
-    }
-    if (!folder.Prepare(PlaybackSources(o.ProgramDir, o.Places), replay, error)) return 2;
-    o.ProgramDir = folder.Path();
-    // F12 in a stranger's replay must not write into the player's folders.
-    o.PicturesDir = folder.Path() + "/pictures";
-    o.Places = Folders{};  // the replay's own folder, portable
-    o.CommandLine = replay.GamePath;
-    o.Seed = replay.Seed;
-    o.Frames = replay.End;
-    if (o.SpeedPercent == 0) o.SpeedPercent = replay.SpeedPercent;
-    o.DialogAnswers.insert(o.DialogAnswers.end(), replay.DialogAnswers.begin(),
-                           replay.DialogAnswers.end());
-    events = replay.Events;
-  }
-  ReplayChecker checker(replay);
-  if (!o.InputFile.empty()) {
-    std::string text;
-    uint64_t size = 0;
-    const FileRead read = ReadFileBounded(o.InputFile, MaxScriptFileBytes, text, &size);
-    if (read != FileRead::Read) {
-      error =
-          "the input script " + o.InputFile + " " + FileReadProblem(read, size, MaxScriptFileBytes);
-      return 2;
-    }
-    if (!ParseScript(text, events, error)) {
-      error = o.InputFile + ": " + error;
-      return 2;
-    }
-  }
-  // Every file asked for is written, or the run is not begun.
-  if (!o.TraceFile.empty()) {
-    std::ofstream probe(PathOf(o.TraceFile), std::ios::binary | std::ios::app);
-    if (!probe) {
-      error = "cannot write the trace " + o.TraceFile;
-      return 2;
-    }
-  }
-  HeadlessPlatform platform;
-  std::string roundError, writeError;
-  for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
-  platform.SetPicturesFolder(o.PicturesDir);
-  {
-    const bool v2 = !o.ReplayFile.empty() && replay.Version == 2;
-    SimObserver observer(o, platform, events, o.ReplayFile.empty() ? nullptr : &checker, result,
-                         v2 ? &replay : nullptr);
-    // As the window keeps them; a replay's playback keeps none.
-    const bool keep = o.ReplayFile.empty() && (o.Places.Installed || o.KeepLibrary);
-    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
-    Program p(keep ? static_cast<Platform&>(keeper) : platform);
-    p.Shell.ProgramDir = o.ProgramDir;
-    p.Shell.Places = o.Places;
-    p.Library.Kept = keep;
-    UseLanguage(p, MachineLanguage(), LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces));
-    RunOptions run;
-    run.CommandLine = o.CommandLine;
-    run.MaxPasses = o.Frames;
-    run.SeedGiven = true;
-    run.Seed = o.Seed;
-    // The library screen's "watch" plays a best run over the runner's own keys.
-    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
-    p.Library.CanWatch = true;
-    run.Observer = &watching;
-    Main(p, run);
-    roundError = observer.RoundError();
-    writeError = observer.WriteError();
-  }
+// Writes the media log, the messages and the notices asked for; what could
+// not be written (the last of them), else `writeError` as it was.
+std::string WriteLogs(const SimOptions& o, const HeadlessPlatform& platform,
+                      std::string writeError) {
   if (!o.MediaLogFile.empty() && !WriteLog(o.MediaLogFile, [&](std::ostream& out) {
         for (const LoggedMedia& m : platform.MediaLog) out << m.Pass << '\t' << m.Command << '\n';
       })) {
@@ -235,25 +147,143 @@ int RunSim(const SimOptions& options, std::string& error, SimResult* result) {
       })) {
     writeError = "cannot write the notices " + o.NoticesFile;
   }
-  if (!writeError.empty()) {
-    error = writeError;
+  return writeError;
+}
+
+int PrintNamedFiles(const std::string& game, std::string& error) {
+  try {
+    for (const std::string& name : GameNamedFiles(GameFilePath(game))) std::cout << name << '\n';
+  } catch (const LoadError& e) {
+    error = e.what();
     return 2;
   }
-  if (!o.ReplayFile.empty()) {
-    if (!roundError.empty()) {
-      error = o.ReplayFile + ": " + roundError;
-      return 2;
-    }
-    if (checker.Diverged()) {
-      error = o.ReplayFile + ": " + checker.Divergence();
-      return 3;
-    }
-    if (checker.ChecksPassed() < static_cast<int>(replay.Checks.size())) {
-      error = o.ReplayFile + ": the run ended before the replay's last check";
-      return 3;
-    }
-  }
   return 0;
+}
+
+// The input script, read and parsed; false with `error` when it cannot be.
+bool ReadInput(const SimOptions& o, std::vector<ScriptEvent>& events, std::string& error) {
+  if (o.InputFile.empty()) return true;
+  std::string text;
+  uint64_t size = 0;
+  const FileRead read = ReadFileBounded(o.InputFile, MaxScriptFileBytes, text, &size);
+  if (read != FileRead::Read) {
+    error =
+        "the input script " + o.InputFile + " " + FileReadProblem(read, size, MaxScriptFileBytes);
+    return false;
+  }
+  if (!ParseScript(text, events, error)) {
+    error = o.InputFile + ": " + error;
+    return false;
+  }
+  return true;
+}
+
+// Every file asked for is written, or the run is not begun.
+bool TraceWritable(const SimOptions& o, std::string& error) {
+  if (o.TraceFile.empty()) return true;
+  std::ofstream probe(PathOf(o.TraceFile), std::ios::binary | std::ios::app);
+  if (!probe) error = "cannot write the trace " + o.TraceFile;
+  return static_cast<bool>(probe);
+}
+
+// The catalogues of the program folder's language, then the runner's own.
+std::vector<std::string> Catalogues(const SimOptions& o) {
+  return LocaleFolders(o.ProgramDir, o.Places, o.OwnDir, o.OwnPlaces);
+}
+
+// --replay: the run played as the window plays it, on the headless backend.
+int PlayReplay(const SimOptions& o, std::string& error, SimResult* result) {
+  if (!o.InputFile.empty() || !o.CommandLine.empty() || !o.DialogAnswers.empty()) {
+    error = "--replay brings its own game and input";
+    return 2;
+  }
+  PlayRunSetup setup;
+  setup.ProgramDir = o.ProgramDir;
+  setup.Places = o.Places;
+  setup.Catalogues = Catalogues(o);
+  setup.Force = o.Force;
+  setup.SpeedPercent = o.SpeedPercent;
+  PlayRun run(setup);
+  if (!run.Open(o.ReplayFile)) {
+    error = run.Detail();
+    if (run.Verdict() == RunVerdict::OtherGame) error += " (--force plays it all the same)";
+    return 2;
+  }
+  if (!TraceWritable(o, error)) return 2;
+  HeadlessPlatform platform;
+  // F12 of the player's own never reaches a playback; should one, it stays in its folder.
+  platform.SetPicturesFolder(run.Folder() + "/pictures");
+  RunVerdict verdict;
+  std::string writeError;
+  {
+    SimObserver observer(o, platform, {}, result, run.Replay().End, 0);
+    verdict = run.Play(platform, &observer);
+    writeError = observer.WriteError();
+  }
+  writeError = WriteLogs(o, platform, writeError);
+  if (!writeError.empty()) return error = writeError, 2;
+  switch (verdict) {
+    case RunVerdict::InSync:
+      return 0;
+    case RunVerdict::Diverged:
+    case RunVerdict::Unfinished:
+      return error = run.Detail(), 3;
+    case RunVerdict::Stopped:
+      return error = o.ReplayFile + ": the run was stopped before its end", 3;
+    default:
+      return error = run.Detail(), 2;
+  }
+}
+
+// A run from program start, driven by the input script.
+int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
+  std::vector<ScriptEvent> events;
+  if (!ReadInput(o, events, error) || !TraceWritable(o, error)) return 2;
+  HeadlessPlatform platform;
+  for (const std::string& answer : o.DialogAnswers) platform.QueueDialogAnswer(answer);
+  platform.SetPicturesFolder(o.PicturesDir);
+  std::string writeError;
+  {
+    SimObserver observer(o, platform, events, result, o.Frames, o.SpeedPercent);
+    // As the window keeps them.
+    const bool keep = o.Places.Installed || o.KeepLibrary;
+    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
+    Program p(keep ? static_cast<Platform&>(keeper) : platform);
+    ProgramSetup setup;
+    setup.ProgramDir = o.ProgramDir;
+    setup.Places = o.Places;
+    setup.Catalogues = Catalogues(o);
+    setup.KeepLibrary = keep;
+    // The library screen's "watch" plays a best run over the runner's own keys.
+    setup.CanWatch = true;
+    SetUpProgram(p, setup);
+    RunOptions run;
+    run.CommandLine = o.CommandLine;
+    run.MaxPasses = o.Frames;
+    run.SeedGiven = true;
+    run.Seed = o.Seed;
+    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
+    run.Observer = &watching;
+    Main(p, run);
+    writeError = observer.WriteError();
+  }
+  writeError = WriteLogs(o, platform, writeError);
+  if (!writeError.empty()) return error = writeError, 2;
+  return 0;
+}
+
+}  // namespace
+
+int RunSim(const SimOptions& o, std::string& error, SimResult* result) {
+  if (!o.NamedFilesOf.empty()) return PrintNamedFiles(o.NamedFilesOf, error);
+  std::error_code ec;
+  // A program folder that is not there is a mistake, not one to make.
+  if (o.ProgramDirGiven && !std::filesystem::is_directory(PathOf(o.ProgramDir), ec)) {
+    error = "--program-dir " + o.ProgramDir + ": no such folder";
+    return 2;
+  }
+  if (!o.ReplayFile.empty()) return PlayReplay(o, error, result);
+  return RunScript(o, error, result);
 }
 
 }  // namespace hop

@@ -1,0 +1,56 @@
+#include "replay/run_keys.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace hop {
+
+RunKeys::RunKeys(const std::vector<ScriptEvent>& events) : events_(&events), order_(events.size()) {
+  std::iota(order_.begin(), order_.end(), size_t{0});
+  std::stable_sort(order_.begin(), order_.end(),
+                   [&](size_t a, size_t b) { return events[a].Pass < events[b].Pass; });
+}
+
+bool RunKeys::WindowKey(int vk) const {
+  constexpr int F2 = vk::F1 + 1, F12 = vk::F1 + 11;
+  if (vk != vk::F1 && vk != F2 && vk != F12) return false;
+  return std::find(gameKeys_.begin(), gameKeys_.end(), vk) == gameKeys_.end();
+}
+
+void RunKeys::Apply(int64_t pass) {
+  const std::vector<ScriptEvent>& events = *events_;
+  for (; next_ < order_.size() && events[order_[next_]].Pass <= pass; ++next_) {
+    const ScriptEvent& ev = events[order_[next_]];
+    if (ev.Pass != pass) continue;
+    for (int vk : ev.Keys) {
+      if (vk < 0 || vk > 255) continue;
+      const auto k = static_cast<size_t>(vk);
+      if (ev.What == ScriptEvent::Kind::Up) {
+        down_[k] = false;
+      } else if (!WindowKey(vk)) {
+        if (ev.What == ScriptEvent::Kind::Down) down_[k] = true;
+        latched_[k] = true;
+      }
+    }
+    if (ev.What == ScriptEvent::Kind::FocusOff) active_ = false;
+    if (ev.What == ScriptEvent::Kind::FocusOn) active_ = true;
+    if (ev.What == ScriptEvent::Kind::Close) closes_++;
+    // A replay holds no handed-over games: its reader refuses them.
+  }
+}
+
+bool RunKeys::QueryKey(int vk) {
+  if (vk < 0 || vk > 255) return false;
+  const auto k = static_cast<size_t>(vk);
+  const bool result = down_[k] || latched_[k];
+  latched_[k] = false;
+  return result;
+}
+
+int RunKeys::TakeCloses() {
+  const int n = closes_;
+  closes_ = 0;
+  return n;
+}
+
+}  // namespace hop
