@@ -20,19 +20,7 @@
 namespace hop::test {
 namespace {
 
-int64_t Num(const std::string& line, const std::string& name) {
-  std::string key = "\"" + name + "\":";
-  size_t at = line.find(key);
-  EXPECT_NE(at, std::string::npos) << name;
-  if (at == std::string::npos) return -999999;
-  return std::strtoll(line.c_str() + at + key.size(), nullptr, 10);
-}
-
-bool Overlay(const std::string& line) {
-  return line.find("\"overlay\":true}") != std::string::npos;
-}
-
-// The runner on the sample game with a key script; trace by line.
+// The runner on the sample game with a key script; its trace, by line and by row.
 struct SimRun {
   // Installed: the program's own folder is read-only (here a plain file,
   // which even root cannot make a folder in) and the settings live in the
@@ -60,8 +48,9 @@ struct SimRun {
     std::string error;
     EXPECT_EQ(RunSim(o, error), 0) << error;
     Trace = Lines(ReadFile(o.TraceFile));
+    Rows = ReadTrace(o.TraceFile);
   }
-  const std::string& At(int64_t pass) const { return Trace.at(static_cast<size_t>(pass - 1)); }
+  const TraceRow& At(int64_t pass) const { return Rows.at(static_cast<size_t>(pass - 1)); }
   std::string ShotPath(int64_t pass) const {
     return (Dir.Path() / ("shot" + std::to_string(pass) + ".png")).string();
   }
@@ -83,6 +72,7 @@ struct SimRun {
   }
   TempDir Dir;
   std::vector<std::string> Trace;
+  std::vector<TraceRow> Rows;
 };
 
 // F1 at 5 opens the screen on the title; Enter on the first row (jump), the
@@ -96,23 +86,20 @@ constexpr const char* BindZScript =
     "25 down Z\n"
     "28 up Z\n";
 
-// A trace line without its pass number.
-std::string State(const std::string& line) { return line.substr(line.find(",\"f\":")); }
-
 TEST(SettingsScreen, FreezesTheGameWhileOpen) {
   // Open at 5, moved about on (DOWN is also a game key), closed at 20.
   SimRun r("5 tap F1\n8 down DOWN\n10 up DOWN\n12 tap DOWN\n20 tap ESCAPE\n", 40);
   SimRun plain("", 24);
   for (int64_t pass = 1; pass <= 40; ++pass) {
     bool open = pass >= 5 && pass < 20;  // closed again during pass 20
-    EXPECT_EQ(Overlay(r.At(pass)), open) << pass;
+    EXPECT_EQ(r.At(pass).Marker("overlay"), open) << pass;
     // No frame step while open: the frame count and the game stand still,
     // and afterwards the game goes on exactly as if the screen never opened.
     int64_t steps = pass < 5 ? pass : pass <= 20 ? 4 : pass - 16;
     if (pass < 5 || pass > 20) {
-      EXPECT_EQ(State(r.At(pass)), State(plain.At(steps))) << pass;
+      EXPECT_EQ(r.At(pass).State(), plain.At(steps).State()) << pass;
     } else {
-      EXPECT_EQ(Num(r.At(pass), "f"), Num(plain.At(4), "f") + 1) << pass;
+      EXPECT_EQ(r.At(pass).Int("f"), plain.At(4).Int("f") + 1) << pass;
     }
   }
 }
@@ -126,11 +113,11 @@ TEST(SettingsScreen, NewJumpKeyIsWrittenAndJumpsTheNextRound) {
   EXPECT_EQ(file.KeyJump, 90);
   EXPECT_EQ(file.KeySpare, 88);
   EXPECT_EQ(SettingsRecord(file).substr(0, 32), "#TRUE#,#TRUE#,90,88,37,39,40,38,");
-  ASSERT_EQ(Num(r.At(40), "GameMode"), 3) << "Z started the round";
+  ASSERT_EQ(r.At(40).Int("GameMode"), 3) << "Z started the round";
   // Rising means a jump: the old key never starts one, the new key does.
-  for (int64_t pass = 45; pass <= 69; ++pass) EXPECT_GE(Num(r.At(pass), "PlayerVY"), 0) << pass;
+  for (int64_t pass = 45; pass <= 69; ++pass) EXPECT_GE(r.At(pass).Int("PlayerVY"), 0) << pass;
   bool jumped = false;
-  for (int64_t pass = 70; pass <= 80; ++pass) jumped = jumped || Num(r.At(pass), "PlayerVY") < 0;
+  for (int64_t pass = 70; pass <= 80; ++pass) jumped = jumped || r.At(pass).Int("PlayerVY") < 0;
   EXPECT_TRUE(jumped);
 }
 
@@ -162,9 +149,9 @@ TEST(SettingsScreen, KeysPressedOnItDoNotReachTheGame) {
   // Q is the pause key, LEFT a walking key; neither means anything on the
   // screen's first row.
   SimRun r(start + "30 tap F1\n33 tap Q\n35 down LEFT\n38 up LEFT\n40 tap ESCAPE\n", 60);
-  ASSERT_EQ(Num(r.At(29), "GameMode"), 3);
+  ASSERT_EQ(r.At(29).Int("GameMode"), 3);
   for (int64_t pass = 41; pass <= 60; ++pass) {
-    EXPECT_EQ(State(r.At(pass)), State(quiet.At(pass - 11))) << pass;
+    EXPECT_EQ(r.At(pass).State(), quiet.At(pass - 11).State()) << pass;
   }
 }
 

@@ -24,7 +24,7 @@ namespace {
 
 constexpr int Playing = 3;
 
-// The runner with a key script; the trace and the notices by line.
+// The runner with a key script; the trace by line and by row, the notices by line.
 struct Runner {
   Runner(const std::string& commandLine, const std::string& script, int64_t frames) {
     std::filesystem::create_directories(Dir.Path() / "system");
@@ -39,19 +39,14 @@ struct Runner {
     std::string error;
     EXPECT_EQ(RunSim(o, error), 0) << error;
     Trace = Lines(ReadFile(o.TraceFile));
+    Rows = ReadTrace(o.TraceFile);
     Notices = Lines(ReadFile(o.NoticesFile));
   }
-  // A field of the trace line after `pass`, as written.
-  std::string Field(int64_t pass, const std::string& name) const {
-    const std::string& line = Trace.at(static_cast<size_t>(pass - 1));
-    const std::string key = "\"" + name + "\":";
-    size_t at = line.find(key);
-    if (at == std::string::npos) return "(no " + name + ")";
-    at += key.size();
-    return line.substr(at, line.find_first_of(",}", at) - at);
-  }
+  // The trace row after `pass`.
+  const TraceRow& At(int64_t pass) const { return Rows.at(static_cast<size_t>(pass - 1)); }
   TempDir Dir;
   std::vector<std::string> Trace;
+  std::vector<TraceRow> Rows;
   std::vector<std::string> Notices;
 };
 
@@ -60,25 +55,25 @@ const std::string Skin = SourcePath("games/sample/sample_skin.agm");
 
 TEST(HandoffRunner, OnTheTitleMenuTheGameOpensAsAtAStartWithIt) {
   Runner handed("", "10 handoff " + Sample + "\n", 40);
-  EXPECT_EQ(handed.Field(9, "GameLoaded"), "0");
-  EXPECT_EQ(handed.Field(10, "GameLoaded"), "1");
+  EXPECT_EQ(handed.At(9).Int("GameLoaded"), 0);
+  EXPECT_EQ(handed.At(10).Int("GameLoaded"), 1);
   EXPECT_TRUE(handed.Notices.empty());
   Runner started(Sample, "", 40);
-  EXPECT_EQ(handed.Field(40, "screen"), started.Field(40, "screen"))
+  EXPECT_EQ(handed.At(40).Text("screen"), started.At(40).Text("screen"))
       << "the title menu of the handed-over game";
-  EXPECT_EQ(handed.Field(40, "MenuCursor"), "0");
+  EXPECT_EQ(handed.At(40).Int("MenuCursor"), 0);
 
   // Another game handed over on the title replaces the one open.
   Runner again(Sample, "10 handoff " + Skin + "\n", 40);
   Runner skin(Skin, "", 40);
-  EXPECT_NE(again.Field(9, "screen"), again.Field(40, "screen"));
-  EXPECT_EQ(again.Field(40, "screen"), skin.Field(40, "screen"));
+  EXPECT_NE(again.At(9).Text("screen"), again.At(40).Text("screen"));
+  EXPECT_EQ(again.At(40).Text("screen"), skin.At(40).Text("screen"));
 }
 
 // The first pass at or after `from` that leaves the title menu on screen.
 int64_t FirstTitlePass(const Runner& r, int64_t from) {
   for (int64_t pass = from; pass <= static_cast<int64_t>(r.Trace.size()); ++pass) {
-    if (r.Field(pass, "GameMode") == "1") return pass;
+    if (r.At(pass).Int("GameMode") == 1) return pass;
   }
   return -1;
 }
@@ -89,7 +84,7 @@ TEST(HandoffRunner, InARoundItWaitsAndOpensWhenTheTitleMenuIsNextShown) {
   const std::string back = "80 down Q\n82 up Q\n100 down SPACE\n102 up SPACE\n";
   Runner handed(Sample, start + "60 handoff " + Skin + "\n" + back, 160);
   Runner plain(Sample, start + back, 160);
-  ASSERT_EQ(handed.Field(60, "GameMode"), std::to_string(Playing));
+  ASSERT_EQ(handed.At(60).Int("GameMode"), Playing);
   EXPECT_EQ(handed.Notices, std::vector<std::string>{"60\t" + std::string(GameWaitsNotice)});
   EXPECT_TRUE(plain.Notices.empty());
   const int64_t title = FirstTitlePass(plain, 61);

@@ -51,6 +51,7 @@ struct Home {
 
   struct Result {
     std::vector<std::string> Trace;
+    std::vector<TraceRow> Rows;
   };
   Result Run(const std::string& commandLine, const std::string& script, int64_t frames,
              std::vector<std::string> dialog = {}, bool keep = true,
@@ -69,20 +70,9 @@ struct Home {
     WriteFile(o.InputFile, script);
     std::string error;
     EXPECT_EQ(RunSim(o, error), 0) << error;
-    return {Lines(ReadFile(o.TraceFile))};
+    return {Lines(ReadFile(o.TraceFile)), ReadTrace(o.TraceFile)};
   }
 };
-
-bool LibraryOpen(const std::string& traceLine) {
-  return traceLine.find("\"library\":true") != std::string::npos;
-}
-
-long long TraceInt(const std::string& line, const std::string& name) {
-  const std::string key = "\"" + name + "\":";
-  size_t at = line.find(key);
-  if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + line);
-  return std::stoll(line.substr(at + key.size()));
-}
 
 const char* StartRound =
     "1 down SPACE\n"
@@ -185,10 +175,10 @@ TEST(Library, GamesByThreeRoutesAreListedMostRecentFirstAndAGoneOneCanBeForgotte
                             "10 tap ENTER\n",
                             14);
   ASSERT_EQ(r.Trace.size(), 14u);
-  EXPECT_FALSE(LibraryOpen(r.Trace[0]));
-  for (int pass = 2; pass <= 9; ++pass) EXPECT_TRUE(LibraryOpen(r.Trace[pass - 1])) << pass;
-  EXPECT_FALSE(LibraryOpen(r.Trace[9])) << "closed by the choice";
-  EXPECT_EQ(TraceInt(r.Trace[1], "f"), TraceInt(r.Trace[9], "f")) << "the game stands still";
+  EXPECT_FALSE(r.Rows[0].Marker("library"));
+  for (int pass = 2; pass <= 9; ++pass) EXPECT_TRUE(r.Rows[pass - 1].Marker("library")) << pass;
+  EXPECT_FALSE(r.Rows[9].Marker("library")) << "closed by the choice";
+  EXPECT_EQ(r.Rows[1].Int("f"), r.Rows[9].Int("f")) << "the game stands still";
   games = home.Library();
   ASSERT_EQ(games.size(), 2u);
   EXPECT_EQ(games[0].Title, "Hopscape Sample") << "opened last";
@@ -201,7 +191,7 @@ TEST(Library, DeleteKeepsAGameWhoseFileIsThereAndEscapeOrF2Closes) {
   Home::Result r = home.Run("", "2 tap F2\n4 tap DELETE\n6 tap ESCAPE\n8 tap F2\n10 tap F2\n", 12);
   const std::vector<std::pair<int, bool>> open = {{1, false}, {2, true}, {5, true},
                                                   {6, false}, {8, true}, {10, false}};
-  for (auto [pass, shown] : open) EXPECT_EQ(LibraryOpen(r.Trace[pass - 1]), shown) << pass;
+  for (auto [pass, shown] : open) EXPECT_EQ(r.Rows[pass - 1].Marker("library"), shown) << pass;
   EXPECT_EQ(home.Library().size(), 1u);
 }
 
@@ -232,9 +222,9 @@ TEST(Library, RecordsCountClearsMissesTimeOversAndResumedRounds) {
   home.Run(miss, walk, 60);
   home.Run(slow, StartRound, 60);
   long long firstLeft = -1;
-  for (const std::string& line : first.Trace) {
-    if (TraceInt(line, "GameMode") == 4) {
-      firstLeft = TraceInt(line, "TimeLeft");
+  for (const TraceRow& row : first.Rows) {
+    if (row.Int("GameMode") == 4) {
+      firstLeft = row.Int("TimeLeft");
       break;
     }
   }
@@ -313,8 +303,8 @@ TEST(Library, AFileItCannotReadIsLeftAsItIsAndPlayGoesOn) {
     Home::Result r =
         home.Run(home.Sample(), std::string(StartRound) + "20 tap F2\n30 tap F2\n", 40);
     EXPECT_EQ(ReadFile(home.LibraryFile()), text);
-    EXPECT_EQ(TraceInt(r.Trace.back(), "GameMode"), 3) << "the round plays on";
-    EXPECT_TRUE(LibraryOpen(r.Trace[24])) << "the screen still opens";
+    EXPECT_EQ(r.Rows.back().Int("GameMode"), 3) << "the round plays on";
+    EXPECT_TRUE(r.Rows[24].Marker("library")) << "the screen still opens";
     size_t files = 0;
     for (const auto& f : fs::directory_iterator(home.Dir.Path() / "system" / "library")) {
       (void)f;

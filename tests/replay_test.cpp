@@ -5,9 +5,7 @@
 // speeds or the random draws of a round start moves them.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +26,7 @@ std::string ReplayScript(const std::string& name) {
   return ReadFile(SourcePath("tests/fixtures/replays/" + name));
 }
 
-// One run of the runner on the sample game; the trace is kept whole and by line.
+// One run of the runner on the sample game; the trace is kept whole and read by row.
 struct Replay {
   Replay(const std::string& script, int64_t frames, uint64_t seed = 1) {
     std::filesystem::create_directories(Dir.Path() / "system");
@@ -44,45 +42,33 @@ struct Replay {
     Status = RunSim(o, error);
     EXPECT_EQ(Status, 0) << error;
     Trace = ReadFile(o.TraceFile);
-    std::istringstream in(Trace);
-    for (std::string line; std::getline(in, line);) Lines.push_back(line);
+    Rows = ReadTrace(o.TraceFile);
   }
 
-  // The trace line written after pass `pass` (passes count from 1).
-  const std::string& At(int64_t pass) const { return Lines.at(static_cast<size_t>(pass - 1)); }
+  // The trace row written after pass `pass` (passes count from 1).
+  const TraceRow& At(int64_t pass) const { return Rows.at(static_cast<size_t>(pass - 1)); }
 
   // The first pass after which GameMode is `mode`, or 0.
   int64_t FirstPassIn(int mode) const {
-    for (size_t i = 0; i < Lines.size(); ++i) {
-      if (Num(Lines[i], "GameMode") == mode) return static_cast<int64_t>(i + 1);
+    for (size_t i = 0; i < Rows.size(); ++i) {
+      if (Rows[i].Int("GameMode") == mode) return static_cast<int64_t>(i + 1);
     }
     return 0;
   }
 
-  static int64_t Num(const std::string& line, const std::string& name) {
-    std::string key = "\"" + name + "\":";
-    size_t at = line.find(key);
-    EXPECT_NE(at, std::string::npos) << name;
-    if (at == std::string::npos) return -999999;
-    return std::strtoll(line.c_str() + at + key.size(), nullptr, 10);
-  }
-
-  // Walkers in the stomped state: entries of the walker list that open with 2.
-  static int Stomped(const std::string& line) {
-    size_t from = line.find("\"walkers\":[");
-    size_t to = line.find("],\"EndFrame\"");
-    EXPECT_TRUE(from != std::string::npos && to != std::string::npos);
-    if (from == std::string::npos || to == std::string::npos) return -1;
-    std::string list = line.substr(from, to - from);
+  // Walkers in the stomped state: entries of the walker list whose state is 2.
+  static int Stomped(const TraceRow& row) {
     int n = 0;
-    for (size_t at = list.find("[2,"); at != std::string::npos; at = list.find("[2,", at + 1)) ++n;
+    for (const TraceValue& walker : row.List("walkers")) {
+      n += !walker.Items.empty() && walker.Items[0].Number == 2;
+    }
     return n;
   }
 
   TempDir Dir;
   int Status = -1;
   std::string Trace;
-  std::vector<std::string> Lines;
+  std::vector<TraceRow> Rows;
 };
 
 struct Checkpoint {
@@ -96,17 +82,17 @@ struct Checkpoint {
 void ExpectCheckpoints(const Replay& r, const std::vector<Checkpoint>& table) {
   for (const Checkpoint& c : table) {
     SCOPED_TRACE(std::string("pass ") + std::to_string(c.Pass) + ": " + c.What);
-    const std::string& line = r.At(c.Pass);
-    EXPECT_EQ(Replay::Num(line, "GameMode"), c.Mode);
-    EXPECT_EQ(Replay::Num(line, "PlayerX"), c.X);
-    EXPECT_EQ(Replay::Num(line, "PlayerY"), c.Y);
-    EXPECT_EQ(Replay::Stomped(line), c.Stomped);
+    const TraceRow& row = r.At(c.Pass);
+    EXPECT_EQ(row.Int("GameMode"), c.Mode);
+    EXPECT_EQ(row.Int("PlayerX"), c.X);
+    EXPECT_EQ(row.Int("PlayerY"), c.Y);
+    EXPECT_EQ(Replay::Stomped(row), c.Stomped);
   }
 }
 
 TEST(Replay, SampleClearFromTheTitleToTheGoal) {
   Replay r(ReplayScript("sample_clear.txt"), 600);
-  ASSERT_EQ(r.Lines.size(), 600u);
+  ASSERT_EQ(r.Rows.size(), 600u);
 
   // From the trace of the recorded run (seed 1).
   ExpectCheckpoints(
@@ -125,10 +111,10 @@ TEST(Replay, SampleClearFromTheTitleToTheGoal) {
   EXPECT_EQ(r.FirstPassIn(Playing), 8);
   EXPECT_EQ(r.FirstPassIn(ClearTriggered), 575);
   EXPECT_EQ(r.FirstPassIn(MissTriggered), 0);
-  EXPECT_EQ(Replay::Num(r.At(575), "f"), 674);
-  EXPECT_EQ(Replay::Num(r.At(575), "TimeLeft"), 3033);
+  EXPECT_EQ(r.At(575).Int("f"), 674);
+  EXPECT_EQ(r.At(575).Int("TimeLeft"), 3033);
   // The clear's times count from 30 frames after its first call (frame 675).
-  EXPECT_EQ(Replay::Num(r.At(576), "EndFrame"), 705);
+  EXPECT_EQ(r.At(576).Int("EndFrame"), 705);
 }
 
 TEST(Replay, SameSeedAndScriptGiveTheSameTraceByteForByte) {
@@ -161,7 +147,7 @@ TEST(Replay, OneDroppedJumpLosesTheRound) {
 
 TEST(Replay, SampleMissReachesItsMenuAndTimesOutToTheTitle) {
   Replay r(ReplayScript("sample_miss.txt"), 660);
-  ASSERT_EQ(r.Lines.size(), 660u);
+  ASSERT_EQ(r.Rows.size(), 660u);
 
   // From the trace of the recorded run (seed 1): the walker of the meadow
   // meets the player side on at pass 145; the first round-end call is pass 146.
@@ -173,8 +159,8 @@ TEST(Replay, SampleMissReachesItsMenuAndTimesOutToTheTitle) {
                        });
   EXPECT_EQ(r.FirstPassIn(MissTriggered), 145);
   EXPECT_EQ(r.FirstPassIn(ClearTriggered), 0);
-  EXPECT_EQ(Replay::Num(r.At(146), "EndFrame"), 245);
-  EXPECT_EQ(Replay::Num(r.At(146), "PlayerFrame"), 6);
+  EXPECT_EQ(r.At(146).Int("EndFrame"), 245);
+  EXPECT_EQ(r.At(146).Int("PlayerFrame"), 6);
 
   struct Step {
     int64_t Pass;
@@ -193,12 +179,12 @@ TEST(Replay, SampleMissReachesItsMenuAndTimesOutToTheTitle) {
            {660, Title, 38, 15, "the title menu runs"},
        }) {
     SCOPED_TRACE(std::string("pass ") + std::to_string(s.Pass) + ": " + s.What);
-    const std::string& line = r.At(s.Pass);
-    EXPECT_EQ(Replay::Num(line, "GameMode"), s.Mode);
-    EXPECT_EQ(Replay::Num(line, "CurtainOffset"), s.Curtain);
-    EXPECT_EQ(Replay::Num(line, "FadeStep"), s.Fade);
+    const TraceRow& row = r.At(s.Pass);
+    EXPECT_EQ(row.Int("GameMode"), s.Mode);
+    EXPECT_EQ(row.Int("CurtainOffset"), s.Curtain);
+    EXPECT_EQ(row.Int("FadeStep"), s.Fade);
   }
-  EXPECT_EQ(Replay::Num(r.At(647), "MenuCursor"), 0);
+  EXPECT_EQ(r.At(647).Int("MenuCursor"), 0);
 }
 
 }  // namespace

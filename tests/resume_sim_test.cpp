@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,42 +14,6 @@ namespace hop::test {
 namespace {
 
 constexpr int TitleMode = 1, PlayingMode = 3;
-
-// One trace line, read just enough for these tests.
-struct TraceRow {
-  std::string Line;
-
-  long long Int(const std::string& name) const {
-    const std::string key = "\"" + name + "\":";
-    size_t at = Line.find(key);
-    if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + Line);
-    return std::stoll(Line.substr(at + key.size()));
-  }
-  bool Bool(const std::string& name) const {
-    const std::string key = "\"" + name + "\":";
-    size_t at = Line.find(key);
-    if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + Line);
-    return Line.compare(at + key.size(), 4, "true") == 0;
-  }
-  // The rows of an array of arrays ("walkers", "bouncers"), each as numbers.
-  std::vector<std::vector<double>> Table(const std::string& name) const {
-    const std::string key = "\"" + name + "\":[";
-    size_t at = Line.find(key);
-    if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + Line);
-    size_t end = Line.find("]]", at);
-    std::vector<std::vector<double>> rows;
-    if (end == std::string::npos || Line.compare(at + key.size(), 1, "]") == 0) return rows;
-    std::string body = Line.substr(at + key.size(), end + 1 - at - key.size());
-    for (size_t open = body.find('['); open != std::string::npos; open = body.find('[', open + 1)) {
-      std::istringstream cells(body.substr(open + 1, body.find(']', open) - open - 1));
-      std::vector<double> row;
-      std::string cell;
-      while (std::getline(cells, cell, ',')) row.push_back(std::stod(cell));
-      rows.push_back(row);
-    }
-    return rows;
-  }
-};
 
 // One program folder shared by the runs of a test, each run with its own
 // script, trace and message log.
@@ -78,7 +41,7 @@ struct Runs {
     std::string error;
     EXPECT_EQ(RunSim(o, error), 0) << error;
     Result r;
-    for (const std::string& line : Lines(ReadFile(o.TraceFile))) r.Trace.push_back({line});
+    r.Trace = ReadTrace(o.TraceFile);
     r.Messages = Lines(ReadFile(o.MessagesFile));
     return r;
   }
@@ -117,7 +80,7 @@ TEST(ResumeThroughRunner, SavedInOneRunLoadedInTheNextWithTheSafetyZoneCleared) 
   ASSERT_EQ(before.Int("GameMode"), PlayingMode);
   ASSERT_EQ(before.Int("PlayerX"), 128);
   ASSERT_EQ(before.Int("PlayerY"), 192);
-  ASSERT_FALSE(before.Bool("Airborne"));
+  ASSERT_FALSE(before.Flag("Airborne"));
   ASSERT_EQ(before.Int("Facing"), 0);
   const long long savedTime = before.Int("TimeLeft");
   ASSERT_LT(savedTime, 2000);
@@ -149,12 +112,12 @@ TEST(ResumeThroughRunner, SavedInOneRunLoadedInTheNextWithTheSafetyZoneCleared) 
   EXPECT_EQ(resumed.Int("PlayerX"), 128);
   EXPECT_EQ(resumed.Int("PlayerY"), 192);
   EXPECT_EQ(resumed.Int("TimeLeft"), savedTime);
-  EXPECT_FALSE(resumed.Bool("Airborne"));
+  EXPECT_FALSE(resumed.Flag("Airborne"));
   EXPECT_EQ(resumed.Int("Facing"), 0);
   EXPECT_EQ(resumed.Int("PlayerVX"), 0);
   EXPECT_EQ(resumed.Int("PlayerVY"), 0);
   EXPECT_EQ(resumed.Int("Pose"), 0);
-  EXPECT_FALSE(resumed.Bool("Walking"));
+  EXPECT_FALSE(resumed.Flag("Walking"));
 
   // Enemies back at their start cells; only those inside the distances are
   // gone. Offsets from the restored position (128, 192) in pixels.
@@ -179,24 +142,27 @@ TEST(ResumeThroughRunner, SavedInOneRunLoadedInTheNextWithTheSafetyZoneCleared) 
       {6, 8, 0, "dx 64, dy 64: inside"},
       {4, 9, 1, "dx 0, dy 96"},
   };
-  auto check = [](const std::vector<std::vector<double>>& table, const std::vector<Foe>& foes,
+  auto check = [](const std::vector<TraceValue>& table, const std::vector<Foe>& foes,
                   const char* kind) {
     ASSERT_EQ(table.size(), foes.size()) << kind;
     for (size_t i = 0; i < foes.size(); ++i) {
       SCOPED_TRACE(std::string(kind) + " " + std::to_string(i) + ", " + foes[i].Why);
-      EXPECT_EQ(table[i][0], foes[i].Kept);
-      EXPECT_EQ(table[i][1], 32 * foes[i].Col) << "back at its start cell";
-      EXPECT_EQ(table[i][2], 32 * foes[i].Row);
+      ASSERT_GE(table[i].Items.size(), 3u);
+      EXPECT_EQ(table[i].Items[0].Number, foes[i].Kept);
+      EXPECT_EQ(table[i].Items[1].Number, 32 * foes[i].Col) << "back at its start cell";
+      EXPECT_EQ(table[i].Items[2].Number, 32 * foes[i].Row);
     }
   };
-  check(resumed.Table("walkers"), walkers, "walker");
-  check(resumed.Table("bouncers"), bouncers, "bouncer");
+  check(resumed.List("walkers"), walkers, "walker");
+  check(resumed.List("bouncers"), bouncers, "bouncer");
 
   // The removed enemies stay out while the resumed round goes on.
   const TraceRow& later = load.Trace.back();
   ASSERT_EQ(later.Int("GameMode"), PlayingMode);
-  EXPECT_EQ(later.Table("walkers")[2][0], 0);
-  EXPECT_EQ(later.Table("bouncers")[1][0], 0);
+  ASSERT_GE(later.List("walkers").size(), 3u);
+  ASSERT_GE(later.List("bouncers").size(), 2u);
+  EXPECT_EQ(later.List("walkers")[2].Items.at(0).Number, 0);
+  EXPECT_EQ(later.List("bouncers")[1].Items.at(0).Number, 0);
   EXPECT_TRUE(load.Messages.empty());
   EXPECT_EQ(ReadFile(runs.SavePath()), savedBytes) << "resuming leaves the file in place";
 }

@@ -247,8 +247,10 @@ TEST(SettingsAcrossRuns, TheRunnerReadsAShortFileAndWritesTheWholeRecordOnClose)
   options.Frames = 50;
   std::string error;
   ASSERT_EQ(RunSim(options, error), 0) << error;
-  std::string trace = ReadFile(options.TraceFile);
-  EXPECT_NE(trace.find("\"SoundOn\":false,\"BgmOn\":false"), std::string::npos) << trace;
+  const std::vector<TraceRow> trace = ReadTrace(options.TraceFile);
+  ASSERT_FALSE(trace.empty());
+  EXPECT_FALSE(trace[0].Flag("SoundOn"));
+  EXPECT_FALSE(trace[0].Flag("BgmOn"));
   EXPECT_EQ(ReadFile(path), "#FALSE#,#FALSE#,65,88,37,39,40,38,81,82,\"\"\r\n");
 }
 

@@ -108,21 +108,30 @@ TEST(SimRunner, TraceHasOneLinePerPassWithTheFrameTheStepSaw) {
   s.Options.Frames = 4;
   s.Options.TraceFile = s.Path("trace.jsonl");
   ASSERT_EQ(s.Run(), 0) << s.Error;
-  auto lines = Lines(ReadFile(s.Options.TraceFile));
-  ASSERT_EQ(lines.size(), 4u);
+  const std::vector<TraceRow> rows = ReadTrace(s.Options.TraceFile);
+  ASSERT_EQ(rows.size(), 4u);
   for (int i = 0; i < 4; ++i) {
-    EXPECT_EQ(lines[i].rfind(
-                  "{\"pass\":" + std::to_string(i + 1) + ",\"f\":" + std::to_string(i) + ",", 0),
-              0u)
-        << lines[i];
+    ASSERT_GE(rows[i].Names.size(), 2u);
+    EXPECT_EQ(rows[i].Names[0], "pass");
+    EXPECT_EQ(rows[i].Names[1], "f");
+    EXPECT_EQ(rows[i].Int("pass"), i + 1);
+    EXPECT_EQ(rows[i].Int("f"), i);
   }
-  for (const char* field :
-       {"\"GameMode\":1", "\"MenuCursor\":0", "\"GameLoaded\":0", "\"SoundOn\":true",
-        "\"BgmOn\":true", "\"PlayerX\":", "\"PlayerFrame\":", "\"SaveNoticeUntil\":",
-        "\"bouncers\":[]", "\"walkers\":[]", "\"EndFrame\":", "\"CurtainOffset\":", "\"FadeStep\":",
-        "\"gates\":{\"32\":", "\"screen\":\""}) {
-    EXPECT_NE(lines[3].find(field), std::string::npos) << field << " in " << lines[3];
+  const TraceRow& last = rows[3];
+  EXPECT_EQ(last.Int("GameMode"), 1);
+  EXPECT_EQ(last.Int("MenuCursor"), 0);
+  EXPECT_EQ(last.Int("GameLoaded"), 0);
+  EXPECT_TRUE(last.Flag("SoundOn"));
+  EXPECT_TRUE(last.Flag("BgmOn"));
+  for (const char* number :
+       {"PlayerX", "PlayerFrame", "SaveNoticeUntil", "EndFrame", "CurtainOffset", "FadeStep"}) {
+    EXPECT_NE(last.Int(number), INT64_MIN) << number;
   }
+  EXPECT_TRUE(last.List("bouncers").empty());
+  EXPECT_TRUE(last.List("walkers").empty());
+  ASSERT_TRUE(last.Has("gates"));
+  EXPECT_EQ(last.Fields.at("gates").Members.count("32"), 1u);
+  EXPECT_EQ(last.Text("screen").size(), 16u);
 }
 
 TEST(SimRunner, ScreenshotsMediaLogAndMessages) {

@@ -30,12 +30,6 @@ std::string ProgramDirIn(const TempDir& dir) {
   return (dir.Path() / "prog").string();
 }
 
-// The number after "name": in a trace line.
-int Field(const std::string& line, const std::string& name) {
-  const size_t at = line.find("\"" + name + "\":");
-  return at == std::string::npos ? -1 : std::stoi(line.substr(at + name.size() + 3));
-}
-
 bool Tinted(const Surface& map, int row, int col) {
   for (int y = row * 32; y < row * 32 + 32; ++y) {
     for (int x = col * 32; x < col * 32 + 32; ++x) {
@@ -88,16 +82,17 @@ TEST(SolveMap, TheSampleIsDrawnWholeWithItsRouteAlongTheRunnersTrace) {
   const std::set<Colour> onRoute = {map_colour::Route, map_colour::Jump, map_colour::Stomp,
                                     map_colour::Start, map_colour::Goal};
   std::vector<Position> traced;
-  for (const std::string& line : Lines(ReadFile(sim.TraceFile))) {
-    const int mode = Field(line, "GameMode");
+  for (const TraceRow& row : ReadTrace(sim.TraceFile)) {
+    const int64_t mode = row.Int("GameMode");
     if (mode != static_cast<int>(GameMode::Playing) &&
         mode != static_cast<int>(GameMode::ClearTriggered)) {
       continue;
     }
-    const int x = Field(line, "PlayerX") + 16, y = Field(line, "PlayerY") + 16;
+    const int x = static_cast<int>(row.Int("PlayerX")) + 16;
+    const int y = static_cast<int>(row.Int("PlayerY")) + 16;
     traced.push_back({static_cast<int16_t>(x - 16), static_cast<int16_t>(y - 16)});
-    EXPECT_TRUE(onRoute.count(map.At(x, y))) << "pass " << Field(line, "pass");
-    EXPECT_FALSE(Tinted(map, y / 32, x / 32)) << "pass " << Field(line, "pass");
+    EXPECT_TRUE(onRoute.count(map.At(x, y))) << "pass " << row.Int("pass");
+    EXPECT_FALSE(Tinted(map, y / 32, x / 32)) << "pass " << row.Int("pass");
   }
   ASSERT_EQ(traced.size(), r.Route.Points.size());
   for (size_t i = 0; i < traced.size(); ++i) {

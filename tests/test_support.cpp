@@ -177,3 +177,201 @@ std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimi
 }
 
 }  // namespace hop::test
+
+namespace hop::test {
+
+namespace {
+
+// The JSON the runner writes: objects, lists, numbers, true and false,
+// texts with the escapes it uses.
+class TraceParser {
+ public:
+  explicit TraceParser(const std::string& text) : s_(text) {}
+
+  bool Value(TraceValue& v) {
+    Blanks();
+    if (at_ >= s_.size()) return false;
+    const char c = s_[at_];
+    if (c == '{') return Object(v);
+    if (c == '[') return List(v);
+    if (c == '"') return v.What = TraceValue::Kind::Text, Text(v.Text);
+    for (const bool flag : {true, false}) {
+      const std::string word = flag ? "true" : "false";
+      if (s_.compare(at_, word.size(), word) != 0) continue;
+      at_ += word.size();
+      v.What = TraceValue::Kind::Flag;
+      v.Flag = flag;
+      return true;
+    }
+    const char* begin = s_.c_str() + at_;
+    char* end = nullptr;
+    v.What = TraceValue::Kind::Number;
+    v.Number = std::strtod(begin, &end);
+    at_ += static_cast<size_t>(end - begin);
+    return end != begin;
+  }
+  bool AtEnd() {
+    Blanks();
+    return at_ == s_.size();
+  }
+  // The object's names in their order, as Value read them last.
+  std::vector<std::string> Names;
+
+ private:
+  void Blanks() {
+    while (at_ < s_.size() && (s_[at_] == ' ' || s_[at_] == '\t')) ++at_;
+  }
+  bool Eat(char c) {
+    Blanks();
+    if (at_ >= s_.size() || s_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+  bool Text(std::string& out) {
+    if (!Eat('"')) return false;
+    for (; at_ < s_.size() && s_[at_] != '"'; ++at_) {
+      if (s_[at_] != '\\') {
+        out += s_[at_];
+      } else if (++at_ < s_.size() && s_[at_] == 'u' && at_ + 4 < s_.size()) {
+        out += static_cast<char>(std::stoi(s_.substr(at_ + 1, 4), nullptr, 16));
+        at_ += 4;
+      } else if (at_ < s_.size()) {
+        out += s_[at_];
+      }
+    }
+    return Eat('"');
+  }
+  bool List(TraceValue& v) {
+    v.What = TraceValue::Kind::List;
+    Eat('[');
+    if (Eat(']')) return true;
+    do {
+      v.Items.emplace_back();
+      if (!Value(v.Items.back())) return false;
+    } while (Eat(','));
+    return Eat(']');
+  }
+  bool Object(TraceValue& v) {
+    v.What = TraceValue::Kind::Object;
+    Eat('{');
+    std::vector<std::string> names;
+    if (!Eat('}')) {
+      do {
+        std::string name;
+        TraceValue member;
+        if (!Text(name) || !Eat(':') || !Value(member)) return false;
+        names.push_back(name);
+        v.Members[name] = std::move(member);
+      } while (Eat(','));
+      if (!Eat('}')) return false;
+    }
+    Names = std::move(names);
+    return true;
+  }
+
+  const std::string& s_;
+  size_t at_ = 0;
+};
+
+}  // namespace
+
+TraceRow::TraceRow(const std::string& line) {
+  TraceParser parser(line);
+  TraceValue row;
+  if (!parser.Value(row) || !parser.AtEnd() || row.What != TraceValue::Kind::Object) {
+    ADD_FAILURE() << "not a trace line: " << line;
+    return;
+  }
+  Names = parser.Names;
+  Fields = std::move(row.Members);
+}
+
+int64_t TraceRow::Int(const std::string& name) const {
+  auto it = Fields.find(name);
+  if (it == Fields.end() || it->second.What != TraceValue::Kind::Number) {
+    ADD_FAILURE() << "no number " << name << " in the trace line";
+    return INT64_MIN;
+  }
+  return static_cast<int64_t>(it->second.Number);
+}
+
+bool TraceRow::Flag(const std::string& name) const {
+  auto it = Fields.find(name);
+  if (it == Fields.end() || it->second.What != TraceValue::Kind::Flag) {
+    ADD_FAILURE() << "no flag " << name << " in the trace line";
+    return false;
+  }
+  return it->second.Flag;
+}
+
+const std::string& TraceRow::Text(const std::string& name) const {
+  static const std::string none;
+  auto it = Fields.find(name);
+  if (it == Fields.end() || it->second.What != TraceValue::Kind::Text) {
+    ADD_FAILURE() << "no text " << name << " in the trace line";
+    return none;
+  }
+  return it->second.Text;
+}
+
+const std::vector<TraceValue>& TraceRow::List(const std::string& name) const {
+  static const std::vector<TraceValue> none;
+  auto it = Fields.find(name);
+  if (it == Fields.end() || it->second.What != TraceValue::Kind::List) {
+    ADD_FAILURE() << "no list " << name << " in the trace line";
+    return none;
+  }
+  return it->second.Items;
+}
+
+std::map<std::string, TraceValue> TraceRow::State() const {
+  std::map<std::string, TraceValue> state = Fields;
+  state.erase("pass");
+  return state;
+}
+
+void PrintTo(const TraceValue& v, std::ostream* out) {
+  switch (v.What) {
+    case TraceValue::Kind::Number:
+      *out << v.Number;
+      break;
+    case TraceValue::Kind::Flag:
+      *out << (v.Flag ? "true" : "false");
+      break;
+    case TraceValue::Kind::Text:
+      *out << '"' << v.Text << '"';
+      break;
+    case TraceValue::Kind::List:
+      *out << '[';
+      for (size_t i = 0; i < v.Items.size(); ++i) {
+        if (i) *out << ',';
+        PrintTo(v.Items[i], out);
+      }
+      *out << ']';
+      break;
+    case TraceValue::Kind::Object:
+      *out << '{';
+      for (auto it = v.Members.begin(); it != v.Members.end(); ++it) {
+        if (it != v.Members.begin()) *out << ',';
+        *out << '"' << it->first << "\":";
+        PrintTo(it->second, out);
+      }
+      *out << '}';
+      break;
+  }
+}
+
+void PrintTo(const TraceRow& row, std::ostream* out) {
+  TraceValue v;
+  v.What = TraceValue::Kind::Object;
+  v.Members = row.Fields;
+  PrintTo(v, out);
+}
+
+std::vector<TraceRow> ReadTrace(const std::string& path) {
+  std::vector<TraceRow> rows;
+  for (const std::string& line : Lines(ReadFile(path))) rows.emplace_back(line);
+  return rows;
+}
+
+}  // namespace hop::test

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,49 @@ SolveOptions SolveFor(const std::string& game, const std::string& programDir);
 // walker, 'B' bouncer, 'H' hazard, '9' a tile code with no rule, '.' empty.
 std::string WriteLevel(const TempDir& dir, const std::string& name, int timeLimit,
                        const std::vector<std::string>& rows);
+
+// A value of the runner's trace: a number, a flag, a text (the screen's
+// digest), a list (the enemies) or an object (the key gates).
+struct TraceValue {
+  enum class Kind { Number, Flag, Text, List, Object };
+  Kind What = Kind::Number;
+  double Number = 0;
+  bool Flag = false;
+  std::string Text;
+  std::vector<TraceValue> Items;
+  std::map<std::string, TraceValue> Members;
+  bool operator==(const TraceValue&) const = default;
+};
+
+// One line of the runner's trace (`--trace`: a JSON object a pass), read
+// into its typed fields. A line that is not one fails the test.
+struct TraceRow {
+  TraceRow() = default;
+  explicit TraceRow(const std::string& line);
+
+  bool Has(const std::string& name) const { return Fields.count(name) != 0; }
+  // A whole number; a field that is missing or not a number fails the test.
+  int64_t Int(const std::string& name) const;
+  // A flag; one that is missing or not a flag fails the test.
+  bool Flag(const std::string& name) const;
+  // A screen's marker ("overlay", "library"): there, and true, only while
+  // the screen is open.
+  bool Marker(const std::string& name) const { return Has(name) && Flag(name); }
+  const std::string& Text(const std::string& name) const;
+  const std::vector<TraceValue>& List(const std::string& name) const;
+  // Every field but the pass number: the state the pass left.
+  std::map<std::string, TraceValue> State() const;
+
+  std::vector<std::string> Names;  // in the line's order
+  std::map<std::string, TraceValue> Fields;
+  bool operator==(const TraceRow&) const = default;
+};
+// As JSON, for the failures' messages.
+void PrintTo(const TraceValue& v, std::ostream* out);
+void PrintTo(const TraceRow& row, std::ostream* out);
+
+// The trace file's rows; rows[n - 1] is the state after pass n.
+std::vector<TraceRow> ReadTrace(const std::string& path);
 
 // The media commands logged since `from` (an index into the log).
 inline std::vector<std::string> MediaSince(const HeadlessPlatform& sys, size_t from = 0) {

@@ -31,7 +31,7 @@ struct Home {
   }
 
   struct Result {
-    std::vector<std::string> Trace;
+    std::vector<TraceRow> Trace;
     std::string Notices;
   };
 
@@ -51,12 +51,9 @@ struct Home {
     EXPECT_EQ(RunSim(o, error), 0) << error;
     // The library screen's own picture shows the records, which every run
     // counts up: of its passes, only the game's state is compared.
-    std::vector<std::string> trace = Lines(ReadFile(o.TraceFile));
-    for (std::string& line : trace) {
-      const size_t screen = line.find(",\"screen\":");
-      if (screen != std::string::npos && line.find("\"library\":true") != std::string::npos) {
-        line.erase(screen, line.find(',', screen + 1) - screen);
-      }
+    std::vector<TraceRow> trace = ReadTrace(o.TraceFile);
+    for (TraceRow& row : trace) {
+      if (row.Marker("library")) row.Fields.erase("screen");
     }
     return {trace, ReadFile(o.NoticesFile)};
   }
