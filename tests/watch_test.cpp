@@ -71,6 +71,7 @@ TEST(Watch, WPlaysTheBestRunAndThePlayerGoesOnWhereHeStood) {
     bool Spoilt;         // its first check's digest is written over
     std::string Keys;    // pressed on the library screen
     const char* Notice;  // in the notices, or nullptr for none
+    bool Newer = false;  // its digests are of a version after this one's
   };
   const std::vector<Case> cases = {
       {"in sync", true, false, "14 tap W\n", "\t最高記録の再生: 一致しました\n"},
@@ -78,6 +79,8 @@ TEST(Watch, WPlaysTheBestRunAndThePlayerGoesOnWhereHeStood) {
       {"a check that no longer matches: the run leaves its course", true, true, "14 tap W\n",
        "\t最高記録の再生: ずれました\n"},
       {"no best run: W does nothing", false, false, "14 tap W\n", nullptr},
+      {"made by another version: said so, never that it left its course", true, true, "14 tap W\n",
+       "\t最高記録の再生: 別のバージョンで作られました\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.What);
@@ -93,6 +96,11 @@ TEST(Watch, WPlaysTheBestRunAndThePlayerGoesOnWhereHeStood) {
       const size_t digest = text.find(' ', line + 7) + 1;
       const size_t end = text.find('\n', digest);
       text.replace(digest, end - digest, std::string(end - digest, '0'));
+      WriteFile(home.BestRun, text);
+    }
+    if (c.Newer) {
+      std::string text = ReadFile(home.BestRun);
+      text.insert(text.find('\n') + 1, "digest 2\n");
       WriteFile(home.BestRun, text);
     }
     const std::string before = c.Kept ? ReadFile(home.BestRun) : "";
