@@ -19,7 +19,7 @@ PlayRun::PlayRun(PlayRunSetup setup) : setup_(std::move(setup)) {
   }
 }
 
-RunVerdict PlayRun::Fail(RunVerdict verdict, MessageText detail) {
+RunVerdict PlayRun::Conclude(RunVerdict verdict, MessageText detail) {
   verdict_ = verdict;
   detail_ = std::move(detail);
   return verdict;
@@ -29,23 +29,21 @@ bool PlayRun::Open(const std::string& file) {
   file_ = file;
   open_ = false;
   std::string error;
-  if (!ReadReplayFile(file, replay_, error))
-    return Fail(RunVerdict::Unplayable, Value(error)), false;
-  if (replay_.DigestVersion != StateDigestVersion) {
-    Fail(RunVerdict::OtherVersion,
-         Say("{0}: made by another version of Hopscape (its digests are of version {1}; this "
-             "version checks version {2})",
-             {Value(file), Value(replay_.DigestVersion), Value(StateDigestVersion)}));
-    return false;
+  if (!ReadReplayFile(file, replay_, error)) {
+    Conclude(RunVerdict::Unplayable, Value(error));
+  } else if (replay_.DigestVersion != StateDigestVersion) {
+    Conclude(RunVerdict::OtherVersion,
+             Say("{0}: made by another version of Hopscape (its digests are of version {1}; "
+                 "this version checks version {2})",
+                 {Value(file), Value(replay_.DigestVersion), Value(StateDigestVersion)}));
+  } else if (!setup_.Force && !GameMatches(replay_, error)) {
+    Conclude(RunVerdict::OtherGame, Value(error));
+  } else if (!folder_.Prepare(PlaybackSources(setup_.ProgramDir, setup_.Places), replay_, error)) {
+    Conclude(RunVerdict::Unplayable, Value(error));
+  } else {
+    open_ = true;
   }
-  if (!setup_.Force && !GameMatches(replay_, error)) {
-    return Fail(RunVerdict::OtherGame, Value(error)), false;
-  }
-  if (!folder_.Prepare(PlaybackSources(setup_.ProgramDir, setup_.Places), replay_, error)) {
-    return Fail(RunVerdict::Unplayable, Value(error)), false;
-  }
-  open_ = true;
-  return true;
+  return open_;
 }
 
 RunVerdict PlayRun::Play(Platform& platform, FrameObserver* watcher) {
@@ -68,16 +66,17 @@ RunVerdict PlayRun::Play(Platform& platform, FrameObserver* watcher) {
   passes_ = viewer.Pass();
   const ReplayChecker& checker = viewer.Checker();
   if (!viewer.RoundError().empty()) {
-    return Fail(RunVerdict::Unplayable, Value(file_ + ": " + viewer.RoundError()));
+    return Conclude(RunVerdict::Unplayable, Value(file_ + ": " + viewer.RoundError()));
   }
-  if (checker.Diverged())
-    return Fail(RunVerdict::Diverged, Value(file_ + ": " + checker.Divergence()));
-  if (viewer.StoppedByViewer()) return Fail(RunVerdict::Stopped, Value(""));
+  if (checker.Diverged()) {
+    return Conclude(RunVerdict::Diverged, Value(file_ + ": " + checker.Divergence()));
+  }
+  if (viewer.StoppedByViewer()) return Conclude(RunVerdict::Stopped, Value(""));
   if (checker.ChecksPassed() < static_cast<int>(replay_.Checks.size())) {
-    return Fail(RunVerdict::Unfinished,
-                Value(file_ + ": the run ended before the replay's last check"));
+    return Conclude(RunVerdict::Unfinished,
+                    Value(file_ + ": the run ended before the replay's last check"));
   }
-  return Fail(RunVerdict::InSync, Value(""));
+  return Conclude(RunVerdict::InSync, Value(""));
 }
 
 std::string PlayRun::ShownDetail() const {

@@ -75,7 +75,7 @@ class PlayRun {
   int64_t Passes() const { return passes_; }                    // passes played
 
  private:
-  RunVerdict Fail(RunVerdict verdict, MessageText detail);
+  RunVerdict Conclude(RunVerdict verdict, MessageText detail);
 
   PlayRunSetup setup_;
   std::unordered_map<std::string, std::string> texts_;
