@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -18,9 +17,6 @@ struct StateField {
   // Appends the field's value as JSON text.
   void (*Write)(const ProgramState& p, int32_t frameSeen, std::string& out);
 };
-
-// Every field, in trace order; a group's fields stand together.
-std::span<const StateField> StateFields();
 
 // One trace line (a JSON object) for the state after a pass.
 std::string TraceLine(const ProgramState& p, int64_t pass, int32_t frameSeen);
