@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "core/sha256.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
+#include "platform/picture_header.h"
 #include "services/layout.h"
 #include "services/library_file.h"
 

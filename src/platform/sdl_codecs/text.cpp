@@ -11,6 +11,7 @@
 
 #include "core/clip_text.h"
 #include "core/utf8.h"
+#include "platform/font_file.h"
 
 namespace hop {
 
@@ -96,8 +97,6 @@ TextRenderer::~TextRenderer() {
   }
 }
 
-bool TextRenderer::Ready() const { return impl_->TtfUp; }
-
 bool TextRenderer::Covers(const std::string& utf8) {
   if (!impl_->TtfUp) return true;
   TTF_Font* f = impl_->FontFor(16);
@@ -118,8 +117,6 @@ void TextRenderer::UseFontFile(const std::string& file) {
   impl_->Cache.clear();
   impl_->File = file;
 }
-
-const std::string& TextRenderer::FontFile() const { return impl_->File; }
 
 void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour colour,
                         const std::string& utf8) {
