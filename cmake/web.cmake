@@ -14,7 +14,7 @@ set_property(TARGET SDL2::SDL2-static PROPERTY INTERFACE_LINK_LIBRARIES "$<LINK_
 
 set(site ${CMAKE_BINARY_DIR}/site)
 add_executable(hopscape ${HOPSCAPE_SDL_SOURCES} ${HOPSCAPE_WEB_SOURCES})
-target_link_libraries(hopscape PRIVATE hopscape_logic hopscape_platform_common)
+target_link_libraries(hopscape PRIVATE hopscape_logic hopscape_sdl_codecs ${HOPSCAPE_MIXER})
 set_target_properties(hopscape PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${site} SUFFIX .js)
 
 # The message catalogues, packed beside the sample: the page tells the

@@ -23,7 +23,8 @@ foreach(lib SDL2 SDL2_image SDL2_ttf SDL2_mixer)
   endif()
 endforeach()
 set(HOPSCAPE_SYSTEM_LIBS winmm comdlg32)
-# pkg-config (Nettle) looks at the cross-built libraries only, never Linux's.
+# pkg-config, should a package file ask it, looks at the cross-built
+# libraries only, never Linux's.
 set(ENV{PKG_CONFIG_LIBDIR} "${HOPSCAPE_WIN64_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 add_link_options(-static -static-libgcc -static-libstdc++)

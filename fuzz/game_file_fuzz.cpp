@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/utf8.h"
 #include "fuzz_check.h"
 #include "game/game_file.h"
 #include "game/text_encoding.h"

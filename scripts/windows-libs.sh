@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image, SDL2_mixer and
-# Nettle for 64-bit Windows from Debian's source packages, as static
-# libraries, into a cache folder keyed by their versions; a finished cache is
-# reused as it is.
+# Cross-builds SDL2, FreeType, HarfBuzz, SDL2_ttf, SDL2_image and SDL2_mixer
+# for 64-bit Windows from Debian's source packages, as static libraries, into
+# a cache folder keyed by their versions; a finished cache is reused as it is.
 # Prints the install prefix on its last line.
 # Usage: windows-libs.sh [CACHE_ROOT]   (default /var/cache/hopscape-win64)
 set -euo pipefail
@@ -17,7 +16,7 @@ install_packages windows-libs
 # Source packages need a deb-src entry for the archive the machine already uses.
 ensure_deb_src
 
-packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer nettle)
+packages=(libsdl2 freetype harfbuzz libsdl2-ttf libsdl2-image libsdl2-mixer)
 key=""
 for p in "${packages[@]}"; do
   v="$(apt-cache showsrc "$p" | sed -n 's/^Version: //p' | sort -V | tail -1)"
@@ -72,14 +71,5 @@ build "$(dir 'libsdl2-mixer-2*')" -DSDL2MIXER_SAMPLES=OFF -DSDL2MIXER_VENDORED=O
   -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF \
   -DSDL2MIXER_MP3=OFF -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_MIDI_FLUIDSYNTH=OFF \
   -DSDL2MIXER_MIDI_NATIVE=ON -DSDL2MIXER_MIDI_TIMIDITY=ON
-# SHA-256 for the replay files; the hash functions only (no GMP).
-(
-  cd "$(dir 'nettle-3*')"
-  ./configure --host=x86_64-w64-mingw32 CC=x86_64-w64-mingw32-gcc-posix --prefix="$prefix" \
-    --disable-shared --disable-public-key --disable-assembler --disable-documentation \
-    --disable-openssl > _win64.log 2>&1 || { tail -50 _win64.log; exit 1; }
-  make -j "$jobs" install-headers install-static install-pkgconfig >> _win64.log 2>&1 ||
-    { tail -50 _win64.log; exit 1; }
-)
 touch "$prefix/.complete"
 echo "$prefix"

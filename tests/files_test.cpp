@@ -15,8 +15,8 @@
 
 #include "core/clip_text.h"
 #include "core/limits.h"
+#include "core/sha256.h"
 #include "game/loader.h"
-#include "platform/digest.h"
 #include "sim/sim.h"
 #include "test_support.h"
 

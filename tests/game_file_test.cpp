@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
 #include "game/text_encoding.h"
 #include "test_support.h"
 

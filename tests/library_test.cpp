@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/digest.h"
+#include "core/sha256.h"
 #include "platform/pictures.h"
 #include "services/library_file.h"
 #include "sim/sim.h"
@@ -129,19 +129,6 @@ TEST(LibraryFile, NewerOrBrokenFilesAreRefusedWhole) {
   }
 }
 
-TEST(LibraryDigest, PortableDigestEqualsNettles) {
-  EXPECT_EQ(PortableSha256Hex("abc"),
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(PortableSha256Hex(""),
-            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  // Lengths on both sides of the padding's block edges.
-  for (size_t n : {1u, 55u, 56u, 57u, 63u, 64u, 65u, 119u, 120u, 128u, 1000u, 100000u}) {
-    std::string bytes;
-    for (size_t i = 0; i < n; ++i) bytes += static_cast<char>((i * 131 + n) & 0xFF);
-    EXPECT_EQ(PortableSha256Hex(bytes), Sha256Hex(bytes)) << n << " bytes";
-  }
-}
-
 TEST(Library, GamesByThreeRoutesAreListedMostRecentFirstAndAGoneOneCanBeForgotten) {
   Home home;
   const std::string clear = home.Level("Clear", 2000, "06");
@@ -157,7 +144,7 @@ TEST(Library, GamesByThreeRoutesAreListedMostRecentFirstAndAGoneOneCanBeForgotte
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(fs::path(games[i].Path), fs::path(expected[i].first).lexically_normal());
     EXPECT_EQ(games[i].Title, expected[i].second);
-    EXPECT_EQ(games[i].Sha256, PortableSha256Hex(ReadFile(expected[i].first)));
+    EXPECT_EQ(games[i].Sha256, Sha256Hex(ReadFile(expected[i].first)));
     EXPECT_TRUE(
         fs::is_regular_file(home.Dir.Path() / "system" / "library" / (games[i].Sha256 + ".png")))
         << "thumbnail of " << games[i].Title;
@@ -202,7 +189,7 @@ TEST(Library, ThumbnailIsTheRunnersTitlePictureScaledDown) {
   Surface title, thumbnail;
   std::string error;
   ASSERT_TRUE(LoadPictureFile(shot, title, error)) << error;
-  const std::string sha = PortableSha256Hex(ReadFile(home.Sample()));
+  const std::string sha = Sha256Hex(ReadFile(home.Sample()));
   ASSERT_TRUE(LoadPictureFile(home.Dir.Str() + "/system/library/" + sha + ".png", thumbnail, error))
       << error;
   const Surface expected = ThumbnailOf(title);

@@ -118,5 +118,70 @@ TEST(ProgramOptions, ReadersFindTheListedOptions) {
             (Names{"--a", "--b-c"}));
 }
 
+// The three programs read their arguments through one loop, each its own
+// way: the desktop's options end at the first word of the command line, the
+// playtester's games stand among its options, the runner takes nothing else.
+TEST(ProgramOptions, TheOneLoopReadsEachProgramsArgumentsItsWay) {
+  using Args = std::vector<std::string>;
+  struct DesktopCase {
+    Args Given;
+    size_t Used;
+    std::string Replay;
+    bool Force;
+  };
+  const std::vector<DesktopCase> desktop = {
+      {{}, 0, "", false},
+      {{"game.agm", "--replay", "r"}, 0, "", false},
+      {{"--replay", "r", "--force", "game.agm"}, 3, "r", true},
+      {{"--force", "--replay", "r"}, 0, "", false},   // --force before --replay is the command line
+      {{"--record", "a", "--replay"}, 2, "", false},  // an option without its value
+      {{"--replay", "r", "-x"}, 2, "r", false},
+  };
+  for (const DesktopCase& c : desktop) {
+    SCOPED_TRACE(::testing::PrintToString(c.Given));
+    DesktopCommand command;
+    EXPECT_EQ(ParseDesktopOptions(c.Given, command), c.Used);
+    EXPECT_EQ(command.ReplayFile, c.Replay);
+    EXPECT_EQ(command.Force, c.Force);
+  }
+
+  struct ErrorCase {
+    Args Given;
+    std::string Error;  // empty when taken
+  };
+  const std::vector<ErrorCase> solve = {
+      {{"a.agm", "--json", "games", "--seed", "3"}, ""},
+      {{"--json"}, "no game named"},
+      {{"a.agm", "--out"}, "--out needs a value"},
+      {{"--bogus", "a.agm"}, "unknown option '--bogus'"},
+      {{"a.agm", "--seed", "x"}, "--seed needs a whole number"},
+  };
+  for (const ErrorCase& c : solve) {
+    SCOPED_TRACE(::testing::PrintToString(c.Given));
+    SolveCommand command;
+    std::string error;
+    EXPECT_EQ(ParseSolveArgs(c.Given, command, error), c.Error.empty());
+    EXPECT_EQ(error, c.Error);
+    if (c.Error.empty()) {
+      EXPECT_EQ(command.Paths, (Args{"a.agm", "games"}));
+      EXPECT_TRUE(command.Json);
+      EXPECT_EQ(command.Base.Seed, 3u);
+    }
+  }
+
+  const std::vector<ErrorCase> sim = {
+      {{"--seed", "4", "--library"}, ""},
+      {{"game.agm"}, "unknown argument 'game.agm'"},
+      {{"--trace"}, "--trace needs a value"},
+  };
+  for (const ErrorCase& c : sim) {
+    SCOPED_TRACE(::testing::PrintToString(c.Given));
+    SimOptions options;
+    std::string error;
+    EXPECT_EQ(ParseSimArgs(c.Given, "/prog", options, error), c.Error.empty());
+    EXPECT_EQ(error, c.Error);
+  }
+}
+
 }  // namespace
 }  // namespace hop::test

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/digest.h"
+#include "core/sha256.h"
 #include "replay/best_run.h"
 #include "services/library_file.h"
 #include "sim/sim.h"

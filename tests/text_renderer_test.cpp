@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font_file.h"
 #include "platform/text.h"
 
 namespace hop::test {
@@ -23,8 +24,8 @@ bool Blank(const Surface& s) {
 }
 
 TEST(TextRenderer, CoversWhatTheFaceHasAndNothingElse) {
+  ASSERT_FALSE(FindJapaneseFont().empty()) << "no Japanese font (fonts-vlgothic)";
   TextRenderer text;
-  ASSERT_TRUE(text.Ready()) << "no Japanese font (fonts-vlgothic)";
   struct Case {
     std::string Text;
     bool Covered;
@@ -43,9 +44,9 @@ TEST(TextRenderer, CoversWhatTheFaceHasAndNothingElse) {
 }
 
 TEST(TextRenderer, AnotherFontFileDrawsFromThatFile) {
+  const std::string face = FindJapaneseFont();
+  ASSERT_FALSE(face.empty());
   TextRenderer text;
-  ASSERT_TRUE(text.Ready());
-  const std::string face = text.FontFile();
   Surface before = Drawn(text, "Start 設定");
   ASSERT_FALSE(Blank(before));
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/digest.h"
+#include "core/sha256.h"
 #include "sim/sim.h"
 #include "test_support.h"
 

@@ -35,6 +35,42 @@ const OptionRule<Options>* FindOption(const std::vector<OptionRule<Options>>& ru
   return nullptr;
 }
 
+// Where reading the options stopped.
+struct OptionsRead {
+  size_t Used = 0;     // the arguments read, from the front
+  bool Whole = false;  // every argument was read
+  std::string Error;   // why reading stopped early, when there is something to say
+};
+
+// The one loop over a program's arguments. An option's rule applies it, with
+// the next argument as its value when it takes one; an argument that names
+// no option goes to `other(argument, error)`, which takes it (true: a game,
+// a folder) or ends the reading there (false, with `error` when that is a
+// fault). An option without its value, or one its rule refuses, ends the
+// reading too, at that option.
+template <typename Options, typename Other>
+OptionsRead ReadOptions(const std::vector<OptionRule<Options>>& rules,
+                        const std::vector<std::string>& args, Options& options, Other&& other) {
+  OptionsRead r;
+  for (; r.Used < args.size(); ++r.Used) {
+    const std::string& a = args[r.Used];
+    const OptionRule<Options>* rule = FindOption(rules, a);
+    if (!rule) {
+      if (!other(a, r.Error)) return r;
+      continue;
+    }
+    const bool takesValue = !rule->Text.Value.empty();
+    if (takesValue && r.Used + 1 >= args.size()) {
+      r.Error = a + " needs a value";
+      return r;
+    }
+    if (!rule->Apply(options, takesValue ? args[r.Used + 1] : std::string(), r.Error)) return r;
+    if (takesValue) ++r.Used;
+  }
+  r.Whole = true;
+  return r;
+}
+
 template <typename Options>
 std::vector<OptionText> TextsOf(const std::vector<OptionRule<Options>>& rules) {
   std::vector<OptionText> texts;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "core/limits.h"
-#include "game/text_encoding.h"
+#include "core/utf8.h"
 
 namespace hop {
 

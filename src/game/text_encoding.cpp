@@ -3,50 +3,11 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <stdexcept>
 
+#include "core/utf8.h"
+
 namespace hop {
-
-std::optional<char32_t> NextCodePoint(std::string_view s, size_t& i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c < 0x80) {
-    ++i;
-    return c;
-  }
-  int extra = 0;
-  char32_t cp = 0;
-  if ((c & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = c & 0x1Fu;
-  } else if ((c & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = c & 0x0Fu;
-  } else if ((c & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = c & 0x07u;
-  } else {
-    return std::nullopt;
-  }
-  if (i + static_cast<size_t>(extra) >= s.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    unsigned char d = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-    if ((d & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (d & 0x3Fu);
-  }
-  // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-  static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  i += static_cast<size_t>(extra) + 1;
-  return cp;
-}
-
-bool IsValidUtf8(std::string_view s) {
-  for (size_t i = 0; i < s.size();) {
-    if (!NextCodePoint(s, i)) return false;
-  }
-  return true;
-}
 
 namespace {
 

@@ -1,33 +1,15 @@
-// Picture files for both backends (and for tests and screenshots).
+// Picture files decoded and encoded: PNG, BMP and JPEG through SDL2_image,
+// GIF by the program's own decoder. Implemented in platform/sdl_codecs/, for
+// the backends that draw (headless, sdl, web), the tools and the tests.
 #pragma once
 
-#include <cstdint>
-#include <istream>
-#include <optional>
 #include <string>
 
-#include "core/limits.h"
 #include "core/message_text.h"
+#include "platform/picture_header.h"
 #include "platform/surface.h"
 
 namespace hop {
-
-enum class PictureFormat { Png, Bmp, Gif, Jpeg };
-
-struct PictureHeader {
-  PictureFormat Format = PictureFormat::Png;
-  int64_t W = 0;  // for a GIF, the largest of the screen and its images
-  int64_t H = 0;
-};
-
-// The format and size a picture's header gives, read without decoding and
-// without allocating anything of the picture's size. Nothing for any other
-// kind of file, or a header that ends early.
-std::optional<PictureHeader> ReadPictureHeader(std::istream& in);
-// Within the limits above.
-bool PictureFits(const PictureHeader& h);
-
-enum class PictureLoad { Loaded, NotAPicture, TooLarge };
 
 // Loads BMP, PNG, GIF or JPEG into `out` at the picture's own size. `error`
 // says why not: the picture's size ("W x H") when it is too large.

@@ -12,7 +12,7 @@
 
 #include "core/message_text.h"
 #include "platform/media.h"
-#include "platform/pictures.h"
+#include "platform/picture_header.h"
 #include "platform/surface.h"
 
 namespace hop {

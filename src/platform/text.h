@@ -1,6 +1,8 @@
-// Text rasterising for both backends: the VL Gothic face (found through
-// fontconfig on Linux, shipped beside the program on Windows), monochrome
-// glyphs, so frames are identical on every machine with the same font.
+// Text rasterising through SDL2_ttf (platform/sdl_codecs/), for the
+// backends that draw (headless, sdl, web): the VL Gothic face (found through
+// fontconfig on Linux, shipped beside the program on Windows and the page),
+// monochrome glyphs, so frames are identical on every machine with the same
+// font.
 #pragma once
 
 #include <memory>
@@ -17,9 +19,6 @@ class TextRenderer {
   TextRenderer(const TextRenderer&) = delete;
   TextRenderer& operator=(const TextRenderer&) = delete;
 
-  // False when no face that covers Japanese was found: text then draws nothing.
-  bool Ready() const;
-  const std::string& FontFile() const;
   // Whether the face has a glyph for every character of `utf8` (bytes that
   // are not UTF-8 stand for U+FFFD, as when they are drawn).
   bool Covers(const std::string& utf8);
@@ -32,8 +31,5 @@ class TextRenderer {
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
-
-// The path of a font file that covers Japanese, or empty.
-std::string FindJapaneseFont();
 
 }  // namespace hop

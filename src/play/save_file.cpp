@@ -11,7 +11,7 @@
 
 #include "core/numbers.h"
 #include "core/paths.h"
-#include "game/text_encoding.h"
+#include "core/utf8.h"
 #include "platform/files.h"
 #include "services/layout.h"
 #include "services/messages.h"
@@ -31,19 +31,6 @@ bool IsPlainFileName(const std::string& title) {
     if (c == '/' || c == '\\' || c < 0x20 || c == 0x7F) return false;
   }
   return true;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 // ---- Byte layout -------------------------------------------------------------

@@ -20,17 +20,10 @@ const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules() {
 }
 
 size_t ParseDesktopOptions(const std::vector<std::string>& args, DesktopCommand& c) {
-  size_t i = 0;
-  for (; i < args.size(); ++i) {
-    const OptionRule<DesktopCommand>* rule = FindOption(DesktopOptionRules(), args[i]);
-    if (!rule) break;
-    const bool takesValue = !rule->Text.Value.empty();
-    if (takesValue && i + 1 >= args.size()) break;
-    std::string error;
-    if (!rule->Apply(c, takesValue ? args[i + 1] : std::string(), error)) break;
-    if (takesValue) ++i;
-  }
-  return i;
+  // The first argument that is not a whole option begins the command line.
+  return ReadOptions(DesktopOptionRules(), args, c,
+                     [](const std::string&, std::string&) { return false; })
+      .Used;
 }
 
 }  // namespace hop

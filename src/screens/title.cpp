@@ -2,8 +2,8 @@
 #include <string>
 
 #include "core/numbers.h"
+#include "core/utf8.h"
 #include "game/loader.h"
-#include "game/text_encoding.h"
 #include "play/round.h"
 #include "play/save_file.h"
 #include "screens/backdrop.h"

@@ -3,20 +3,13 @@
 #include <sstream>
 
 #include "core/clip_text.h"
+#include "core/hex.h"
 #include "core/whole_number.h"
 #include "services/line_escape.h"
 
 namespace hop {
 
 namespace {
-
-bool IsHexDigest(const std::string& v) {
-  if (v.size() != 64) return false;
-  for (char c : v) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 // The number fields of a game, by name.
 struct CountField {
@@ -48,7 +41,7 @@ bool ReadField(const std::string& key, const std::string& value, LibraryEntry& g
     return true;
   }
   if (key == "sha256") {
-    if (!IsHexDigest(value)) return bad("not a SHA-256 digest");
+    if (!IsHexOfLength(value, 64)) return bad("not a SHA-256 digest");
     g.Sha256 = value;
     return true;
   }

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cinttypes>
 #include <climits>
-#include <cstdio>
+#include <cstdint>
 #include <sstream>
 
+#include "core/hex.h"
+#include "core/sha256.h"
 #include "core/whole_number.h"
-#include "platform/digest.h"
 #include "platform/files.h"
 #include "services/line_escape.h"
 #include "services/script.h"
@@ -51,34 +51,6 @@ constexpr std::array<MenuName, 4> Menus = {{{"title", GameMode::Title},
                                             {"clear", GameMode::ClearShown},
                                             {"time-up", GameMode::TimeUpShown},
                                             {"miss", GameMode::MissShown}}};
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-std::string Hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (unsigned char b : bytes) {
-    out += digits[b >> 4];
-    out += digits[b & 15];
-  }
-  return out;
-}
-
-bool FromHex(const std::string& hex, std::string& bytes) {
-  if (hex.size() % 2 != 0) return false;
-  bytes.clear();
-  for (size_t i = 0; i < hex.size(); i += 2) {
-    int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
-    if (hi < 0 || lo < 0) return false;
-    bytes += static_cast<char>(hi * 16 + lo);
-  }
-  return true;
-}
 
 // A number of 64 bits without a sign, as seeds are.
 bool ParseUnsigned(const std::string& text, uint64_t& out) {
@@ -139,11 +111,13 @@ bool ParseRoundLine(const std::string& word, const std::string& rest, ReplayData
     if (!s.Gates.empty() && a <= s.Gates.back().first) return why = "gates out of order", false;
     s.Gates.emplace_back(static_cast<int>(a), static_cast<int32_t>(b));
   } else if (word == "save") {
-    if (rest.size() > 2 * MaxReplaySaveBytes || !FromHex(rest, s.Save)) {
+    std::optional<std::string> bytes;
+    if (rest.size() > 2 * MaxReplaySaveBytes || !(bytes = BytesOfHex(rest))) {
       return why = "a save line is 'save HEX', lowercase, at most " +
                    std::to_string(MaxReplaySaveBytes) + " bytes",
              false;
     }
+    s.Save = std::move(*bytes);
     s.HasSave = true;
   } else {
     return why = "unknown line '" + word + "'", false;
@@ -380,7 +354,7 @@ std::string ReplayHeader(const ReplayData& r) {
   for (const auto& [key, value] : st.Gates) {
     s += "gate " + std::to_string(key) + " " + std::to_string(value) + "\n";
   }
-  if (st.HasSave) s += "save " + Hex(st.Save) + "\n";
+  if (st.HasSave) s += "save " + HexOfBytes(st.Save) + "\n";
   return s;
 }
 

@@ -1,10 +1,13 @@
 #include "services/state_fields.h"
 
-#include <cinttypes>
 #include <cstdio>
 #include <iterator>
 #include <sstream>
 #include <string_view>
+
+#include "core/fnv.h"
+#include "core/hex.h"
+#include "core/json_text.h"
 
 namespace hop {
 
@@ -12,23 +15,6 @@ namespace {
 
 void Number(int64_t v, std::string& out) { out += std::to_string(v); }
 void Bool(bool b, std::string& out) { out += b ? "true" : "false"; }
-
-void JsonString(const std::string& s, std::string& out) {
-  out += '"';
-  for (unsigned char c : s) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += '"';
-}
 
 void Bouncers(const ProgramState& p, int32_t, std::string& out) {
   const Enemies& e = p.Foes;
@@ -65,7 +51,7 @@ void Gates(const ProgramState& p, int32_t, std::string& out) {
     const int key = *bound;
     if (key < 0 || key >= KeyGateSize) continue;
     if (!first) out += ',';
-    JsonString(std::to_string(key), out);
+    AppendJsonString(out, std::to_string(key));
     out += ':';
     Number(p.KeyGate[static_cast<size_t>(key)], out);
     first = false;
@@ -109,21 +95,12 @@ const StateField Fields[] = {
     {"gates", "key gates", Gates},
     {"screen", "screen",
      [](const ProgramState& p, int32_t, std::string& out) {
-       JsonString(SurfaceDigest(p.Gfx.ScreenBuffer), out);
+       AppendJsonString(out, SurfaceDigest(p.Gfx.ScreenBuffer));
      }},
 };
 
 #undef HOP_NUMBER
 #undef HOP_BOOL
-
-uint32_t Fnv1a32(const std::string& text) {
-  uint32_t h = 2166136261u;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 16777619u;
-  }
-  return h;
-}
 
 // The fields that enter the digest, in their order.
 std::vector<const StateField*> Digested(std::span<const StateField> fields) {
@@ -177,10 +154,8 @@ std::string StateDigestOf(std::span<const StateField> fields, const ProgramState
     digested[i]->Write(p, frameSeen, text);
     text += ';';
     if (i + 1 < digested.size() && SameGroup(*digested[i + 1], *digested[i])) continue;
-    char buf[12];
-    std::snprintf(buf, sizeof buf, "%08" PRIx32, Fnv1a32(text));
     if (!digest.empty()) digest += '-';
-    digest += buf;
+    digest += HexOfNumber(Fnv1a32(text), 8);
     text.clear();
   }
   return digest;
@@ -205,17 +180,12 @@ std::vector<std::string> DigestDifferences(const std::string& expected, const st
 }
 
 std::string SurfaceDigest(const Surface& s) {
-  // FNV-1a over the pixel values, 64 bits.
-  uint64_t h = 1469598103934665603ull;
+  // FNV-1a over the pixel values' bytes, low byte first.
+  uint64_t h = ScreenDigestStart;
   for (Colour c : s.Px) {
-    for (int k = 0; k < 4; ++k) {
-      h ^= (c >> (8 * k)) & 0xFFu;
-      h *= 1099511628211ull;
-    }
+    for (int k = 0; k < 4; ++k) h = Fnv1a64Step(h, static_cast<uint8_t>(c >> (8 * k)));
   }
-  char buf[20];
-  std::snprintf(buf, sizeof buf, "%016" PRIx64, h);
-  return buf;
+  return HexOfNumber(h, 16);
 }
 
 }  // namespace hop

@@ -9,9 +9,9 @@
 #include "core/clip_text.h"
 #include "core/limits.h"
 #include "core/paths.h"
-#include "platform/digest.h"
+#include "core/sha256.h"
 #include "platform/files.h"
-#include "platform/pictures.h"
+#include "platform/picture_header.h"
 #include "services/layout.h"
 #include "services/library_file.h"
 

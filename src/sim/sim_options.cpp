@@ -86,18 +86,12 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
 bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
                   SimOptions& o, std::string& error) {
   o.ProgramDir = defaultProgramDir;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const OptionRule<SimOptions>* rule = FindOption(SimOptionRules(), a);
-    if (!rule) return error = "unknown argument '" + a + "'", false;
-    std::string value;
-    if (!rule->Text.Value.empty()) {
-      if (i + 1 >= args.size()) return error = a + " needs a value", false;
-      value = args[++i];
-    }
-    if (!rule->Apply(o, value, error)) return false;
-  }
-  return true;
+  const OptionsRead read =
+      ReadOptions(SimOptionRules(), args, o, [](const std::string& a, std::string& why) {
+        return why = "unknown argument '" + a + "'", false;
+      });
+  if (!read.Whole) error = read.Error;
+  return read.Whole;
 }
 
 }  // namespace hop

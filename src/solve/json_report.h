@@ -7,9 +7,6 @@
 
 namespace hop {
 
-// `text` as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(const std::string& text);
-
 // One game's report. `replay` and `map` are the files written, or empty.
 std::string SolveJson(const std::string& game, const SolveResult& r, int exitStatus,
                       const std::string& replay, const std::string& map);

@@ -244,6 +244,107 @@ struct OpenQueue : std::priority_queue<T, std::vector<T>, std::greater<T>> {
 
 }  // namespace
 
+// A node's steps are packed and hashed first and their table slots fetched
+// from memory together; then each becomes a node in the order stepped,
+// unless its state was met before in as few frames.
+struct RoundSearch::Steps {
+  struct Stepped {
+    uint64_t Hash;
+    int32_t H;
+    int16_t TimeLeft;
+    uint8_t Action, PlayerFrame;
+  };
+  static constexpr size_t Most = 2 * std::size(Actions);  // a stomp offers a second
+  std::array<Stepped, Most> Made;
+  std::vector<uint8_t> Packed;
+  size_t Count = 0;
+  explicit Steps(size_t stateSize) : Packed(Most * stateSize) {}
+};
+
+// The next node's growth must fit: a full vector takes twice its room
+// beside the old before it lets the old go, and the node and its state fill
+// their vectors together, so every vector that may grow counts.
+bool RoundSearch::RoomFor(size_t queued, size_t queueCapacity, SearchRun& run) const {
+  const size_t step = 2 * std::size(Actions);
+  const size_t bytes = Bytes(queueCapacity);
+  const size_t growth =
+      (nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0) +
+      (arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0) +
+      (2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0) +
+      (queued + step > queueCapacity ? 2 * queueCapacity * sizeof(Queued) : 0) + PlaceGrowth(step);
+  run.PeakBytes = std::max(run.PeakBytes, bytes);
+  return bytes + growth <= MaxBytes;
+}
+
+// Every action from node `from`: a clear is noted (the fastest kept in
+// `best`), a step still playing kept in `steps`. True when a proof met a
+// clear, which ends it.
+bool RoundSearch::StepActions(uint32_t from, const Node& node, uint32_t& best, Steps& steps,
+                              SearchRun& run) {
+  auto keep = [&](uint8_t action) {
+    uint8_t* at = steps.Packed.data() + steps.Count * StateSize;
+    Pack(at);
+    const uint64_t hash = HashOf(at);
+    table_.Prefetch(hash);
+    steps.Made[steps.Count++] = {hash, Heuristic(), P.Hero.TimeLeft, action, P.Hero.PlayerFrame};
+  };
+  // Airborne at the start of a step stays so until the jump test.
+  const bool airborne = StateOf(from)[8] != 0;
+  // The enemies move the same whatever the player does: once for all the
+  // actions, unless a move fails (then each step makes them itself).
+  const Enemies* moved = MovesFrom(StateOf(from), node.Frames, node.TimeLeft, node.PlayerFrame);
+  for (uint8_t action : Actions) {
+    if ((action & HoldJump) && airborne && JumpAlone) continue;
+    Step(StateOf(from), node.Frames, node.TimeLeft, node.PlayerFrame, action, moved, run);
+    const int cell = CellOfPlayer();
+    if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
+    if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
+      run.Found = true;
+      MarkGoalCells();
+      // A proof met a clear: the level may have one.
+      if (Proving) return true;
+      continue;
+    }
+    if (P.Shell.Mode == GameMode::ClearTriggered) {
+      if (best == NoNode || node.Frames + 1 < nodes_[best].Frames) {
+        nodes_.push_back({from, node.Frames + 1, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
+        arena_.resize(arena_.size() + StateSize);
+        Pack(arena_.data() + arena_.size() - StateSize);
+        best = static_cast<uint32_t>(nodes_.size() - 1);
+      }
+      continue;
+    }
+    if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
+    keep(action);
+    bool stomp = false;
+    try {
+      stomp = Proving && StompPossible();
+    } catch (const std::exception&) {
+      run.Failures++;  // the stomp test would fail: the proof no longer holds
+    }
+    if (stomp) {
+      // What the stomp test does to the player; the walker's end is not
+      // followed, so every walker may be stomped again and again.
+      Player& h = P.Hero;
+      h.PlayerVY = Neg16(P.Game.BounceSpeed);
+      h.Airborne = true;
+      h.Walking = false;
+      h.Pose = 2;
+      keep(action);
+    }
+  }
+  return false;
+}
+
+void RoundSearch::RouteTo(uint32_t best, SearchRun& run) const {
+  if (best == NoNode) return;
+  run.Found = true;
+  run.TimeLeftAtGoal = nodes_[best].TimeLeft;
+  for (uint32_t n = best; n != 0; n = nodes_[n].Parent)
+    run.Route.push_back(static_cast<uint8_t>(nodes_[n].Action & ~Stale));
+  std::reverse(run.Route.begin(), run.Route.end());
+}
+
 SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -255,27 +356,9 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
   open.push({Heuristic(), 0, 0});
   uint32_t best = NoNode;
   int64_t expansions = 0;
-  // A node's steps are packed and hashed first and their table slots
-  // fetched from memory together; then each becomes a node in the order
-  // stepped, unless its state was met before in as few frames.
-  struct Stepped {
-    uint64_t Hash;
-    int32_t H;
-    int16_t TimeLeft;
-    uint8_t Action, PlayerFrame;
-  };
-  constexpr size_t MaxStepped = 2 * std::size(Actions);  // a stomp offers a second
-  std::array<Stepped, MaxStepped> stepped;
-  std::vector<uint8_t> packed(MaxStepped * StateSize);
-  size_t count = 0;
-  auto keep = [&](uint8_t action) {
-    uint8_t* at = packed.data() + count * StateSize;
-    Pack(at);
-    const uint64_t hash = HashOf(at);
-    table_.Prefetch(hash);
-    stepped[count++] = {hash, Heuristic(), P.Hero.TimeLeft, action, P.Hero.PlayerFrame};
-  };
-  auto offer = [&](uint32_t parent, int32_t frames, const Stepped& st, const uint8_t* state) {
+  Steps steps(StateSize);
+  auto offer = [&](uint32_t parent, int32_t frames, const Steps::Stepped& st,
+                   const uint8_t* state) {
     const size_t slot = Find(state, st.Hash);
     const uint32_t seen = table_.At(slot);
     // The clock decides what is left to do: a step cut short does not count
@@ -308,82 +391,19 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
       if (StopAsked()) run.Limit = SearchLimit::Stopped;
     }
     if (run.States >= maxStates) run.Limit = SearchLimit::States;
-    // The next node's growth must fit: a full vector takes twice its room
-    // beside the old before it lets the old go, and the node and its state
-    // fill their vectors together, so every vector that may grow counts.
-    const size_t step = 2 * std::size(Actions);
-    const size_t bytes = Bytes(open.Capacity());
-    const size_t growth =
-        (nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0) +
-        (arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0) +
-        (2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0) +
-        (open.size() + step > open.Capacity() ? 2 * open.Capacity() * sizeof(Queued) : 0) +
-        PlaceGrowth(step);
-    run.PeakBytes = std::max(run.PeakBytes, bytes);
-    if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;
+    if (!RoomFor(open.size(), open.Capacity(), run)) run.Limit = SearchLimit::Memory;
     if (run.Limit != SearchLimit::None) {
       open.push(q);
       break;
     }
-    // Airborne at the start of a step stays so until the jump test.
-    const bool airborne = StateOf(q.Node)[8] != 0;
-    // The enemies move the same whatever the player does: once for all the
-    // actions, unless a move fails (then each step makes them itself).
-    const Enemies* moved = MovesFrom(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame);
-    for (uint8_t action : Actions) {
-      if ((action & HoldJump) && airborne && JumpAlone) continue;
-      Step(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, action, moved, run);
-      const int cell = CellOfPlayer();
-      if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
-      if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
-        run.Found = true;
-        MarkGoalCells();
-        // A proof met a clear: the level may have one.
-        cut = Proving;
-        if (cut) break;
-        continue;
-      }
-      if (P.Shell.Mode == GameMode::ClearTriggered) {
-        if (best == NoNode || node.Frames + 1 < nodes_[best].Frames) {
-          nodes_.push_back({q.Node, node.Frames + 1, P.Hero.TimeLeft, action, P.Hero.PlayerFrame});
-          arena_.resize(arena_.size() + StateSize);
-          Pack(arena_.data() + arena_.size() - StateSize);
-          best = static_cast<uint32_t>(nodes_.size() - 1);
-        }
-        continue;
-      }
-      if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
-      keep(action);
-      bool stomp = false;
-      try {
-        stomp = Proving && StompPossible();
-      } catch (const std::exception&) {
-        run.Failures++;  // the stomp test would fail: the proof no longer holds
-      }
-      if (stomp) {
-        // What the stomp test does to the player; the walker's end is not
-        // followed, so every walker may be stomped again and again.
-        Player& h = P.Hero;
-        h.PlayerVY = Neg16(P.Game.BounceSpeed);
-        h.Airborne = true;
-        h.Walking = false;
-        h.Pose = 2;
-        keep(action);
-      }
-    }
-    for (size_t k = 0; k < count; ++k)
-      offer(q.Node, node.Frames + 1, stepped[k], packed.data() + k * StateSize);
-    count = 0;
+    cut = StepActions(q.Node, node, best, steps, run);
+    for (size_t k = 0; k < steps.Count; ++k)
+      offer(q.Node, node.Frames + 1, steps.Made[k], steps.Packed.data() + k * StateSize);
+    steps.Count = 0;
     if (best != NoNode && !fastest) break;
   }
   run.Exhausted = open.empty() && !cut;
-  if (best != NoNode) {
-    run.Found = true;
-    run.TimeLeftAtGoal = nodes_[best].TimeLeft;
-    for (uint32_t n = best; n != 0; n = nodes_[n].Parent)
-      run.Route.push_back(static_cast<uint8_t>(nodes_[n].Action & ~Stale));
-    std::reverse(run.Route.begin(), run.Route.end());
-  }
+  RouteTo(best, run);
   return run;
 }
 

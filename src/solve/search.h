@@ -153,6 +153,17 @@ class RoundSearch {
   void Step(const uint8_t* state, int32_t frames, int16_t timeLeft, uint8_t playerFrame,
             uint8_t action, const Enemies* moved, SearchRun& run);
   const uint8_t* StateOf(uint32_t n) const { return arena_.data() + n * StateSize; }
+  // The parts of Run (search.cpp): a node's steps, gathered before any of
+  // them is offered to the table; the memory check; the route to a clear.
+  struct Steps;
+  bool StepActions(uint32_t from, const Node& node, uint32_t& best, Steps& steps, SearchRun& run);
+  bool RoomFor(size_t queued, size_t queueCapacity, SearchRun& run) const;
+  void RouteTo(uint32_t best, SearchRun& run) const;
+  // The parts of RunByFrames (search_frames.cpp).
+  struct Layers;
+  bool RoomFor(const Layers& l, SearchRun& run) const;
+  void KeepNext(Layers& l, size_t k, uint8_t held);
+  void RouteBack(const Layers& l, int32_t frames, size_t k, uint8_t held, SearchRun& run) const;
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
   bool StompPossible() const;
   size_t Bytes(size_t queued) const;

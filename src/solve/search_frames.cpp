@@ -13,96 +13,121 @@
 
 namespace hop {
 
-SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
-  using Clock = std::chrono::steady_clock;
-  const auto start = Clock::now();
-  SearchRun run;
+// Two frames' states with their table, and each state's way back to the
+// round's start.
+struct RoundSearch::Layers {
   struct Met {
     int16_t TimeLeft;
     uint8_t PlayerFrame;
   };
-  std::vector<uint8_t> layer = root_, next;
-  std::vector<Met> met{{StartTime, rootFrame_}}, nextMet;
-  TaggedTable slots;
-  std::vector<uint8_t> state(StateSize);
+  std::vector<uint8_t> Layer, Next;  // this frame's states, the next frame's
+  std::vector<Met> Now, NextMet;
+  TaggedTable Slots;  // the next frame's states
+  std::vector<uint8_t> State;
   // For the route: each state's place in the frame before and the action
   // from there, five bytes a state over the whole round.
-  std::vector<uint32_t> parent{0};
-  std::vector<uint8_t> action{0};
-  std::vector<size_t> firstOf{0};  // each frame's first state in those
+  std::vector<uint32_t> Parent{0};
+  std::vector<uint8_t> Action{0};
+  std::vector<size_t> FirstOf{0};  // each frame's first state in those
+};
+
+// Both frames' states and the table, each of which may double, must fit.
+bool RoundSearch::RoomFor(const Layers& l, SearchRun& run) const {
+  using Met = Layers::Met;
+  const size_t bytes = l.Layer.capacity() + l.Next.capacity() +
+                       (l.Now.capacity() + l.NextMet.capacity()) * sizeof(Met) + l.Slots.Bytes() +
+                       places_.capacity() + placeTable_.Bytes() +
+                       movedTo_.capacity() * sizeof(uint32_t) +
+                       l.Parent.capacity() * sizeof(uint32_t) + l.Action.capacity();
+  run.PeakBytes = std::max(run.PeakBytes, bytes);
+  return bytes + l.Next.capacity() + l.NextMet.capacity() * sizeof(Met) + 2 * l.Slots.Bytes() +
+             l.Parent.capacity() * sizeof(uint32_t) + l.Action.capacity() +
+             PlaceGrowth(std::size(Actions)) <=
+         MaxBytes;
+}
+
+// The program's state, stepped from this frame's `k`th with `held`, into
+// the next frame's states: new, or in place of the same state met with less
+// time left (more time left has every future of less).
+void RoundSearch::KeepNext(Layers& l, size_t k, uint8_t held) {
+  Pack(l.State.data());
+  const uint64_t hash = HashOf(l.State.data());
+  const size_t slot = l.Slots.Find(hash, [&](uint32_t n) {
+    return std::memcmp(l.Next.data() + n * StateSize, l.State.data(), KeySize) == 0;
+  });
+  const uint32_t n = l.Slots.At(slot);
+  if (n != TaggedTable::None) {
+    if (l.NextMet[n].TimeLeft < P.Hero.TimeLeft) {
+      l.NextMet[n] = {P.Hero.TimeLeft, P.Hero.PlayerFrame};
+      std::memcpy(l.Next.data() + n * StateSize, l.State.data(), StateSize);
+      l.Parent[l.FirstOf.back() + n] = static_cast<uint32_t>(k);
+      l.Action[l.FirstOf.back() + n] = held;
+    }
+    return;
+  }
+  l.Slots.Put(slot, hash, static_cast<uint32_t>(l.NextMet.size()));
+  l.Next.insert(l.Next.end(), l.State.begin(), l.State.end());
+  l.NextMet.push_back({P.Hero.TimeLeft, P.Hero.PlayerFrame});
+  l.Parent.push_back(static_cast<uint32_t>(k));
+  l.Action.push_back(held);
+}
+
+// The clear reached from frame `frames`' `k`th state with `held`, followed
+// back to the start.
+void RoundSearch::RouteBack(const Layers& l, int32_t frames, size_t k, uint8_t held,
+                            SearchRun& run) const {
+  run.Found = true;
+  run.TimeLeftAtGoal = P.Hero.TimeLeft;
+  run.Route.push_back(held);
+  for (size_t f = static_cast<size_t>(frames), at = k; f > 0; --f) {
+    run.Route.push_back(l.Action[l.FirstOf[f] + at]);
+    at = l.Parent[l.FirstOf[f] + at];
+  }
+  std::reverse(run.Route.begin(), run.Route.end());
+}
+
+SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  SearchRun run;
+  Layers l;
+  l.Layer = root_;
+  l.Now = {{StartTime, rootFrame_}};
+  l.State.resize(StateSize);
   int64_t steps = 0;
-  for (int32_t frames = 0; !met.empty(); ++frames) {
-    next.clear();
-    nextMet.clear();
-    firstOf.push_back(parent.size());
+  for (int32_t frames = 0; !l.Now.empty(); ++frames) {
+    l.Next.clear();
+    l.NextMet.clear();
+    l.FirstOf.push_back(l.Parent.size());
     unsigned bits = 10;
-    while ((size_t{1} << bits) < 2 * met.size()) ++bits;
-    slots.Clear(bits);
-    for (size_t k = 0; k < met.size(); ++k) {
+    while ((size_t{1} << bits) < 2 * l.Now.size()) ++bits;
+    l.Slots.Clear(bits);
+    for (size_t k = 0; k < l.Now.size(); ++k) {
       if ((++steps & 1023) == 0) {
         std::chrono::duration<double> spent = Clock::now() - start;
         if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
         if (StopAsked()) run.Limit = SearchLimit::Stopped;
       }
       if (run.States >= maxStates) run.Limit = SearchLimit::States;
-      // Both frames' states and the table, each of which may double.
-      const size_t bytes = layer.capacity() + next.capacity() +
-                           (met.capacity() + nextMet.capacity()) * sizeof(Met) + slots.Bytes() +
-                           places_.capacity() + placeTable_.Bytes() +
-                           movedTo_.capacity() * sizeof(uint32_t) +
-                           parent.capacity() * sizeof(uint32_t) + action.capacity();
-      run.PeakBytes = std::max(run.PeakBytes, bytes);
-      if (bytes + next.capacity() + nextMet.capacity() * sizeof(Met) + 2 * slots.Bytes() +
-              parent.capacity() * sizeof(uint32_t) + action.capacity() +
-              PlaceGrowth(std::size(Actions)) >
-          MaxBytes) {
-        run.Limit = SearchLimit::Memory;
-      }
+      if (!RoomFor(l, run)) run.Limit = SearchLimit::Memory;
       if (run.Limit != SearchLimit::None) return run;
-      const uint8_t* from = layer.data() + k * StateSize;
-      const Met m = met[k];
+      const uint8_t* from = l.Layer.data() + k * StateSize;
+      const Layers::Met m = l.Now[k];
       const bool airborne = from[8] != 0;
       const Enemies* moved = MovesFrom(from, frames, m.TimeLeft, m.PlayerFrame);
       for (uint8_t held : Actions) {
         if ((held & HoldJump) && airborne && JumpAlone) continue;
         Step(from, frames, m.TimeLeft, m.PlayerFrame, held, moved, run);
         if (P.Shell.Mode == GameMode::ClearTriggered) {
-          run.Found = true;
-          run.TimeLeftAtGoal = P.Hero.TimeLeft;
-          run.Route.push_back(held);
-          for (size_t f = static_cast<size_t>(frames), at = k; f > 0; --f) {
-            run.Route.push_back(action[firstOf[f] + at]);
-            at = parent[firstOf[f] + at];
-          }
-          std::reverse(run.Route.begin(), run.Route.end());
+          RouteBack(l, frames, k, held, run);
           return run;
         }
         if (P.Shell.Mode != GameMode::Playing) continue;  // a miss or the time ran out
-        Pack(state.data());
-        const uint64_t hash = HashOf(state.data());
-        const size_t slot = slots.Find(hash, [&](uint32_t n) {
-          return std::memcmp(next.data() + n * StateSize, state.data(), KeySize) == 0;
-        });
-        const uint32_t n = slots.At(slot);
-        if (n != TaggedTable::None) {
-          // Met before in this frame: more time left has every future of less.
-          if (nextMet[n].TimeLeft < P.Hero.TimeLeft) {
-            nextMet[n] = {P.Hero.TimeLeft, P.Hero.PlayerFrame};
-            std::memcpy(next.data() + n * StateSize, state.data(), StateSize);
-            parent[firstOf.back() + n] = static_cast<uint32_t>(k);
-            action[firstOf.back() + n] = held;
-          }
-          continue;
-        }
-        slots.Put(slot, hash, static_cast<uint32_t>(nextMet.size()));
-        next.insert(next.end(), state.begin(), state.end());
-        nextMet.push_back({P.Hero.TimeLeft, P.Hero.PlayerFrame});
-        parent.push_back(static_cast<uint32_t>(k));
-        action.push_back(held);
+        KeepNext(l, k, held);
       }
     }
-    layer.swap(next);
-    met.swap(nextMet);
+    l.Layer.swap(l.Next);
+    l.Now.swap(l.NextMet);
   }
   run.Exhausted = true;
   return run;

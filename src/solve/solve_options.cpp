@@ -63,22 +63,14 @@ const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
 }
 
 bool ParseSolveArgs(const std::vector<std::string>& args, SolveCommand& c, std::string& error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const OptionRule<SolveCommand>* rule = FindOption(SolveOptionRules(), a);
-    if (rule) {
-      std::string value;
-      if (!rule->Text.Value.empty()) {
-        if (i + 1 >= args.size()) return error = a + " needs a value", false;
-        value = args[++i];
-      }
-      if (!rule->Apply(c, value, error)) return false;
-    } else if (!a.empty() && a[0] == '-') {
-      return error = "unknown option '" + a + "'", false;
-    } else {
-      c.Paths.push_back(a);
-    }
-  }
+  // Games and folders stand among the options.
+  const OptionsRead read =
+      ReadOptions(SolveOptionRules(), args, c, [&c](const std::string& a, std::string& why) {
+        if (!a.empty() && a[0] == '-') return why = "unknown option '" + a + "'", false;
+        c.Paths.push_back(a);
+        return true;
+      });
+  if (!read.Whole) return error = read.Error, false;
   if (c.Paths.empty()) return error = "no game named", false;
   return true;
 }

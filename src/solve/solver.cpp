@@ -46,6 +46,144 @@ void Stopped(SolveResult& r) {
   r.Message = "interrupted";
 }
 
+// What the searches answered.
+struct Answers {
+  SearchRun Run;    // the search for a clear
+  ProofRun Proven;  // the proof that no clear exists, beside it
+  ProofRun Frames;  // the real round a frame at a time, when that ran
+};
+
+// The search for a clear, with the proof that no clear exists on the second
+// core beside it, and the pass by frames when the search ran out of memory.
+// `room` is what the searches may take: the limit less what the level holds.
+Answers RunSearches(RoundSearch& search, const SolveOptions& o, size_t room) {
+  Answers a;
+  // Neither's answer depends on the other's timing: a clear found ends the
+  // proof, a proof ends the search, and both cannot be.
+  NoClearProof proof(search);
+  std::atomic<bool> stop{false};
+  std::thread prover([&] {
+    try {
+      a.Proven = proof.Run(o.BudgetSeconds, o.MaxStates, room / 2, &stop, o.Interrupt);
+      if (a.Proven.Proven) stop = true;
+    } catch (const std::bad_alloc&) {
+      a.Proven = ProofRun{};
+      a.Proven.Run.Limit = SearchLimit::Memory;
+    }
+  });
+  JoinOnExit joined(prover, stop);
+  const auto searchBegun = std::chrono::steady_clock::now();
+  search.Stop = &stop;
+  search.MaxBytes = room - room / 2;
+  a.Run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
+  if (a.Run.Found || a.Run.Exhausted) stop = true;
+  search.Release();
+  // The search for a clear ran out of memory with time left, and the proof
+  // has not answered: the real round a frame at a time, in the search's
+  // memory, with the time and states left. Only then, so that a clear the
+  // search finds is the one reported and a level it decides costs no more.
+  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
+  if (!a.Run.Found && !a.Run.Exhausted && !stop && !Interrupted(o) &&
+      spent.count() < o.BudgetSeconds) {
+    a.Frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - a.Run.States,
+                                 room - room / 2, &stop, o.Interrupt);
+    if (a.Frames.Proven || a.Frames.Run.Found) stop = true;
+  }
+  stop = stop || Interrupted(o);
+  prover.join();
+  search.Stop = nullptr;
+  return a;
+}
+
+// The three answers as one: a clear from either pass, or a proof from
+// either; the states of all three; the limit that ended the search for a
+// clear, or else the one that ended the proof.
+void CombineAnswers(Answers& a, SolveResult& r) {
+  SearchRun& run = a.Run;
+  if (!run.Found && a.Frames.Run.Found) {
+    run.Found = true;
+    run.Route = a.Frames.Run.Route;
+    run.TimeLeftAtGoal = a.Frames.Run.TimeLeftAtGoal;
+    run.Limit = SearchLimit::None;
+  }
+  if ((a.Proven.Proven || a.Frames.Proven) && !run.Found) {
+    run.Exhausted = true;
+    run.Limit = SearchLimit::None;
+  } else if (run.Limit == SearchLimit::Stopped) {
+    run.Limit = SearchLimit::None;
+  }
+  r.StatesExplored = run.States + a.Proven.Run.States + a.Frames.Run.States;
+  r.Exhausted = run.Exhausted;
+  r.Limit = run.Found || run.Exhausted                   ? SearchLimit::None
+            : run.Limit != SearchLimit::None             ? run.Limit
+            : a.Proven.Run.Limit != SearchLimit::Stopped ? a.Proven.Run.Limit
+                                                         : SearchLimit::None;
+}
+
+// The route found, as a replay confirmed by playing it in the runner; the
+// outcome either way.
+void ConfirmRoute(const SearchStart& start, const SearchRun& run, const SolveOptions& o,
+                  ReplayData& replay, SolveResult& r) {
+  if (!run.Found) {
+    r.Outcome = run.Exhausted ? SolveOutcome::Impossible : SolveOutcome::BudgetSpent;
+    return;
+  }
+  replay.EventLines = start.StartEvents;
+  RouteEvents(run.Route, start.StartPass, start.Search->P.Config, replay.EventLines);
+  replay.End = start.StartPass + static_cast<int64_t>(run.Route.size());
+  if (ConfirmReplay(replay, o.ProgramDir, r.Message, &r.Route)) {
+    r.Outcome = SolveOutcome::Cleared;
+    r.Frames = static_cast<int64_t>(run.Route.size());
+    r.TimeLeftAtGoal = run.TimeLeftAtGoal;
+    r.Replay = replay;
+  } else {
+    r.Outcome = SolveOutcome::BudgetSpent;
+    r.Message = "a route was found but its replay did not confirm it: " + r.Message;
+  }
+}
+
+// The level's facts for the report and the map: the player's reach, the
+// cells never reached, the enemies that never meet the player. The memory
+// it took; false when interrupted.
+bool MeasureForReport(RoundSearch& search, const SearchRun& run, const SolveOptions& o, size_t room,
+                      SolveResult& r, size_t& peak) {
+  if (o.Report && r.Outcome == SolveOutcome::Cleared) {
+    r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames, " +
+                         std::to_string(r.TimeLeftAtGoal) + " of " + std::to_string(r.TimeLimit) +
+                         " left" + (run.Exhausted ? " (the fastest there is)" : ""));
+  }
+  if (!o.Report && !o.Measure && o.MapFile.empty()) return true;
+  // The player's states alone are small and quick to step: their pass may
+  // take four times as many.
+  const int64_t reachStates =
+      o.MaxStates > std::numeric_limits<int64_t>::max() / 4 ? o.MaxStates : 4 * o.MaxStates;
+  peak = std::max(peak, MeasureLevel(search, run, r.Route, o.BudgetSeconds, reachStates, room,
+                                     o.Interrupt, r.Level));
+  r.Measured = true;
+  if (Interrupted(o)) return false;
+  if (o.Report) FactLines(r.Level, r.Findings);
+  return true;
+}
+
+// The search set up on the loaded level, or why not (with the outcome).
+bool Started(const SearchStart& start, SolveResult& r) {
+  r.LevelBytes = start.LevelBytes;
+  if (start.TooLarge) {
+    r.Outcome = SolveOutcome::BudgetSpent;
+    r.Limit = SearchLimit::Memory;
+    r.PeakBytes = start.HeldBytes;
+    r.Message = "the level alone needs " +
+                std::to_string((start.LevelBytes + (1u << 20) - 1) >> 20) + " MB";
+    return false;
+  }
+  if (!start.Search) {
+    r.Outcome = SolveOutcome::LoadFailed;
+    r.Message = start.Error;
+    return false;
+  }
+  return true;
+}
+
 SolveResult SolveWithin(const SolveOptions& o) {
   SolveResult r;
   const auto started = std::chrono::steady_clock::now();
@@ -64,125 +202,27 @@ SolveResult SolveWithin(const SolveOptions& o) {
     return r;
   }
   SearchStart start = StartSearch(o, folder.Path());
-  r.LevelBytes = start.LevelBytes;
-  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
-  if (start.TooLarge) {
-    r.Outcome = SolveOutcome::BudgetSpent;
-    r.Limit = SearchLimit::Memory;
-    r.PeakBytes = start.HeldBytes;
-    r.Message = "the level alone needs " +
-                std::to_string((start.LevelBytes + (1u << 20) - 1) >> 20) + " MB";
-    return r;
-  }
-  if (!start.Search) {
-    r.Outcome = SolveOutcome::LoadFailed;
-    r.Message = start.Error;
-    return r;
-  }
+  if (!Started(start, r)) return r;
   RoundSearch& search = *start.Search;
   search.Interrupt = o.Interrupt;
   r.TimeLimit = search.StartTime;
-  // What the searches may take: the limit less what the level holds.
+  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
   const size_t room = bytes - start.LevelBytes;
-  // The proof that no clear exists runs on the second core beside the
-  // search for a clear. Neither's answer depends on the other's timing: a
-  // clear found ends the proof, a proof ends the search, and both cannot be.
-  NoClearProof proof(search);
-  std::atomic<bool> stop{false};
-  ProofRun proven;
-  std::thread prover([&] {
-    try {
-      proven = proof.Run(o.BudgetSeconds, o.MaxStates, room / 2, &stop, o.Interrupt);
-      if (proven.Proven) stop = true;
-    } catch (const std::bad_alloc&) {
-      proven = ProofRun{};
-      proven.Run.Limit = SearchLimit::Memory;
-    }
-  });
-  JoinOnExit joined(prover, stop);
-  const auto searchBegun = std::chrono::steady_clock::now();
-  search.Stop = &stop;
-  search.MaxBytes = room - room / 2;
-  SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
-  if (run.Found || run.Exhausted) stop = true;
-  search.Release();
-  // The search for a clear ran out of memory with time left, and the proof
-  // has not answered: the real round a frame at a time, in the search's
-  // memory, with the time and states left. Only then, so that a clear the
-  // search finds is the one reported and a level it decides costs no more.
-  ProofRun frames;
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
-  if (!run.Found && !run.Exhausted && !stop && !Interrupted(o) && spent.count() < o.BudgetSeconds) {
-    frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - run.States,
-                               room - room / 2, &stop, o.Interrupt);
-    if (frames.Proven || frames.Run.Found) stop = true;
-  }
-  stop = stop || Interrupted(o);
-  prover.join();
-  search.Stop = nullptr;
+  Answers answers = RunSearches(search, o, room);
   if (Interrupted(o)) {
     Stopped(r);
     return r;
   }
-  if (!run.Found && frames.Run.Found) {
-    run.Found = true;
-    run.Route = frames.Run.Route;
-    run.TimeLeftAtGoal = frames.Run.TimeLeftAtGoal;
-    run.Limit = SearchLimit::None;
-  }
-  if ((proven.Proven || frames.Proven) && !run.Found) {
-    run.Exhausted = true;
-    run.Limit = SearchLimit::None;
-  } else if (run.Limit == SearchLimit::Stopped) {
-    run.Limit = SearchLimit::None;
-  }
-  r.StatesExplored = run.States + proven.Run.States + frames.Run.States;
-  r.Exhausted = run.Exhausted;
-  // The limit named is the one that ended the search for a clear, or else
-  // the one that ended the proof.
-  r.Limit = run.Found || run.Exhausted                 ? SearchLimit::None
-            : run.Limit != SearchLimit::None           ? run.Limit
-            : proven.Run.Limit != SearchLimit::Stopped ? proven.Run.Limit
-                                                       : SearchLimit::None;
-  size_t searchPeak = std::max(run.PeakBytes, frames.Run.PeakBytes) + proven.Run.PeakBytes;
+  CombineAnswers(answers, r);
+  const SearchRun& run = answers.Run;
+  size_t searchPeak =
+      std::max(run.PeakBytes, answers.Frames.Run.PeakBytes) + answers.Proven.Run.PeakBytes;
   r.CellsReachable = search.Reachable;
   for (uint8_t v : search.Visited) r.CellsVisited += v;
-  if (run.Found) {
-    replay.EventLines = start.StartEvents;
-    RouteEvents(run.Route, start.StartPass, search.P.Config, replay.EventLines);
-    replay.End = start.StartPass + static_cast<int64_t>(run.Route.size());
-    if (ConfirmReplay(replay, o.ProgramDir, r.Message, &r.Route)) {
-      r.Outcome = SolveOutcome::Cleared;
-      r.Frames = static_cast<int64_t>(run.Route.size());
-      r.TimeLeftAtGoal = run.TimeLeftAtGoal;
-      r.Replay = replay;
-    } else {
-      r.Outcome = SolveOutcome::BudgetSpent;
-      r.Message = "a route was found but its replay did not confirm it: " + r.Message;
-    }
-  } else {
-    r.Outcome = run.Exhausted ? SolveOutcome::Impossible : SolveOutcome::BudgetSpent;
-  }
-  if (o.Report) {
-    if (r.Outcome == SolveOutcome::Cleared) {
-      r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames, " +
-                           std::to_string(r.TimeLeftAtGoal) + " of " + std::to_string(r.TimeLimit) +
-                           " left" + (run.Exhausted ? " (the fastest there is)" : ""));
-    }
-  }
-  if (o.Report || o.Measure || !o.MapFile.empty()) {
-    // The player's states alone are small and quick to step: their pass
-    // may take four times as many.
-    const int64_t reachStates =
-        o.MaxStates > std::numeric_limits<int64_t>::max() / 4 ? o.MaxStates : 4 * o.MaxStates;
-    searchPeak = std::max(searchPeak, MeasureLevel(search, run, r.Route, o.BudgetSeconds,
-                                                   reachStates, room, o.Interrupt, r.Level));
-    r.Measured = true;
-    if (Interrupted(o)) {
-      Stopped(r);
-      return r;
-    }
-    if (o.Report) FactLines(r.Level, r.Findings);
+  ConfirmRoute(start, run, o, replay, r);
+  if (!MeasureForReport(search, run, o, room, r, searchPeak)) {
+    Stopped(r);
+    return r;
   }
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!o.MapFile.empty()) {

@@ -119,84 +119,92 @@ class RowOrder {
   int pass_ = 0;
 };
 
-}  // namespace
+// What comes before the first image's data.
+struct ImageHead {
+  int W = 0, H = 0;
+  bool Interlaced = false;
+  uint8_t MinBits = 0;  // the LZW code size
+  std::array<Rgb8, 256> Colours{};
+};
 
-PictureLoad DecodeGif(std::istream& file, Surface& out, std::string& error) {
-  file.clear();
-  file.seekg(0);
-  Bytes in(file);
-  auto fail = [&error](const char* why) {
-    error = why;
-    return PictureLoad::NotAPicture;
-  };
+// Passes over the extensions to the first image's descriptor, `d`. A
+// graphic control's first block is taken whatever its size, as the header
+// check walks it. The fault, or null.
+const char* SkipToImage(Bytes& in, uint8_t (&d)[9]) {
+  for (;;) {
+    uint8_t kind = 0;
+    if (!in.Get(kind) || kind == 0x3B) return "the GIF file holds no image";
+    if (kind == 0x21) {
+      uint8_t label = 0, size = 0;
+      if (!in.Get(label)) return "the GIF file ends in an extension";
+      if (label == 0xF9 && (!in.Get(size) || !in.Skip(size))) {
+        return "the GIF file ends in an extension";
+      }
+      if (!in.SkipBlocks()) return "the GIF file ends in an extension";
+      continue;
+    }
+    if (kind != 0x2C) return "the GIF file has a block of no known kind";
+    for (uint8_t& b : d) {
+      if (!in.Get(b)) return "the GIF file ends in an image header";
+    }
+    return nullptr;
+  }
+}
+
+// Reads up to the first image's data. The fault, or null.
+const char* ReadImageHead(Bytes& in, ImageHead& image) {
   uint8_t screen[13];
   for (uint8_t& b : screen) {
-    if (!in.Get(b)) return fail("the GIF file ends in its header");
+    if (!in.Get(b)) return "the GIF file ends in its header";
   }
   // Colours no table gives are black; indices beyond the table are white,
   // as in an 8-bit picture's fresh palette.
-  std::array<Rgb8, 256> global{}, colours{};
+  std::array<Rgb8, 256> global{};
   const bool hasGlobal = screen[10] & 0x80;
   const int globalEntries = 2 << (screen[10] & 7);
   if (hasGlobal && !in.ReadTable(globalEntries, global)) {
-    return fail("the GIF file ends in its colour table");
+    return "the GIF file ends in its colour table";
   }
-  // The first image; extensions before it are passed over. A graphic
-  // control's first block is taken whatever its size, as the header check
-  // walks it.
   uint8_t d[9];
-  for (;;) {
-    uint8_t kind = 0;
-    if (!in.Get(kind) || kind == 0x3B) return fail("the GIF file holds no image");
-    if (kind == 0x21) {
-      uint8_t label = 0, size = 0;
-      if (!in.Get(label)) return fail("the GIF file ends in an extension");
-      if (label == 0xF9 && (!in.Get(size) || !in.Skip(size))) {
-        return fail("the GIF file ends in an extension");
-      }
-      if (!in.SkipBlocks()) return fail("the GIF file ends in an extension");
-      continue;
-    }
-    if (kind != 0x2C) return fail("the GIF file has a block of no known kind");
-    for (uint8_t& b : d) {
-      if (!in.Get(b)) return fail("the GIF file ends in an image header");
-    }
-    break;
-  }
-  const int w = d[4] | d[5] << 8, h = d[6] | d[7] << 8;
-  if (w == 0 || h == 0) return fail("the GIF image has no size");
-  int entries = globalEntries;
-  colours.fill(Rgb8{255, 255, 255});
+  if (const char* fault = SkipToImage(in, d)) return fault;
+  image.W = d[4] | d[5] << 8;
+  image.H = d[6] | d[7] << 8;
+  if (image.W == 0 || image.H == 0) return "the GIF image has no size";
+  image.Interlaced = d[8] & 0x40;
+  image.Colours.fill(Rgb8{255, 255, 255});
   if (d[8] & 0x80) {
-    entries = 2 << (d[8] & 7);
-    if (!in.ReadTable(entries, colours)) return fail("the GIF file ends in its colour table");
+    if (!in.ReadTable(2 << (d[8] & 7), image.Colours))
+      return "the GIF file ends in its colour table";
   } else {
-    for (int i = 0; i < entries; ++i) colours[i] = hasGlobal ? global[i] : Rgb8{};
+    for (int i = 0; i < globalEntries; ++i) image.Colours[i] = hasGlobal ? global[i] : Rgb8{};
   }
-  uint8_t minBits = 0;
-  if (!in.Get(minBits)) return fail("the GIF file ends before its image data");
-  if (minBits < 1 || minBits >= MaxCodeBits) return fail("the GIF image has a wrong code size");
+  if (!in.Get(image.MinBits)) return "the GIF file ends before its image data";
+  if (image.MinBits < 1 || image.MinBits >= MaxCodeBits)
+    return "the GIF image has a wrong code size";
+  return nullptr;
+}
 
-  // Pixels the data does not reach keep colour 0.
-  std::vector<uint8_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
-  RowOrder rows(h, d[8] & 0x40);
-  int x = 0;
+// The image's colour indices from its LZW data, row by row; pixels the
+// data does not reach keep index 0, and broken data ends the decoding.
+std::vector<uint8_t> DecodeIndices(Bytes& in, const ImageHead& image) {
+  const size_t w = static_cast<size_t>(image.W);
+  std::vector<uint8_t> pixels(w * static_cast<size_t>(image.H), 0);
+  RowOrder rows(image.H, image.Interlaced);
+  size_t x = 0;
   auto put = [&](uint8_t index) {
     if (rows.Done()) return;
-    pixels[static_cast<size_t>(rows.Row()) * static_cast<size_t>(w) + static_cast<size_t>(x)] =
-        index;
+    pixels[static_cast<size_t>(rows.Row()) * w + x] = index;
     if (++x == w) {
       x = 0;
       rows.Advance();
     }
   };
-
   // The string table: each entry is an earlier entry and one more index, so
   // no string is longer than the table and none leads back to itself.
   std::array<uint16_t, TableSize> prefix{};
   std::array<uint8_t, TableSize> suffix{}, first{};
   std::array<uint8_t, TableSize> string{};
-  const int clear = 1 << minBits, end = clear + 1;
+  const int minBits = image.MinBits, clear = 1 << minBits, end = clear + 1;
   for (int i = 0; i < clear; ++i) suffix[i] = first[i] = static_cast<uint8_t>(i);
   int next = clear + 2, width = minBits + 1, previous = -1;
   auto emit = [&](int code) {
@@ -234,13 +242,27 @@ PictureLoad DecodeGif(std::istream& file, Surface& out, std::string& error) {
     emit(code);
     previous = code;
   }
+  return pixels;
+}
 
-  out.Resize(w, h);
-  for (int yy = 0; yy < h; ++yy) {
-    for (int xx = 0; xx < w; ++xx) {
-      const Rgb8 c = colours[pixels[static_cast<size_t>(yy) * static_cast<size_t>(w) +
-                                    static_cast<size_t>(xx)]];
-      out.At(xx, yy) = Rgb(c.R, c.G, c.B);
+}  // namespace
+
+PictureLoad DecodeGif(std::istream& file, Surface& out, std::string& error) {
+  file.clear();
+  file.seekg(0);
+  Bytes in(file);
+  ImageHead image;
+  if (const char* fault = ReadImageHead(in, image)) {
+    error = fault;
+    return PictureLoad::NotAPicture;
+  }
+  const std::vector<uint8_t> pixels = DecodeIndices(in, image);
+  out.Resize(image.W, image.H);
+  for (int y = 0; y < image.H; ++y) {
+    for (int x = 0; x < image.W; ++x) {
+      const Rgb8 c = image.Colours[pixels[static_cast<size_t>(y) * static_cast<size_t>(image.W) +
+                                          static_cast<size_t>(x)]];
+      out.At(x, y) = Rgb(c.R, c.G, c.B);
     }
   }
   return PictureLoad::Loaded;

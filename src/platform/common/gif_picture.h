@@ -8,7 +8,7 @@
 #include <istream>
 #include <string>
 
-#include "platform/pictures.h"
+#include "platform/picture_header.h"
 #include "platform/surface.h"
 
 namespace hop {

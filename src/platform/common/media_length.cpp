@@ -71,82 +71,75 @@ std::optional<uint32_t> WaveLengthMs(const std::string& b) {
   return MsOf(dataBytes, byteRate);
 }
 
-std::optional<uint32_t> MidiLengthMs(const std::string& b) {
-  if (!StartsWith(b, 0, "MThd", 4) || b.size() < 14) return std::nullopt;
-  uint32_t headerLen = Be32(b, 4);
-  if (headerLen < 6) return std::nullopt;
-  uint32_t format = Be16(b, 8), tracks = Be16(b, 10), division = Be16(b, 12);
-  if (format > 1 || tracks == 0 || division == 0) return std::nullopt;
-  std::map<uint64_t, uint32_t> tempos;  // tick -> microseconds per quarter note
-  uint64_t lastTick = 0;
-  uint32_t found = 0;
-  size_t at = 8 + static_cast<size_t>(headerLen);
-  while (found < tracks && at + 8 <= b.size()) {
-    uint64_t len = Be32(b, at + 4);
-    size_t p = at + 8;
-    if (len > b.size() - p) return std::nullopt;
-    size_t end = p + len;
-    bool isTrack = StartsWith(b, at, "MTrk", 4);
-    at = end;
-    if (!isTrack) continue;  // unknown chunks are skipped
-    found++;
-    uint64_t tick = 0;
-    uint8_t running = 0;
-    auto varLen = [&](uint64_t& v) {
-      v = 0;
-      for (int i = 0; i < 4; ++i) {
-        if (p >= end) return false;
-        uint8_t c = Byte(b, p++);
-        v = v << 7 | (c & 0x7F);
-        if (!(c & 0x80)) return true;
-      }
-      return false;
-    };
-    while (p < end) {
-      uint64_t delta = 0;
-      if (!varLen(delta)) return std::nullopt;
-      tick += delta;
-      if (p >= end) return std::nullopt;
-      uint8_t status = Byte(b, p);
-      if (status == 0xFF) {
-        if (p + 2 > end) return std::nullopt;
-        uint8_t type = Byte(b, p + 1);
-        p += 2;
-        uint64_t n = 0;
-        if (!varLen(n) || n > end - p) return std::nullopt;
-        if (type == 0x51 && n >= 3) {
-          tempos[tick] =
-              static_cast<uint32_t>(Byte(b, p)) << 16 | Byte(b, p + 1) << 8 | Byte(b, p + 2);
-        }
-        p += n;
-        running = 0;
-        lastTick = std::max(lastTick, tick);
-        if (type == 0x2F) break;
-        continue;
-      }
-      if (status == 0xF0 || status == 0xF7) {
-        p++;
-        uint64_t n = 0;
-        if (!varLen(n) || n > end - p) return std::nullopt;
-        p += n;
-        running = 0;
-      } else {
-        if (status & 0x80) {
-          if (status >= 0xF0) return std::nullopt;  // system messages do not appear in files
-          running = status;
-          p++;
-        } else if (running == 0) {
-          return std::nullopt;
-        }
-        uint8_t kind = running & 0xF0;
-        size_t dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-        if (dataBytes > end - p) return std::nullopt;
-        p += dataBytes;
-      }
-      lastTick = std::max(lastTick, tick);
+namespace {
+
+using MidiTempos = std::map<uint64_t, uint32_t>;  // tick -> microseconds per quarter note
+
+// The events of one track, bytes [p, end) of `b`: its tempo changes, and
+// the tick of its last event when later than `lastTick`. False when the
+// track is malformed.
+bool ReadMidiTrack(const std::string& b, size_t p, size_t end, MidiTempos& tempos,
+                   uint64_t& lastTick) {
+  uint64_t tick = 0;
+  uint8_t running = 0;
+  auto varLen = [&](uint64_t& v) {
+    v = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (p >= end) return false;
+      uint8_t c = Byte(b, p++);
+      v = v << 7 | (c & 0x7F);
+      if (!(c & 0x80)) return true;
     }
+    return false;
+  };
+  while (p < end) {
+    uint64_t delta = 0;
+    if (!varLen(delta)) return false;
+    tick += delta;
+    if (p >= end) return false;
+    uint8_t status = Byte(b, p);
+    if (status == 0xFF) {
+      if (p + 2 > end) return false;
+      uint8_t type = Byte(b, p + 1);
+      p += 2;
+      uint64_t n = 0;
+      if (!varLen(n) || n > end - p) return false;
+      if (type == 0x51 && n >= 3) {
+        tempos[tick] =
+            static_cast<uint32_t>(Byte(b, p)) << 16 | Byte(b, p + 1) << 8 | Byte(b, p + 2);
+      }
+      p += n;
+      running = 0;
+      lastTick = std::max(lastTick, tick);
+      if (type == 0x2F) break;
+      continue;
+    }
+    if (status == 0xF0 || status == 0xF7) {
+      p++;
+      uint64_t n = 0;
+      if (!varLen(n) || n > end - p) return false;
+      p += n;
+      running = 0;
+    } else {
+      if (status & 0x80) {
+        if (status >= 0xF0) return false;  // system messages do not appear in files
+        running = status;
+        p++;
+      } else if (running == 0) {
+        return false;
+      }
+      uint8_t kind = running & 0xF0;
+      size_t dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
+      if (dataBytes > end - p) return false;
+      p += dataBytes;
+    }
+    lastTick = std::max(lastTick, tick);
   }
-  if (found == 0) return std::nullopt;
+  return true;
+}
+
+// `lastTick` ticks in milliseconds, rounded up.
+std::optional<uint32_t> MidiMs(uint32_t division, uint64_t lastTick, const MidiTempos& tempos) {
   if (division & 0x8000) {
     // Time code: frames per second times ticks per frame; 29 means 29.97.
     int fps = -static_cast<int8_t>(division >> 8);
@@ -170,6 +163,33 @@ std::optional<uint32_t> MidiLengthMs(const std::string& b) {
   long double ms = std::ceil(scaled / (static_cast<long double>(division) * 1000));
   if (ms >= static_cast<long double>(UINT32_MAX)) return UINT32_MAX;
   return static_cast<uint32_t>(ms);
+}
+
+}  // namespace
+
+std::optional<uint32_t> MidiLengthMs(const std::string& b) {
+  if (!StartsWith(b, 0, "MThd", 4) || b.size() < 14) return std::nullopt;
+  uint32_t headerLen = Be32(b, 4);
+  if (headerLen < 6) return std::nullopt;
+  uint32_t format = Be16(b, 8), tracks = Be16(b, 10), division = Be16(b, 12);
+  if (format > 1 || tracks == 0 || division == 0) return std::nullopt;
+  MidiTempos tempos;
+  uint64_t lastTick = 0;
+  uint32_t found = 0;
+  size_t at = 8 + static_cast<size_t>(headerLen);
+  while (found < tracks && at + 8 <= b.size()) {
+    uint64_t len = Be32(b, at + 4);
+    size_t p = at + 8;
+    if (len > b.size() - p) return std::nullopt;
+    size_t end = p + len;
+    bool isTrack = StartsWith(b, at, "MTrk", 4);
+    at = end;
+    if (!isTrack) continue;  // unknown chunks are skipped
+    found++;
+    if (!ReadMidiTrack(b, p, end, tempos, lastTick)) return std::nullopt;
+  }
+  if (found == 0) return std::nullopt;
+  return MidiMs(division, lastTick, tempos);
 }
 
 std::optional<uint32_t> OggLengthMs(const std::string& b, SoundKind& kind) {

@@ -1,7 +1,7 @@
+#include "platform/picture_header.h"
+
 #include <algorithm>
 #include <cstring>
-
-#include "platform/pictures.h"
 
 namespace hop {
 

@@ -1,8 +1,8 @@
+#include "platform/font_file.h"
+
 #include <fontconfig/fontconfig.h>
 
 #include <string>
-
-#include "platform/text.h"
 
 namespace hop {
 

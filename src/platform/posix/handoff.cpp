@@ -12,9 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
+#include "core/fnv.h"
+#include "core/hex.h"
 #include "platform/system.h"
 
 namespace hop {
@@ -42,15 +43,6 @@ std::string FallbackFolder() { return "/tmp/hopscape-" + std::to_string(::geteui
 
 bool InFallbackFolder(const std::string& address) {
   return address.starts_with(FallbackFolder() + "/");
-}
-
-uint64_t Fnv1a64(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
 }
 
 // A real folder of this user's that no one else may enter: /tmp is shared,
@@ -83,8 +75,7 @@ bool PeerIsUs(int fd) {
 std::string HandoffAddress(const std::string& lockPath) {
   std::string beside = SocketBeside(lockPath);
   if (beside.size() <= SocketPathRoom) return beside;
-  char name[24];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(Fnv1a64(beside)));
+  const std::string name = HexOfNumber(Fnv1a64(beside), 16);
   // The user's own runtime folder, as the base-directory rules give it,
   // before anything in the shared /tmp.
   const std::string runtime = EnvironmentVariable("XDG_RUNTIME_DIR");

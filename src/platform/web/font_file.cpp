@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "platform/font_file.h"
 
 namespace hop {
 

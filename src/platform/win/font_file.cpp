@@ -1,10 +1,11 @@
 // The font file on Windows: the VL PGothic file shipped in the program's
 // fonts folder, the same file the Linux build finds through fontconfig.
+#include "platform/font_file.h"
+
 #include <filesystem>
 #include <string>
 
 #include "platform/instance.h"
-#include "platform/text.h"
 #include "platform/win/utf.h"
 
 namespace hop {

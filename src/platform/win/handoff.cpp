@@ -9,8 +9,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 
+#include "core/fnv.h"
+#include "core/hex.h"
 #include "platform/win/utf.h"
 
 namespace hop {
@@ -21,15 +22,6 @@ using Clock = std::chrono::steady_clock;
 
 // A client that has not sent its message by then is let go.
 constexpr auto PendingLimit = std::chrono::seconds(2);
-
-uint64_t Fnv1a64(const std::string& text) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : text) {
-    h ^= c;
-    h *= 1099511628211ull;
-  }
-  return h;
-}
 
 std::string UserName() {
   wchar_t name[257];
@@ -46,9 +38,7 @@ std::string HandoffAddress(const std::string& lockPath) {
   // the lock path counts in one case.
   std::string key = UserName() + "\n";
   for (char c : lockPath) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  char name[24];
-  std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(Fnv1a64(key)));
-  return std::string("\\\\.\\pipe\\hopscape-") + name;
+  return "\\\\.\\pipe\\hopscape-" + HexOfNumber(Fnv1a64(key), 16);
 }
 
 struct HandoffListener::Channel {

@@ -1,7 +1,10 @@
+// SHA-256 as FIPS 180-4 gives it, for messages held whole in memory.
+#include "core/sha256.h"
+
 #include <array>
 #include <cstdint>
 
-#include "platform/digest.h"
+#include "core/hex.h"
 
 namespace hop {
 
@@ -20,33 +23,40 @@ constexpr std::array<uint32_t, 64> K = {
 
 uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+// One 64-byte block into the state `h`. The working variables are plain
+// locals, renamed by the loop's rotation rather than copied, so the compiler
+// keeps them in registers.
 void Block(std::array<uint32_t, 8>& h, const uint8_t* b) {
-  std::array<uint32_t, 64> w{};
+  std::array<uint32_t, 64> w;
   for (size_t i = 0; i < 16; ++i) {
     w[i] = uint32_t{b[i * 4]} << 24 | uint32_t{b[i * 4 + 1]} << 16 | uint32_t{b[i * 4 + 2]} << 8 |
            uint32_t{b[i * 4 + 3]};
   }
   for (size_t i = 16; i < 64; ++i) {
-    uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
-    uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+    const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+    const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
     w[i] = w[i - 16] + s0 + w[i - 7] + s1;
   }
-  std::array<uint32_t, 8> v = h;
+  uint32_t a = h[0], b1 = h[1], c = h[2], d = h[3], e = h[4], f = h[5], g = h[6], hh = h[7];
   for (size_t i = 0; i < 64; ++i) {
-    uint32_t s1 = Rotr(v[4], 6) ^ Rotr(v[4], 11) ^ Rotr(v[4], 25);
-    uint32_t ch = (v[4] & v[5]) ^ (~v[4] & v[6]);
-    uint32_t t1 = v[7] + s1 + ch + K[i] + w[i];
-    uint32_t s0 = Rotr(v[0], 2) ^ Rotr(v[0], 13) ^ Rotr(v[0], 22);
-    uint32_t maj = (v[0] & v[1]) ^ (v[0] & v[2]) ^ (v[1] & v[2]);
-    uint32_t t2 = s0 + maj;
-    v = {t1 + t2, v[0], v[1], v[2], v[3] + t1, v[4], v[5], v[6]};
+    const uint32_t t1 =
+        hh + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + K[i] + w[i];
+    const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b1) ^ (a & c) ^ (b1 & c));
+    hh = g;
+    g = f;
+    f = e;
+    e = d + t1;
+    d = c;
+    c = b1;
+    b1 = a;
+    a = t1 + t2;
   }
-  for (size_t i = 0; i < 8; ++i) h[i] += v[i];
+  h[0] += a, h[1] += b1, h[2] += c, h[3] += d, h[4] += e, h[5] += f, h[6] += g, h[7] += hh;
 }
 
 }  // namespace
 
-std::string PortableSha256Hex(const std::string& bytes) {
+std::string Sha256Hex(std::string_view bytes) {
   std::array<uint32_t, 8> h = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
   const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -63,11 +73,8 @@ std::string PortableSha256Hex(const std::string& bytes) {
     tail[blocks * 64 - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
   }
   for (size_t i = 0; i < blocks; ++i) Block(h, tail.data() + i * 64);
-  static constexpr char Hex[] = "0123456789abcdef";
   std::string out;
-  for (uint32_t word : h) {
-    for (int shift = 28; shift >= 0; shift -= 4) out += Hex[(word >> shift) & 0xF];
-  }
+  for (uint32_t word : h) out += HexOfNumber(word, 8);
   return out;
 }
 

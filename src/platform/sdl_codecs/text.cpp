@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "core/clip_text.h"
+#include "core/utf8.h"
+#include "platform/font_file.h"
 
 namespace hop {
 
@@ -30,31 +32,6 @@ struct Rendered {
 std::mutex& FaceLock() {
   static std::mutex lock;
   return lock;
-}
-
-// The code points of `utf8`; a byte that starts no whole sequence stands
-// for U+FFFD, as the text shaper reads it.
-std::vector<char32_t> CodePoints(const std::string& utf8) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const unsigned char*>(utf8.data());
-  const size_t n = utf8.size();
-  for (size_t i = 0; i < n;) {
-    const unsigned char b = s[i];
-    size_t more = b < 0x80             ? 0
-                  : (b & 0xE0) == 0xC0 ? 1
-                  : (b & 0xF0) == 0xE0 ? 2
-                  : (b & 0xF8) == 0xF0 ? 3
-                                       : 4;
-    char32_t c = b & (0x7F >> more);
-    bool whole = more < 4 && i + more < n;
-    for (size_t k = 1; whole && k <= more; ++k) {
-      whole = (s[i + k] & 0xC0) == 0x80;
-      c = (c << 6) | (s[i + k] & 0x3F);
-    }
-    out.push_back(whole ? c : 0xFFFD);
-    i += whole ? more + 1 : 1;
-  }
-  return out;
 }
 
 }  // namespace
@@ -120,13 +97,12 @@ TextRenderer::~TextRenderer() {
   }
 }
 
-bool TextRenderer::Ready() const { return impl_->TtfUp; }
-
 bool TextRenderer::Covers(const std::string& utf8) {
   if (!impl_->TtfUp) return true;
   TTF_Font* f = impl_->FontFor(16);
   if (!f) return false;
-  for (char32_t c : CodePoints(utf8)) {
+  for (size_t i = 0; i < utf8.size();) {
+    const char32_t c = NextCodePointOrReplacement(utf8, i);
     if (!TTF_GlyphIsProvided32(f, static_cast<Uint32>(c))) return false;
   }
   return true;
@@ -141,8 +117,6 @@ void TextRenderer::UseFontFile(const std::string& file) {
   impl_->Cache.clear();
   impl_->File = file;
 }
-
-const std::string& TextRenderer::FontFile() const { return impl_->File; }
 
 void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour colour,
                         const std::string& utf8) {

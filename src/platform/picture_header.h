@@ -1,0 +1,31 @@
+// What a picture file is and how large, read from its header alone, so that
+// a picture over the limits is refused before anything decodes it. Every
+// backend and the library's thumbnails use it; decoding is in pictures.h.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <optional>
+
+#include "core/limits.h"
+
+namespace hop {
+
+enum class PictureFormat { Png, Bmp, Gif, Jpeg };
+
+struct PictureHeader {
+  PictureFormat Format = PictureFormat::Png;
+  int64_t W = 0;  // for a GIF, the largest of the screen and its images
+  int64_t H = 0;
+};
+
+// The format and size a picture's header gives, read without decoding and
+// without allocating anything of the picture's size. Nothing for any other
+// kind of file, or a header that ends early.
+std::optional<PictureHeader> ReadPictureHeader(std::istream& in);
+// Within the limits of core/limits.h.
+bool PictureFits(const PictureHeader& h);
+
+enum class PictureLoad { Loaded, NotAPicture, TooLarge };
+
+}  // namespace hop
