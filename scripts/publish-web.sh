@@ -3,16 +3,22 @@
 # game with only the files it names, and a page that starts it, with the
 # game's title, description and title screen for link previews, and its own
 # web-app manifest (the game's name, its title screen as the icons).
-# Usage: publish-web.sh GAME.agm OUT_DIR [BASE_URL]
+# Usage: publish-web.sh [--studio] GAME.agm OUT_DIR [BASE_URL]
 #   BASE_URL (optional): where OUT_DIR will be served, so that link previews
 #   name the picture by its full address.
+#   --studio: the studio (studio.html) goes along, linked from the page.
 # Builds what it needs when it is missing: the browser build (build-web/site,
 # scripts/web.sh) and the headless runner (build/hopscape-sim);
 # HOPSCAPE_SITE and HOPSCAPE_SIM name others (then nothing is built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+studio=no
+if [ "${1:-}" = --studio ]; then
+  studio=yes
+  shift
+fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 [ -f "$1" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
@@ -45,10 +51,11 @@ fi
 [ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
 mkdir -p "$out"
 
-exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" <<'PY'
-import html, json, os, shutil, subprocess, sys, tempfile
+exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" "$studio" <<'PY'
+import html, json, os, re, shutil, subprocess, sys, tempfile
 
-here, site, sim, game, out, base = sys.argv[1:]
+here, site, sim, game, out, base, studio = sys.argv[1:]
+studio = studio == "yes"
 game_dir = os.path.dirname(game)
 name = os.path.splitext(os.path.basename(game))[0]
 
@@ -80,6 +87,9 @@ for rel in listed:
 # The player.
 for f in os.listdir(site):
     if f in ("index.html", "games.json") or os.path.isdir(os.path.join(site, f)):
+        continue
+    # The studio's own files only when asked for.
+    if not studio and re.match(r"studio|hopscape-studio", f):
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))
 with open(os.path.join(out, "games.json"), "w") as f:
@@ -125,6 +135,8 @@ head = (f"<title>{e(title)} – Hopscape</title>\n"
         f'<meta name="twitter:card" content="summary_large_image">\n')
 page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
 page = page.replace("<title>Hopscape</title>\n", head, 1)
+if not studio:
+    page = re.sub(r'^.*id="studio-link".*\n', "", page, count=1, flags=re.M)
 page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',
                     f'<meta name="description" content="{e(note or title)}">', 1)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
