@@ -54,12 +54,20 @@
     get checked() { return checked; },
     get solved() { return solved; },
     get cursor() { return cursor; },
+    get holding() { return holding; },
     bytes: () => game && game.bytes,
     setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
     removeColumn, openPath, newGame, download, publish, play, closePlay, saveNow: () => keeper && keeper.write(),
     get module() { return module; },
   };
   window.studioTest = test;
+  // A browser test may prime the stand-in worker with answers (its game's
+  // SHA-256, the answer to 'solve', the title screen), set before this script runs.
+  const plan = window.studioTestPlan || {};
+  const bytesOf = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  for (const a of plan.stubAnswers || []) {
+    test.stubAnswers.push({ type: 'stub-prime', sha256: a.sha256, solved: a.solved, png: a.png ? bytesOf(a.png) : null });
+  }
 
   // ---- Messages ------------------------------------------------------------------
   function say(text, error = false) {
@@ -1049,7 +1057,8 @@
     await letGo();
     const frame = $('play-frame');
     $('play-overlay').hidden = false;
-    frame.src = `index.html?game=${encodeURIComponent(path)}&round=1`;
+    const seed = new URLSearchParams(location.search).get('seed');
+    frame.src = `index.html?game=${encodeURIComponent(path)}&round=1${seed ? `&seed=${encodeURIComponent(seed)}` : ''}`;
     frame.addEventListener('load', () => {
       const w = frame.contentWindow;
       // Escape comes back whoever has the focus.
