@@ -306,7 +306,7 @@
     } else if (step.kind === 'field') {
       m[step.group][step.name] = step[side];
       if (step.ext) m.ext = step.ext[side === 'after' ? 1 : 0];
-      if (step.also) for (const [k, v] of Object.entries(step.also[side])) m.extFields[k] = v;
+      if (step.name === 'TileSheetFile') loadSheet().then(() => { buildPalette(); drawMap(); });
     } else if (step.kind === 'map') {
       const s = step[side];
       m.map = { rows: s.rows, cols: s.cols, cells: s.cells.slice(), origin: s.origin.slice() };
@@ -1079,7 +1079,8 @@
       FS.unlink(`${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`);
     }
     scroller.focus({ preventScroll: true });
-    scheduleSolve();
+    // The game is as it was: a verdict found stays; one cut short runs again.
+    if (!solved) scheduleSolve();
   }
   $('play').addEventListener('click', () => play(false));
   $('play-here').addEventListener('click', () => play(true));
@@ -1268,6 +1269,20 @@
     $('loading').hidden = true;
     scroller.focus({ preventScroll: true });
     test.ready = true;
+    keepOffline();
+  }
+
+  // Offline after one visit: the site's service worker (sw.js) keeps the
+  // studio's files with the player's, and what this page fetched.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then((registration) => {
+        const fetched = performance.getEntriesByType('resource').filter((e) => !e.workerStart).map((e) => e.name);
+        if (registration.active) registration.active.postMessage({ type: 'keep', urls: [location.href, ...fetched] });
+      })
+      .catch((err) => console.warn('hopscape studio: no offline copy:', err));
   }
   async function openAsked(asked) {
     if (asked.startsWith(S.ProgramDir + '/') && !asked.split('/').includes('..')) {

@@ -305,9 +305,9 @@ def check_written_game_plays(t):
         t.run.same_picture(f"the written game at pass {n}", frame_of_play(page, n), f"{ref}/{n}.png")
     leave_play(page)
     # The runner reads the written file as the text it stands for.
-    L = lines_of(sample(t.source))
-    expected = os.path.join(t.work, "expected.agm")
-    shutil.copy(os.path.join(t.source, "games/sample/tiles.png"), t.work)
+    L = set_cells(lines_of(sample(t.source)), {(10, c): 2 for c in range(14, 17)})
+    shutil.copytree(os.path.join(t.source, "games/sample"), os.path.join(t.work, "expected"))
+    expected = os.path.join(t.work, "expected", "sample.agm")
     open(expected, "wb").write(joined(['"ホップの丘"' + L[0][len('"Hopscape Sample"'):]] + L[1:], "cp932"))
     traces = []
     for g in (game, expected):
@@ -387,10 +387,10 @@ def all_checks(t):
     answer, replay = solver_answer(t)
     open_studio(t, f"?seed={SEED}", {"stubAnswers": [answer]})
     t.page.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
-    pass  # check_download_unchanged(t, src)
-    pass  # check_edits(t, src)
-    pass  # check_refused_field
-    pass  # check_search_cancelled(t)
+    check_download_unchanged(t, src)
+    check_edits(t, src)
+    check_refused_field(t, src)
+    check_search_cancelled(t)
     check_play_from_here(t, src)
     check_written_game_plays(t)
     check_published(t, src, replay)
