@@ -535,6 +535,8 @@
       m.ENV.SDL_RENDER_DRIVER = 'software';
       // The program's texts in the page's language.
       m.ENV.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'en_US.UTF-8';
+      // The studio's test round keeps no library entry.
+      if (test.gameKeys) m.ENV.HOPSCAPE_STUDIO_ROUND = '1';
     }],
     onRuntimeInitialized() {
       const FS = module.FS;

@@ -24,6 +24,7 @@ import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import SEED, Failure, png_rgb, web_test_main  # noqa: E402
+from keep_test import stored  # noqa: E402
 
 ROUND_KEYS = [(2, "SPACE", True), (4, "SPACE", False)]  # the studio's "Play" starts a round
 
@@ -282,6 +283,9 @@ def check_play_from_here(t, src):
         raise Failure("playing from a cell changed the edited game")
     if page.eval("studioTest.cursor.row") != row or page.eval("studioTest.cursor.col") != col:
         raise Failure("Escape did not come back to the cell the editor was at")
+    library = stored(page).get("/hopscape/system/library/library.txt")
+    if library and b"/studio/" in library:
+        raise Failure("the studio's test round went into the player's library")
     print("ok: Escape comes back to the editor where it was, the game unchanged")
 
 
