@@ -136,7 +136,7 @@ head = (f"<title>{e(title)} – Hopscape</title>\n"
 page = open(os.path.join(site, "index.html"), encoding="utf-8").read()
 page = page.replace("<title>Hopscape</title>\n", head, 1)
 if not studio:
-    page = re.sub(r'^.*id="studio-link".*\n', "", page, count=1, flags=re.M)
+    page = re.sub(r'^.*"studio-link".*\n', "", page, flags=re.M)
 page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',
                     f'<meta name="description" content="{e(note or title)}">', 1)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:

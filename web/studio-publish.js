@@ -118,6 +118,7 @@
     // No studio in a published player; the clearing run to watch instead.
     page = page.replace(/^.*id="studio-link".*\n/m,
       `  <a id="watch-clear" class="button" href="?replay=${escape(encodeURI(replayName))}" data-text="watchClear">Watch a clear</a>\n`);
+    page = page.replace(/^.*"studio-link".*\n/gm, '');
     files.set('index.html', enc.encode(page));
 
     const manifest = JSON.parse(new TextDecoder().decode(await fetchBytes('manifest.webmanifest')));

@@ -386,6 +386,15 @@ def solver_answer(t):
     return {"sha256": hashlib.sha256(sample(t.source)).hexdigest(), "solved": solved, "png": png}, replay
 
 
+def check_open_asked(t):
+    """?game= opens a game of the page's own folder: a copy, the same bytes."""
+    open_studio(t, "?game=/hopscape/games/sample/sample_skin.agm")
+    skin = open(os.path.join(t.source, "games/sample/sample_skin.agm"), "rb").read()
+    if t.page.eval("studioTest.game.file") != "sample_skin.agm" or page_bytes(t.page) != skin:
+        raise Failure("?game= did not open the skin sample as it is")
+    print("ok: ?game= opens the game named, byte for byte")
+
+
 def all_checks(t):
     src = sample(t.source)
     answer, replay = solver_answer(t)
@@ -398,6 +407,7 @@ def all_checks(t):
     check_play_from_here(t, src)
     check_written_game_plays(t)
     check_published(t, src, replay)
+    check_open_asked(t)
 
 
 def main():
