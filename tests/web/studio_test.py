@@ -330,9 +330,25 @@ def check_written_game_plays(t):
     print("ok: the studio's game plays in the runner as in the page (pictures, trace)")
 
 
+def colour_count(page, rgb):
+    return page.eval(f"""(() => {{
+        const c = document.getElementById('map'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i] === {rgb[0]} && d[i + 1] === {rgb[1]} && d[i + 2] === {rgb[2]}) n++;
+        return n;
+    }})()""")
+
+
 def check_published(t, src, replay):
     page = t.page
     page.wait_for("studioTest.solved && studioTest.solved.outcome === 'clear'", "the playtester's clear")
+    page.eval("""(() => { const s = document.getElementById('scroller'); s.scrollLeft = 0; s.scrollTop = 0;
+        return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); })()""")
+    drawn = {name: colour_count(page, rgb) for name, rgb in
+             (("route", (30, 60, 230)), ("stomp", (255, 90, 0)), ("start", (0, 230, 0)), ("lone enemy", (255, 255, 0)))}
+    if not all(drawn.values()):
+        raise Failure(f"the playtester's findings are not all drawn over the map: {drawn}")
+    print(f"ok: the verdict's route, stomp, start and lone enemy drawn in hopscape-solve --map's colours")
     page.wait_for("!document.getElementById('publish').disabled", "Publish offered")
     page.eval("studioTest.publish()")
     page.wait_for("studioTest.downloads.length > 0 && studioTest.downloads[studioTest.downloads.length - 1].name === 'sample-web.zip'",
@@ -382,7 +398,17 @@ def solver_answer(t):
     replay = open(os.path.join(d, "clear.hopscape-replay"), encoding="utf-8").read()
     ref = t.run.reference("preview", [], [10])
     png = base64.b64encode(open(f"{ref}/10.png", "rb").read()).decode()
-    solved = {"outcome": "clear", "json": report, "facts": None, "route": None, "replay": replay, "map": None}
+    # Facts and a route in the worker's shape, drawn over the map.
+    L = lines_of(sample(t.source))
+    start = next((r, c // 2) for r in range(15) for c in range(0, 120, 2) if L[3 + r][c:c + 2] == "01")
+    x, y = start[1] * 32, start[0] * 32
+    facts = {"cols": 60, "rows": 15, "startCell": start[0] * 60 + start[1], "reached": [1] * 900,
+             "unreached": [], "warnings": [], "decorations": [],
+             "enemies": [{"walker": True, "index": 0, "startRow": start[0], "startCol": 20, "meetsPlayer": False,
+                          "points": [[640, y], [400, y], [640, y]]}]}
+    route = {"points": [[x + 8 * i, y - (i % 10)] for i in range(60)], "jumps": [10], "stomps": [[x + 200, y]],
+             "frames": report["frames"], "seconds": report["frames"] * 0.025}
+    solved = {"outcome": "clear", "json": report, "facts": facts, "route": route, "replay": replay, "map": None}
     return {"sha256": hashlib.sha256(sample(t.source)).hexdigest(), "solved": solved, "png": png}, replay
 
 
