@@ -55,6 +55,7 @@
     get solved() { return solved; },
     get cursor() { return cursor; },
     get holding() { return holding; },
+    get searching() { return !!(solving && solving.worker); },
     bytes: () => game && game.bytes,
     setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
     removeColumn, openPath, newGame, download, publish, play, closePlay, saveNow: () => keeper && keeper.write(),
