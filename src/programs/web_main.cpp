@@ -79,8 +79,11 @@ int main(int argc, char** argv) {
   program.Shell.ProgramDir = hop::WebProgramDir;
   // The page sets LANG to its own language; the catalogues come with it.
   hop::UseLanguage(program, hop::MachineLanguage(), std::string(hop::WebProgramDir) + "/locale");
-  // In the system folder, which the page keeps in the browser's storage.
-  program.Library.Kept = true;
+  // In the system folder, which the page keeps in the browser's storage;
+  // not for the studio's test rounds (the page says so): every edit would
+  // be a game of its own there.
+  const char* studioRound = std::getenv("HOPSCAPE_STUDIO_ROUND");
+  program.Library.Kept = !(studioRound && std::string(studioRound) == "1");
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];
   if (argc > 2) {
