@@ -1350,5 +1350,10 @@
     say(window.hopscapeTexts.t('downloadFailed'), true);
     return;
   }
+  // The program and its data, as the player's page has them.
+  window.hopscapeLoading.attach(config, {
+    progress: () => {},
+    failed: (err) => say(`${window.hopscapeTexts.t('downloadFailed')} (${err.message || err})`, true),
+  });
   createHopscape(config).catch((err) => say(String(err.message || err), true));
 })();
