@@ -92,6 +92,10 @@ foreach(f ${HOPSCAPE_PAGE_FILES})
   configure_file(${f} ${site}/${name} COPYONLY)
 endforeach()
 
+# The studio publishes a folder with its own offline copy, written from
+# the same template.
+configure_file(${CMAKE_SOURCE_DIR}/web/sw.js ${site}/studio-sw-template.js COPYONLY)
+
 # The MIDI synthesizer (npm's js-synthesizer: FluidSynth built for the web,
 # installed by scripts/web.sh, in its build that reads SF3 soundfonts) and
 # the desktop's General MIDI soundfont as SF3 (the same instruments, their

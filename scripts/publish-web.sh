@@ -3,16 +3,22 @@
 # game with only the files it names, and a page that starts it, with the
 # game's title, description and title screen for link previews, and its own
 # web-app manifest (the game's name, its title screen as the icons).
-# Usage: publish-web.sh GAME.agm OUT_DIR [BASE_URL]
+# Usage: publish-web.sh [--studio] GAME.agm OUT_DIR [BASE_URL]
 #   BASE_URL (optional): where OUT_DIR will be served, so that link previews
 #   name the picture by its full address.
+#   --studio: the studio (studio.html) goes along, linked from the page.
 # Builds what it needs when it is missing: the browser build (build-web/site,
 # scripts/web.sh) and the headless runner (build/hopscape-sim);
 # HOPSCAPE_SITE and HOPSCAPE_SIM name others (then nothing is built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+studio=no
+if [ "${1:-}" = --studio ]; then
+  studio=yes
+  shift
+fi
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
 fi
 [ -f "$1" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
@@ -45,10 +51,11 @@ fi
 [ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
 mkdir -p "$out"
 
-exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" <<'PY'
+exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" "$studio" <<'PY'
 import hashlib, html, json, os, re, shutil, subprocess, sys, tempfile, urllib.parse
 
-here, site, sim, game, out, base = sys.argv[1:]
+here, site, sim, game, out, base, studio = sys.argv[1:]
+studio = studio == "yes"
 game_dir = os.path.dirname(game)
 name = os.path.splitext(os.path.basename(game))[0]
 
@@ -81,6 +88,9 @@ for rel in listed:
 # program's texts and this game's.
 for f in os.listdir(site):
     if f in ("index.html", "games.json", "hopscape.data") or os.path.isdir(os.path.join(site, f)):
+        continue
+    # The studio's own files only when asked for.
+    if not studio and re.match(r"studio|hopscape-studio", f):
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))
 subprocess.run([sys.executable, os.path.join(here, "tools/web_data.py"), "publish", os.path.join(site, "hopscape.data"),
@@ -151,6 +161,8 @@ if not data_link.search(page):
 data_bytes = os.path.getsize(os.path.join(out, "hopscape.data"))
 page = data_link.sub(lambda m: re.sub(r'data-bytes="\d+"', f'data-bytes="{data_bytes}"', m.group(0))
                      + game_links, page, count=1)
+if not studio:
+    page = re.sub(r'^.*"studio-link".*\n', "", page, flags=re.M)
 page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',
                     f'<meta name="description" content="{e(note or title)}">', 1)
 with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:

@@ -2,7 +2,7 @@
 # Builds the browser version (scripts/web.sh) and runs its tests in headless
 # Chromium against the headless runner of the build folder given.
 # Usage: web-test.sh [BUILD_DIR]   (default build; needs its hopscape-sim, and
-# builds its catalogues)
+# builds its catalogues and hopscape-solve)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -10,7 +10,9 @@ build="${1:-build}"
 bash scripts/web.sh
 # The runner compared with the page speaks its language: the catalogues.
 cmake --build "$build" --target hopscape_catalogues > /dev/null
+# The studio's test compares with the playtester's answer.
+cmake --build "$build" --target hopscape-solve > /dev/null
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
-for t in media_touch keep offline reach; do
+for t in media_touch keep offline reach studio; do
   /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"
 done

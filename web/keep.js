@@ -220,8 +220,27 @@ window.hopscapeKeep = (() => {
         if (!lock) return null;
         this.state = 'playing';
         resolve();
-        return new Promise(() => {});  // until the tab goes, or another takes it
+        // Until the tab goes, another takes it, or it lets it go.
+        return new Promise((r) => { this.letGo = r; });
       };
+    }
+
+    // Lets the folder go for a while (the studio, while the player plays in
+    // its frame); reclaim() waits in line for it again.
+    release() {
+      if (this.letGo) this.letGo();
+      this.letGo = null;
+      this.state = 'released';
+    }
+
+    reclaim() {
+      if (!this.locks) {
+        this.state = 'playing';
+        return Promise.resolve();
+      }
+      return new Promise((resolve) => {
+        this.locks.request(LockName, this.hold(resolve)).catch(() => {});
+      });
     }
 
     claim(onWaiting) {

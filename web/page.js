@@ -370,6 +370,11 @@
   const metaGame = document.querySelector('meta[name="hopscape-game"]');
   const asked = params.get('game') || (metaGame && metaGame.content) || '';
   const seed = /^[0-9]{1,18}$/.test(params.get('seed') || '') ? params.get('seed') : '';
+  // ?round=1 (the studio's "Play"): the title's first row, "Start", is
+  // chosen with the jump key, pressed before pass 2 and let go before pass 4.
+  if (params.get('round') === '1') {
+    test.gameKeys = new Map([[2, 1], [4, 0]]);
+  }
 
   function namesOf(gamePath) {
     const p = module.ccall('hopscape_named_files', 'number', ['string'], [gamePath]);
@@ -491,6 +496,9 @@
         }
         if (pass === 1) keepOffline();
         if (touch) touch.presented(pass);
+        if (test.gameKeys && test.gameKeys.has(pass + 1)) {
+          module.ccall('hopscape_game_key', 'number', ['number', 'number'], [0, test.gameKeys.get(pass + 1)]);
+        }
         for (const [name, down] of test.keys.get(pass + 1) || []) {
           module.ccall('hopscape_test_key', 'number', ['string', 'number'], [name, down ? 1 : 0]);
         }
@@ -530,6 +538,8 @@
       m.ENV.SDL_RENDER_DRIVER = 'software';
       // The program's texts in the page's language.
       m.ENV.LANG = lang === 'ja' ? 'ja_JP.UTF-8' : 'en_US.UTF-8';
+      // The studio's test round keeps no library entry.
+      if (test.gameKeys) m.ENV.HOPSCAPE_STUDIO_ROUND = '1';
     }],
     onRuntimeInitialized() {
       const FS = module.FS;

@@ -14,6 +14,9 @@ namespace {
 class Iconv {
  public:
   Iconv() : cd_(iconv_open("UTF-8", "CP932")) {
+    // The browser's C library has no code page 932 but Shift_JIS, which
+    // lacks only its NEC and IBM rows (read as undecodable bytes there).
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) cd_ = iconv_open("UTF-8", "SHIFT_JIS");
     if (cd_ == reinterpret_cast<iconv_t>(-1))
       throw std::runtime_error("code page 932 is not available");
   }

@@ -78,10 +78,12 @@ int main(int argc, char** argv) {
   hop::Program program(keeper);
   // The page sets LANG to its own language; the catalogues come with it, in
   // the program folder. The library is kept in the system folder, which the
-  // page keeps in the browser's storage.
+  // page keeps in the browser's storage; not for the studio's test rounds
+  // (the page says so): every edit would be a game of its own there.
+  const char* studioRound = std::getenv("HOPSCAPE_STUDIO_ROUND");
   hop::ProgramSetup setup;
   setup.ProgramDir = hop::WebProgramDir;
-  setup.KeepLibrary = true;
+  setup.KeepLibrary = !(studioRound && std::string(studioRound) == "1");
   hop::SetUpProgram(program, setup);
   hop::RunOptions options;
   if (argc > 1) options.CommandLine = argv[1];

@@ -460,6 +460,8 @@ def test_published(page, run, chromium, source, sim):
     if own != sorted(named + ["sample_skin.agm"]):
         raise Failure(f"the published game folder holds {own}")
     page_html = open(os.path.join(out, "index.html"), encoding="utf-8").read()
+    if "studio" in page_html or any(f.startswith("studio") for f in os.listdir(out)):
+        raise Failure("the published folder holds or links the studio, not asked for")
     for tag in ('property="og:title" content="Hopscape Sample"', 'property="og:image"',
                 'name="hopscape-game" content="sample_skin/sample_skin.agm"'):
         if tag not in page_html:

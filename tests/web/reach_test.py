@@ -43,7 +43,7 @@ def check_keyboard(page, run, base):
     page.call("Storage.clearDataForOrigin", origin=base.rstrip("/"), storageTypes="all")
     page.open(f"{base}index.html?seed={SEED}")
     page.eval("document.getElementById('canvas').focus()")
-    round_trip = ["open-game", "fullscreen", "export-data", "import-file", "canvas"]
+    round_trip = ["open-game", "fullscreen", "export-data", "import-file", "studio-link", "canvas"]
     seen = []
     for _ in round_trip:
         key(page, "Tab", "Tab", 9)
@@ -51,9 +51,9 @@ def check_keyboard(page, run, base):
     if seen != round_trip:
         raise Failure(f"Tab from the game went {seen}, not {round_trip}")
     key(page, "Tab", "Tab", 9, shift=True)
-    if focused(page) != "import-file":
+    if focused(page) != "studio-link":
         raise Failure(f"Shift+Tab from the game went to {focused(page)}")
-    for _ in range(3):
+    for _ in range(4):
         key(page, "Tab", "Tab", 9, shift=True)
     if focused(page) != "open-game":
         raise Failure(f"Shift+Tab went to {focused(page)}, not the first button")

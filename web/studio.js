@@ -1,0 +1,1359 @@
+// The studio: open or start a game, edit its map and header, see what the
+// program's loader says of every edit and what the playtester finds after
+// each pause, play it with the player itself, keep it in the browser's
+// storage, download it, publish it. The game file is read and written by
+// studio-agm.js; the loader and the playtester answer from a worker
+// (studio-worker.js); the work is kept in the page's system folder through
+// storage.js and keep.js, as the player keeps its saves.
+'use strict';
+
+(() => {
+  const { t, apply: applyTexts, lang } = window.hopscapeStudioTexts;
+  const S = window.hopscapeStorage;
+  const K = window.hopscapeKeep;
+  const A = window.hopscapeAgm;
+  const Z = window.hopscapeZip;
+  const StudioDir = S.SystemDir + '/studio';
+  const CurrentFile = StudioDir + '/current.txt';
+  const SampleDir = S.ProgramDir + '/games/sample';
+  const TemplateFiles = ['tiles.png', 'jump.wav', 'stomp.wav', 'clear.wav', 'over.wav', 'bgm.mid',
+    'select.wav', 'accept.wav'];
+  const UndoSteps = 500;
+  const SolvePauseMs = 700;   // the playtester starts after this pause in editing
+  const Zooms = [0.25, 0.5, 1, 2];
+  // hopscape-solve --map's colours.
+  const Colour = { route: '#1e3ce6', jump: '#00be3c', stomp: '#ff5a00', start: '#00e600', goal: '#ffd200',
+    never: '#c800c8', notYet: '#ff8c00', walker: '#ff2828', bouncer: '#28a0ff', lone: '#ffff00' };
+
+  const $ = (id) => document.getElementById(id);
+  applyTexts();
+  document.title = t('title');
+
+  // ---- State ------------------------------------------------------------------
+  let module = null, FS = null, keeper = null, store = null;
+  const tabs = new K.Tabs();
+  let holding = false;         // this tab holds the system folder
+  let game = null;             // {folder, file, doc, model, bytes, files: Set of names}
+  let undoStack = [], redoStack = [];
+  let tool = 'paint', code = 2, zoom = 1;
+  let cursor = { row: 0, col: 0 };
+  let drag = null;             // the stroke or rectangle under way
+  let sheet = null;            // {image, cells: Map(cell -> canvas), width}
+  let checked = { id: 0, ok: null, failure: null };
+  let solved = null;           // the last 'solved' answer for the current bytes
+  let solving = null;          // {id, worker, timer}
+  let checker = null;
+  let nextId = 1;
+  let workerScript = 'studio-worker.js';
+
+  // ---- Test hook -----------------------------------------------------------------
+  const test = {
+    ready: false, lang, checks: [], solves: [], cancelled: 0, downloads: [], stubAnswers: [],
+    get workerScript() { return workerScript; },
+    get game() { return game; },
+    get checked() { return checked; },
+    get solved() { return solved; },
+    get cursor() { return cursor; },
+    get holding() { return holding; },
+    get searching() { return !!(solving && solving.worker); },
+    bytes: () => game && game.bytes,
+    setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
+    removeColumn, openPath, newGame, download, publish, play, closePlay, saveNow: () => keeper && keeper.write(),
+    get module() { return module; },
+  };
+  window.studioTest = test;
+  // A browser test may prime the stand-in worker with answers (its game's
+  // SHA-256, the answer to 'solve', the title screen), set before this script runs.
+  const plan = window.studioTestPlan || {};
+  const bytesOf = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+  for (const a of plan.stubAnswers || []) {
+    test.stubAnswers.push({ type: 'stub-prime', sha256: a.sha256, solved: a.solved, png: a.png ? bytesOf(a.png) : null });
+  }
+
+  // ---- Messages ------------------------------------------------------------------
+  function say(text, error = false) {
+    const s = $('status');
+    s.textContent = text;
+    s.classList.toggle('error', error);
+  }
+  function message(text) {
+    $('message-text').textContent = text;
+    $('message').showModal();
+    return new Promise((r) => $('message').addEventListener('close', r, { once: true }));
+  }
+
+  // ---- Files in the system folder ------------------------------------------------
+  const exists = (p) => FS.analyzePath(p).exists;
+  const isFile = (p) => exists(p) && FS.isFile(FS.stat(p).mode);
+  function listFiles(dir, prefix = '') {
+    const out = [];
+    for (const n of FS.readdir(dir)) {
+      if (n === '.' || n === '..') continue;
+      const p = `${dir}/${n}`;
+      if (FS.isDir(FS.stat(p).mode)) out.push(...listFiles(p, `${prefix}${n}/`));
+      else out.push(prefix + n);
+    }
+    return out;
+  }
+  function writeFile(path, data) {
+    FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+    FS.writeFile(path, data);
+  }
+  // A folder name under the studio's own that is not taken yet.
+  function freeFolder(name) {
+    const base = (name || 'game').replace(/[^\p{L}\p{N}_.-]+/gu, '-').replace(/^[.-]+/, '') || 'game';
+    for (let n = 1; ; n++) {
+      const folder = `${StudioDir}/${n === 1 ? base : `${base}-${n}`}`;
+      if (!exists(folder)) return folder;
+    }
+  }
+  function inside(name) { return !!S.safeParts(name.replace(/\\/g, '/')); }
+
+  // ---- Opening ------------------------------------------------------------------------
+  // Files as {path, data} (a game's folder): copied into a studio folder of
+  // their own, then opened there. Every file goes along, not only those the
+  // game names: a sound may be chosen later.
+  async function openFiles(files) {
+    const gameFile = files.find((f) => /\.agm$/i.test(f.path) && S.safeParts(f.path));
+    if (!gameFile) {
+      await message(t('noGameFile'));
+      return false;
+    }
+    const parts = S.safeParts(gameFile.path);
+    const base = parts.slice(0, -1).join('/');
+    const folder = freeFolder(parts[parts.length - 1].replace(/\.agm$/i, ''));
+    for (const f of files) {
+      const p = S.safeParts(f.path);
+      if (!p) continue;
+      const rel = p.join('/');
+      if (base && !rel.startsWith(base + '/')) continue;
+      writeFile(`${folder}/${base ? rel.slice(base.length + 1) : rel}`, f.data);
+    }
+    return openPath(`${folder}/${parts[parts.length - 1]}`);
+  }
+
+  // A game elsewhere in the file system (the sample, the library): copied
+  // with the files it names.
+  async function copyAndOpen(path) {
+    const dir = path.slice(0, path.lastIndexOf('/'));
+    const file = path.slice(path.lastIndexOf('/') + 1);
+    const files = [{ path: file, data: FS.readFile(path) }];
+    for (const name of namesOf(path)) {
+      if (!inside(name) || !isFile(`${dir}/${name}`)) continue;
+      files.push({ path: name, data: FS.readFile(`${dir}/${name}`) });
+    }
+    return openFiles(files);
+  }
+
+  // Opens a game kept in the studio's folder.
+  async function openPath(path) {
+    const bytes = FS.readFile(path);
+    let parsed;
+    try {
+      parsed = A.parse(bytes);
+    } catch (err) {
+      // What the loader says of it, else the reader's own words.
+      const folder = path.slice(0, path.lastIndexOf('/'));
+      const answer = await ask({ type: 'check', files: filesOf(folder, path.slice(folder.length + 1), bytes, null), game: path.slice(folder.length + 1), lang });
+      await message(t('cannotOpen', answer.failure ? answer.failure.text : err.message));
+      return false;
+    }
+    const folder = path.slice(0, path.lastIndexOf('/'));
+    game = { folder, file: path.slice(folder.length + 1), doc: parsed.doc, model: parsed.model, bytes };
+    undoStack = [];
+    redoStack = [];
+    cursor = { row: 0, col: 0 };
+    solved = null;
+    writeFile(CurrentFile, new TextEncoder().encode(path));
+    $('game-name').textContent = game.file;
+    await loadSheet();
+    buildPalette();
+    buildFields();
+    sizeMap();
+    changed(false);
+    return true;
+  }
+
+  function namesOf(gamePath) {
+    const p = module.ccall('hopscape_named_files', 'number', ['string'], [gamePath]);
+    const text = module.UTF8ToString(p);
+    module._free(p);
+    return text.split('\n').filter(Boolean);
+  }
+
+  async function newGame() {
+    const folder = freeFolder('new-game');
+    for (const f of TemplateFiles) writeFile(`${folder}/${f}`, FS.readFile(`${SampleDir}/${f}`));
+    const rows = 12, cols = 20;
+    const map = [];
+    for (let r = 0; r < rows; r++) {
+      const row = [];
+      for (let c = 0; c < cols; c++) row.push(r >= 8 || c < 3 || c >= cols - 3 ? 2 : 0);
+      map.push(row);
+    }
+    map[7][4] = 1;
+    map[7][15] = 6;
+    map[7][9] = 5;
+    const model = A.newModel({
+      GameTitle: t('newTitle'), GameNote: '', TileSheetFile: 'tiles.png', TimeLimit: '2400', WalkAnimPeriod: '6',
+      JumpSoundFile: 'jump.wav', EnemySoundFile: 'stomp.wav', ClearSoundFile: 'clear.wav',
+      GameOverSoundFile: 'over.wav', BgmFile: 'bgm.mid',
+    }, map, { CustomLook: '1', MenuStyle: '0', SelectSoundFile: 'select.wav', AcceptSoundFile: 'accept.wav' });
+    writeFile(`${folder}/new-game.agm`, A.write(null, model));
+    return openPath(`${folder}/new-game.agm`);
+  }
+
+  // ---- The tile sheet and the palette -------------------------------------------------
+  async function loadSheet() {
+    sheet = null;
+    const name = game.model.fields.TileSheetFile.replace(/\\/g, '/');
+    const path = `${game.folder}/${name}`;
+    if (!inside(name) || !isFile(path)) return;
+    try {
+      const image = await createImageBitmap(new Blob([FS.readFile(path)]));
+      sheet = { image, sprites: new Map(), name };
+      for (const cell of [3, 7, 9]) sheet.sprites.set(cell, spriteCanvas(image, cell));
+    } catch (err) {
+      say(t('noSheet', err.message || err), true);
+    }
+  }
+  // A sprite with its mask: shown where the mask is black.
+  function spriteCanvas(image, cell) {
+    const c = document.createElement('canvas');
+    c.width = c.height = 32;
+    const g = c.getContext('2d');
+    g.drawImage(image, 32 * cell, 32, 32, 32, 0, 0, 32, 32);
+    const mask = g.getImageData(0, 0, 32, 32);
+    g.clearRect(0, 0, 32, 32);
+    g.drawImage(image, 32 * cell, 0, 32, 32, 0, 0, 32, 32);
+    const img = g.getImageData(0, 0, 32, 32);
+    for (let i = 0; i < img.data.length; i += 4) {
+      const black = mask.data[i] === 0 && mask.data[i + 1] === 0 && mask.data[i + 2] === 0;
+      img.data[i + 3] = black ? 255 : 0;
+    }
+    g.putImageData(img, 0, 0);
+    return c;
+  }
+  function drawCode(g, c, x, y, size) {
+    const cell = A.sheetCellOf(c);
+    if (sheet && cell >= 0 && 32 * cell + 32 <= sheet.image.width) {
+      g.drawImage(sheet.image, 32 * cell, 0, 32, 32, x, y, size, size);
+    } else {
+      g.fillStyle = '#000';
+      g.fillRect(x, y, size, size);
+    }
+    const sprite = A.spriteOf(c);
+    if (sprite !== undefined && sheet) g.drawImage(sheet.sprites.get(sprite), x, y, size, size);
+  }
+  function codeName(c) {
+    if (c >= 0 && c <= 6) return t('names').split('|')[c];
+    return t('decor');
+  }
+  function codeHint(c) {
+    if (c >= 0 && c <= 6) return t('hints').split('|')[c];
+    return t('decorHint', A.sheetCellOf(c));
+  }
+  function buildPalette() {
+    const box = $('palette');
+    box.textContent = '';
+    // Codes whose cell the sheet holds; decor beyond it would draw black.
+    const cells = sheet ? Math.floor(sheet.image.width / 32) : 15;
+    const codes = [0, 1, 2, 3, 4, 5, 6];
+    for (let c = 7; c <= 99 && c + 5 < cells; c++) codes.push(c);
+    for (let c = -5; c <= -1; c++) codes.push(c);
+    for (const c of codes) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.setAttribute('role', 'option');
+      b.dataset.code = c;
+      const cv = document.createElement('canvas');
+      cv.width = cv.height = 32;
+      drawCode(cv.getContext('2d'), c, 0, 0, 32);
+      const label = document.createElement('span');
+      label.className = 'code-name';
+      label.textContent = `${A.pairOf(c)} ${codeName(c)}`;
+      b.title = `${A.pairOf(c)} ${codeName(c)}: ${codeHint(c)}`;
+      b.append(cv, label);
+      b.addEventListener('click', () => setCode(c));
+      box.append(b);
+    }
+    setCode(code);
+  }
+  function setCode(c) {
+    code = c;
+    for (const b of $('palette').children) b.setAttribute('aria-selected', String(Number(b.dataset.code) === c));
+    if (tool === 'erase' || tool === 'pick' || tool === 'select') setTool('paint');
+  }
+  function setTool(name) {
+    tool = name;
+    for (const b of document.querySelectorAll('[data-tool]')) b.setAttribute('aria-pressed', String(b.dataset.tool === name));
+    document.body.classList.toggle('select', name === 'select');
+  }
+
+  // ---- Editing and undo ----------------------------------------------------------------
+  // Each step: {kind: 'cells', at, before, after} | {kind: 'field', group,
+  // name, before, after, ext: [before, after]} | {kind: 'map', before, after}.
+  function push(step) {
+    undoStack.push(step);
+    if (undoStack.length > UndoSteps) undoStack.shift();
+    redoStack = [];
+    applyStep(step, 'after');
+  }
+  function applyStep(step, side) {
+    const m = game.model;
+    if (step.kind === 'cells') {
+      const v = step[side];
+      for (let i = 0; i < step.at.length; i++) m.map.cells[step.at[i]] = v[i];
+    } else if (step.kind === 'field') {
+      m[step.group][step.name] = step[side];
+      if (step.ext) m.ext = step.ext[side === 'after' ? 1 : 0];
+      if (step.name === 'TileSheetFile') loadSheet().then(() => { buildPalette(); drawMap(); });
+    } else if (step.kind === 'map') {
+      const s = step[side];
+      m.map = { rows: s.rows, cols: s.cols, cells: s.cells.slice(), origin: s.origin.slice() };
+      sizeMap();
+    }
+    changed(step.kind === 'field');
+  }
+  function undo() {
+    const step = undoStack.pop();
+    if (!step) return;
+    redoStack.push(step);
+    applyStep(step, 'before');
+  }
+  function redo() {
+    const step = redoStack.pop();
+    if (!step) return;
+    undoStack.push(step);
+    applyStep(step, 'after');
+  }
+  function cellsStep(indexes, value) {
+    const cells = game.model.map.cells;
+    const at = [...new Set(indexes)].filter((i) => cells[i] !== value(i));
+    if (at.length === 0) return;
+    push({ kind: 'cells', at: Int32Array.from(at), before: Int16Array.from(at, (i) => cells[i]),
+      after: Int16Array.from(at, (i) => value(i)) });
+  }
+  const cellIndex = (row, col) => row * game.model.map.cols + col;
+  const onMap = (row, col) => game && row >= 0 && col >= 0 && row < game.model.map.rows && col < game.model.map.cols;
+
+  function applyAt(row, col) {
+    if (!onMap(row, col)) return;
+    select(row, col);
+    if (tool === 'pick') setCode(game.model.map.cells[cellIndex(row, col)]);
+    else if (tool === 'paint' || tool === 'erase') {
+      const v = tool === 'erase' ? 0 : code;
+      cellsStep([cellIndex(row, col)], () => v);
+    }
+  }
+  function fillRect(r0, c0, r1, c1, value = tool === 'erase' ? 0 : code) {
+    const at = [];
+    for (let r = Math.max(0, Math.min(r0, r1)); r <= Math.min(game.model.map.rows - 1, Math.max(r0, r1)); r++) {
+      for (let c = Math.max(0, Math.min(c0, c1)); c <= Math.min(game.model.map.cols - 1, Math.max(c0, c1)); c++) at.push(cellIndex(r, c));
+    }
+    cellsStep(at, () => value);
+  }
+
+  function mapSnapshot() {
+    const m = game.model.map;
+    return { rows: m.rows, cols: m.cols, cells: m.cells.slice(), origin: m.origin.slice() };
+  }
+  function reshape(make) {
+    const before = mapSnapshot();
+    const after = make(before);
+    if (!after) return;
+    push({ kind: 'map', before, after });
+  }
+  function addRow(at = cursor.row) {
+    reshape((m) => {
+      if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+      const cells = new Int16Array((m.rows + 1) * m.cols);
+      cells.set(m.cells.subarray(0, (at + 1) * m.cols));
+      cells.set(m.cells.subarray(at * m.cols, (at + 1) * m.cols), (at + 1) * m.cols);
+      cells.set(m.cells.subarray((at + 1) * m.cols), (at + 2) * m.cols);
+      const origin = new Int32Array(m.rows + 1);
+      origin.set(m.origin.subarray(0, at + 1));
+      origin[at + 1] = -1;
+      origin.set(m.origin.subarray(at + 1), at + 2);
+      return { rows: m.rows + 1, cols: m.cols, cells, origin };
+    });
+  }
+  function removeRow(at = cursor.row) {
+    reshape((m) => {
+      if (m.rows <= 1) return refuse(t('cantLess'));
+      const cells = new Int16Array((m.rows - 1) * m.cols);
+      cells.set(m.cells.subarray(0, at * m.cols));
+      cells.set(m.cells.subarray((at + 1) * m.cols), at * m.cols);
+      const origin = new Int32Array(m.rows - 1);
+      origin.set(m.origin.subarray(0, at));
+      origin.set(m.origin.subarray(at + 1), at);
+      return { rows: m.rows - 1, cols: m.cols, cells, origin };
+    });
+    select(Math.min(cursor.row, game.model.map.rows - 1), cursor.col);
+  }
+  function addColumn(at = cursor.col) {
+    reshape((m) => {
+      if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
+      if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+      const cols = m.cols + 1;
+      const cells = new Int16Array(m.rows * cols);
+      for (let r = 0; r < m.rows; r++) {
+        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c <= at ? c : c - 1)];
+      }
+      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
+    });
+  }
+  function removeColumn(at = cursor.col) {
+    reshape((m) => {
+      if (m.cols <= 1) return refuse(t('cantLess'));
+      const cols = m.cols - 1;
+      const cells = new Int16Array(m.rows * cols);
+      for (let r = 0; r < m.rows; r++) {
+        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c < at ? c : c + 1)];
+      }
+      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
+    });
+    select(cursor.row, Math.min(cursor.col, game.model.map.cols - 1));
+  }
+  function refuse(text) {
+    say(text, true);
+    return null;
+  }
+
+  // A header or extended-section field: written as typed, unless the file
+  // has no way to hold it (a quote or a line break, or a comma in a number).
+  function setField(name, value) {
+    const m = game.model;
+    const ext = A.LookFields.includes(name) || name === 'CustomLook' || name === 'MenuStyle';
+    const group = ext ? 'extFields' : 'fields';
+    const text = A.TextFields.has(name);
+    value = text ? String(value) : String(value).trim();
+    if (text ? /["\r\n]/.test(value) : /[",\r\n]/.test(value)) {
+      fieldNote(name, t(text ? 'noQuote' : 'noComma'));
+      return false;
+    }
+    if (m[group][name] === value) return true;
+    const step = { kind: 'field', group, name, before: m[group][name], after: value };
+    if (ext) {
+      // Any of these needs the extended section; a file that had none gets
+      // it back as it was once CustomLook and MenuStyle are as before.
+      const e = { ...m.extFields, [name]: value };
+      step.ext = [m.ext, !!game.doc.ext || A.numberOf(e.CustomLook) === 1 || e.MenuStyle !== '0'];
+    }
+    push(step);
+    return true;
+  }
+
+  // ---- After every change: the file, the store, the loader, the playtester ------------------
+  function changed(fieldsToo = true) {
+    game.bytes = A.write(game.doc, game.model);
+    writeFile(`${game.folder}/${game.file}`, game.bytes);
+    $('undo').disabled = undoStack.length === 0;
+    $('redo').disabled = redoStack.length === 0;
+    if (fieldsToo) fillFields();
+    drawMap();
+    runCheck();
+  }
+
+  // The files the worker reads: the game file and those it names that
+  // stay in its folder.
+  function filesOf(folder, file, bytes, model) {
+    const files = { [file]: bytes };
+    const names = model ? A.namedFiles(model) : [];
+    for (const n of names) {
+      if (inside(n) && isFile(`${folder}/${n}`)) files[S.safeParts(n).join('/')] = FS.readFile(`${folder}/${n}`);
+    }
+    if (!model) {
+      for (const n of listFiles(folder)) if (!files[n]) files[n] = FS.readFile(`${folder}/${n}`);
+    }
+    return files;
+  }
+
+  // ---- The worker ---------------------------------------------------------------------------
+  function newWorker() {
+    const w = new Worker(workerScript);
+    if (workerScript !== 'studio-worker.js') for (const a of test.stubAnswers) w.postMessage(a);
+    return w;
+  }
+  const waiting = new Map();  // id -> resolve, for the checker
+  function ask(msg) {
+    if (!checker) {
+      checker = newWorker();
+      checker.onmessage = (e) => {
+        const r = waiting.get(e.data.id);
+        if (r && e.data.type !== 'progress') {
+          waiting.delete(e.data.id);
+          r(e.data);
+        }
+      };
+      checker.onerror = (e) => console.warn('hopscape studio: the checker failed:', e.message);
+    }
+    const id = nextId++;
+    return new Promise((resolve) => {
+      waiting.set(id, resolve);
+      checker.postMessage({ ...msg, id });
+    });
+  }
+
+  async function runCheck() {
+    const g = game;
+    const bytes = g.bytes;
+    const answer = await ask({ type: 'check', files: filesOf(g.folder, g.file, bytes, g.model), game: g.file, lang });
+    if (g !== game || bytes !== game.bytes) return;  // an edit came meanwhile
+    if (answer.type === 'error') {
+      checked = { ok: null, failure: null };
+      say(t('workerFailed', answer.message), true);
+    } else {
+      checked = { ok: answer.ok, failure: answer.failure };
+    }
+    test.checks.push({ ok: checked.ok, failure: checked.failure });
+    showCheck();
+    scheduleSolve();
+  }
+
+  function showCheck() {
+    const f = checked.failure;
+    const line = $('loader-line');
+    line.textContent = checked.ok ? t('loaderOk') : f ? f.text : '';
+    line.classList.toggle('ok', !!checked.ok);
+    for (const el of document.querySelectorAll('#fields .message')) { el.textContent = ''; el.hidden = true; }
+    for (const el of document.querySelectorAll('#fields [aria-invalid]')) el.removeAttribute('aria-invalid');
+    $('map-message').hidden = true;
+    if (f) {
+      const field = fieldOfFailure(f);
+      if (field) {
+        fieldNote(field, f.text);
+      } else if (f.row >= 0) {
+        $('map-message').textContent = f.text;
+        $('map-message').hidden = false;
+      } else if (f.item === 6 || f.item === 7 || /row|column/.test(f.field || '')) {
+        $('map-message').textContent = f.text;
+        $('map-message').hidden = false;
+      }
+    }
+    updatePublish();
+    drawMap();
+  }
+  // The field a loader's message names: by its header item, else by name.
+  function fieldOfFailure(f) {
+    const byItem = [null, 'GameTitle', 'GameNote', 'TileSheetFile', 'TimeLimit', 'WalkAnimPeriod', null, null,
+      'JumpSoundFile', 'EnemySoundFile', 'ClearSoundFile', 'GameOverSoundFile', 'BgmFile'];
+    if (f.item > 0) return byItem[f.item];
+    const name = f.field || '';
+    if (!name) return null;
+    if (name === 'CustomLook' || name === 'MenuStyle' || A.SpeedFields.includes(name) ||
+        name === 'SelectSoundFile' || name === 'AcceptSoundFile') return name;
+    const role = A.ColourRoles.find((r) => name.startsWith(r));
+    if (role) return role + 'Red';
+    if (/^skin/i.test(name)) return 'MenuStyle';
+    return null;
+  }
+  function fieldNote(name, text) {
+    const input = document.querySelector(`#fields [name="${name}"]`);
+    const note = $(`note-${name.replace(/(Red|Green|Blue)$/, '')}`) || $(`note-${name}`);
+    if (input) input.setAttribute('aria-invalid', 'true');
+    if (note) {
+      note.textContent = text;
+      note.hidden = false;
+    }
+  }
+
+  // ---- The playtester --------------------------------------------------------------------
+  function stopSolve() {
+    if (!solving) return;
+    clearTimeout(solving.timer);
+    if (solving.worker) {
+      solving.worker.terminate();
+      test.cancelled++;
+    }
+    solving = null;
+  }
+  function scheduleSolve() {
+    stopSolve();
+    solved = null;
+    drawMap();
+    updatePublish();
+    if (!checked.ok) {
+      $('verdict').textContent = checked.failure ? t('verdictLoad') : '';
+      $('verdict').className = 'none';
+      $('progress-line').textContent = '';
+      return;
+    }
+    $('verdict').textContent = t('waiting');
+    $('verdict').className = '';
+    $('progress-line').textContent = '';
+    const g = game, bytes = game.bytes;
+    solving = { timer: setTimeout(() => startSolve(g, bytes), SolvePauseMs) };
+  }
+  function startSolve(g, bytes) {
+    const id = nextId++;
+    const worker = newWorker();
+    solving = { id, worker, started: performance.now() };
+    const seconds = Math.max(1, Number($('budget-seconds').value) || 20);
+    const memoryMB = Math.max(16, Number($('budget-memory').value) || 512);
+    test.solves.push({ id, started: true });
+    worker.onmessage = (e) => {
+      const m = e.data;
+      if (!solving || solving.id !== id || m.id !== id) return;
+      if (m.type === 'progress') {
+        $('progress-line').textContent = t('searching', m.states, m.seconds.toFixed(1));
+        test.solves[test.solves.length - 1].progress = m.states;
+      } else if (m.type === 'solved') {
+        worker.terminate();
+        solving = null;
+        solved = m;
+        test.solves[test.solves.length - 1].outcome = m.outcome;
+        showVerdict();
+      } else if (m.type === 'error') {
+        worker.terminate();
+        solving = null;
+        $('verdict').textContent = t('workerFailed', m.message);
+      }
+    };
+    worker.onerror = (e) => {
+      if (solving && solving.id === id) $('verdict').textContent = t('workerFailed', e.message);
+    };
+    worker.postMessage({ type: 'solve', id, files: filesOf(g.folder, g.file, bytes, g.model), game: g.file, lang,
+      seconds, memoryMB, seed: 1 });
+  }
+  function showVerdict() {
+    const v = $('verdict');
+    const j = solved.json || {};
+    if (solved.outcome === 'clear') {
+      const frames = j.frames ?? (solved.route && solved.route.frames);
+      v.textContent = t('verdictClear', (frames * 0.025).toFixed(2), frames, j.states);
+      v.className = 'clear';
+    } else if (solved.outcome === 'impossible') {
+      v.textContent = t('verdictNone', j.states);
+      v.className = 'none';
+    } else if (solved.outcome === 'budget') {
+      v.textContent = t('verdictBudget', t(/mem/i.test(String(j.limit)) ? 'limitMemory' : 'limitTime'), j.states);
+      v.className = '';
+    } else {
+      v.textContent = t('verdictLoad');
+      v.className = 'none';
+    }
+    $('progress-line').textContent = '';
+    drawMap();
+    updatePublish();
+  }
+  function updatePublish() {
+    const b = $('publish');
+    const clear = !!(checked.ok && solved && solved.outcome === 'clear' && solved.replay);
+    b.disabled = !clear;
+    b.title = clear ? '' : t(checked.ok ? 'publishNeedsClear' : 'publishNeedsLoad');
+  }
+  function buildLegend() {
+    const items = [['route', 'legendRoute'], ['jump', 'legendJump'], ['stomp', 'legendStomp'], ['start', 'f_start'],
+      ['goal', 'f_goal'], ['never', 'legendNever'], ['walker', 'legendWalker'], ['bouncer', 'legendBouncer'],
+      ['lone', 'legendLone']];
+    const ul = $('legend');
+    for (const [k, text] of items) {
+      const li = document.createElement('li');
+      const i = document.createElement('i');
+      i.style.background = Colour[k];
+      li.append(i, k === 'start' ? codeName(1) : k === 'goal' ? codeName(6) : t(text));
+      ul.append(li);
+    }
+  }
+
+  // ---- The map view --------------------------------------------------------------------------
+  const scroller = $('scroller'), sizer = $('sizer'), canvas = $('map');
+  const cellSize = () => 32 * zoom;
+  function sizeMap() {
+    if (!game) return;
+    sizer.style.width = `${game.model.map.cols * cellSize()}px`;
+    sizer.style.height = `${game.model.map.rows * cellSize()}px`;
+    $('size-info').textContent = t('size', game.model.map.rows, game.model.map.cols);
+    drawMap();
+  }
+  function setZoom(z, keep = cursor) {
+    const cs0 = cellSize();
+    const cx = keep.col * cs0 - scroller.scrollLeft, cy = keep.row * cs0 - scroller.scrollTop;
+    zoom = z;
+    sizeMap();
+    scroller.scrollLeft = keep.col * cellSize() - cx;
+    scroller.scrollTop = keep.row * cellSize() - cy;
+    drawMap();
+  }
+  let drawQueued = false;
+  function drawMap() {
+    if (drawQueued) return;
+    drawQueued = true;
+    requestAnimationFrame(() => {
+      drawQueued = false;
+      paintMap();
+    });
+  }
+  function paintMap() {
+    if (!game) return;
+    const w = scroller.clientWidth, h = scroller.clientHeight;
+    const x0 = scroller.scrollLeft, y0 = scroller.scrollTop;
+    canvas.width = w;
+    canvas.height = h;
+    canvas.style.left = `${x0}px`;
+    canvas.style.top = `${y0}px`;
+    const g = canvas.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.fillStyle = '#111';
+    g.fillRect(0, 0, w, h);
+    const m = game.model.map, cs = cellSize();
+    const c0 = Math.max(0, Math.floor(x0 / cs)), c1 = Math.min(m.cols - 1, Math.floor((x0 + w) / cs));
+    const r0 = Math.max(0, Math.floor(y0 / cs)), r1 = Math.min(m.rows - 1, Math.floor((y0 + h) / cs));
+    for (let r = r0; r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+    }
+    g.save();
+    g.translate(-x0, -y0);
+    if ($('show-findings').checked && solved && solved.facts) drawFindings(g, r0, r1, c0, c1);
+    const f = checked.failure;
+    if (f && f.row >= 0 && f.col >= 0) outline(g, f.row, f.col, '#ff3030', 3);
+    if (drag && drag.kind === 'rect') {
+      g.strokeStyle = '#fff';
+      g.lineWidth = 2;
+      g.setLineDash([4, 3]);
+      const ra = Math.min(drag.r0, drag.r1), rb = Math.max(drag.r0, drag.r1);
+      const ca = Math.min(drag.c0, drag.c1), cb = Math.max(drag.c0, drag.c1);
+      g.strokeRect(ca * cs, ra * cs, (cb - ca + 1) * cs, (rb - ra + 1) * cs);
+      g.setLineDash([]);
+    }
+    outline(g, cursor.row, cursor.col, '#ffffff', 2);
+    g.restore();
+    const here = onMap(cursor.row, cursor.col) ? m.cells[cellIndex(cursor.row, cursor.col)] : 0;
+    $('cell-info').textContent = t('cell', cursor.row, cursor.col, `${A.pairOf(here)} ${codeName(here)}`);
+  }
+  function outline(g, row, col, colour, width) {
+    const cs = cellSize();
+    g.strokeStyle = colour;
+    g.lineWidth = width;
+    g.strokeRect(col * cs + width / 2, row * cs + width / 2, cs - width, cs - width);
+  }
+  // What the playtester found, as hopscape-solve --map draws it.
+  function drawFindings(g, r0, r1, c0, c1) {
+    const f = solved.facts, m = game.model.map, k = zoom;
+    if (f.cols !== m.cols || f.rows !== m.rows) return;
+    const cs = cellSize();
+    const notYet = solved.outcome === 'budget' && solved.json && solved.json.reach && solved.json.reach.cut_short;
+    g.fillStyle = notYet ? Colour.notYet : Colour.never;
+    g.globalAlpha = 0.45;
+    for (let r = r0; r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) {
+        const i = r * m.cols + c;
+        if (f.reached && !f.reached[i] && m.cells[i] !== 2) g.fillRect(c * cs, r * cs, cs, cs);
+      }
+    }
+    g.globalAlpha = 1;
+    for (const e of f.enemies || []) {
+      g.strokeStyle = e.walker ? Colour.walker : Colour.bouncer;
+      g.globalAlpha = 0.6;
+      g.lineWidth = 1.5;
+      polyline(g, e.points, k);
+      g.globalAlpha = 1;
+      if (!e.meetsPlayer) outline(g, e.startRow, e.startCol, Colour.lone, 3);
+    }
+    const route = solved.route;
+    if (route && route.points && route.points.length) {
+      g.strokeStyle = Colour.route;
+      g.lineWidth = 3;
+      polyline(g, route.points, k);
+      g.fillStyle = Colour.jump;
+      for (const i of route.jumps || []) {
+        const p = route.points[i];
+        if (p) dot(g, p, 3 * Math.max(1, k), k);
+      }
+      g.fillStyle = Colour.stomp;
+      for (const p of route.stomps || []) dot(g, p, 6 * Math.max(1, k), k);
+    }
+    for (let r = r0; r <= r1; r++) for (let c = c0; c <= c1; c++) if (m.cells[r * m.cols + c] === 6) outline(g, r, c, Colour.goal, 3);
+    if (f.startCell >= 0) outline(g, Math.floor(f.startCell / f.cols), f.startCell % f.cols, Colour.start, 3);
+  }
+  function polyline(g, points, k) {
+    g.beginPath();
+    points.forEach(([x, y], i) => (i ? g.lineTo : g.moveTo).call(g, (x + 16) * k, (y + 16) * k));
+    g.stroke();
+  }
+  function dot(g, [x, y], radius, k) {
+    g.beginPath();
+    g.arc((x + 16) * k, (y + 16) * k, radius, 0, 2 * Math.PI);
+    g.fill();
+  }
+  scroller.addEventListener('scroll', drawMap);
+  window.addEventListener('resize', drawMap);
+
+  function select(row, col) {
+    if (!onMap(row, col)) return;
+    cursor = { row, col };
+    // Keep the cell in view.
+    const cs = cellSize();
+    if (col * cs < scroller.scrollLeft) scroller.scrollLeft = col * cs;
+    if ((col + 1) * cs > scroller.scrollLeft + scroller.clientWidth) scroller.scrollLeft = (col + 1) * cs - scroller.clientWidth;
+    if (row * cs < scroller.scrollTop) scroller.scrollTop = row * cs;
+    if ((row + 1) * cs > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = (row + 1) * cs - scroller.clientHeight;
+    drawMap();
+  }
+
+  // Mouse, pen and touch: one pointer paints, fills, picks or selects; the
+  // select tool scrolls by dragging.
+  function cellAt(e) {
+    const r = sizer.getBoundingClientRect();
+    const cs = cellSize();
+    return { row: Math.floor((e.clientY - r.top) / cs), col: Math.floor((e.clientX - r.left) / cs) };
+  }
+  canvas.addEventListener('pointerdown', (e) => {
+    if (!game || e.button > 0) return;
+    e.preventDefault();
+    scroller.focus({ preventScroll: true });
+    canvas.setPointerCapture(e.pointerId);
+    const at = cellAt(e);
+    if (!onMap(at.row, at.col)) return;
+    select(at.row, at.col);
+    if (tool === 'fill') drag = { kind: 'rect', r0: at.row, c0: at.col, r1: at.row, c1: at.col };
+    else if (tool === 'select') drag = { kind: 'pan', x: e.clientX, y: e.clientY, left: scroller.scrollLeft, top: scroller.scrollTop };
+    else if (tool === 'pick') applyAt(at.row, at.col);
+    else {
+      // One stroke is one step to undo.
+      drag = { kind: 'stroke', value: tool === 'erase' ? 0 : code, cells: new Map() };
+      strokeTo(at);
+    }
+  });
+  function strokeTo(at) {
+    if (!onMap(at.row, at.col)) return;
+    const i = cellIndex(at.row, at.col);
+    const cells = game.model.map.cells;
+    if (!drag.cells.has(i)) drag.cells.set(i, cells[i]);
+    cells[i] = drag.value;
+    cursor = at;
+    drawMap();
+  }
+  canvas.addEventListener('pointermove', (e) => {
+    if (!drag) return;
+    if (drag.kind === 'pan') {
+      scroller.scrollLeft = drag.left - (e.clientX - drag.x);
+      scroller.scrollTop = drag.top - (e.clientY - drag.y);
+      return;
+    }
+    const at = cellAt(e);
+    if (drag.kind === 'rect') {
+      drag.r1 = Math.max(0, Math.min(game.model.map.rows - 1, at.row));
+      drag.c1 = Math.max(0, Math.min(game.model.map.cols - 1, at.col));
+      drawMap();
+    } else if (drag.kind === 'stroke') {
+      strokeTo(at);
+    }
+  });
+  function endDrag() {
+    const d = drag;
+    drag = null;
+    if (!d) return;
+    if (d.kind === 'rect') fillRect(d.r0, d.c0, d.r1, d.c1);
+    else if (d.kind === 'stroke') {
+      // Painted as it went; undone as one step.
+      const cells = game.model.map.cells;
+      const at = [...d.cells.keys()].filter((i) => d.cells.get(i) !== cells[i]);
+      for (const [i, v] of d.cells) cells[i] = v;
+      if (at.length) cellsStep(at, () => d.value);
+    }
+    drawMap();
+  }
+  canvas.addEventListener('pointerup', endDrag);
+  canvas.addEventListener('pointercancel', endDrag);
+  scroller.addEventListener('wheel', (e) => {
+    if (!e.ctrlKey) return;
+    e.preventDefault();
+    zoomBy(e.deltaY < 0 ? 1 : -1, cellAt(e));
+  }, { passive: false });
+  function zoomBy(step, keep = cursor) {
+    const i = Math.max(0, Math.min(Zooms.length - 1, Zooms.indexOf(zoom) + step));
+    setZoom(Zooms[i], keep);
+  }
+
+  // The keyboard: tools, the cell cursor, undo and redo, zoom, play.
+  document.addEventListener('keydown', (e) => {
+    if (!game || !$('play-overlay').hidden || [...document.querySelectorAll('dialog')].some((d) => d.open)) return;
+    const typing = e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement;
+    const ctrl = e.ctrlKey || e.metaKey;
+    if (ctrl && !typing && (e.key === 'z' || e.key === 'Z')) {
+      e.preventDefault();
+      (e.shiftKey ? redo : undo)();
+      return;
+    }
+    if (ctrl && !typing && (e.key === 'y' || e.key === 'Y')) {
+      e.preventDefault();
+      redo();
+      return;
+    }
+    if (typing || ctrl || e.altKey) return;
+    const onMapKeys = e.target === scroller || e.target === document.body;
+    const keys = { b: 'paint', r: 'fill', e: 'erase', i: 'pick', v: 'select' };
+    if (keys[e.key.toLowerCase()] && onMapKeys) setTool(keys[e.key.toLowerCase()]);
+    else if ((e.key === '+' || e.key === '=') && onMapKeys) zoomBy(1);
+    else if (e.key === '-' && onMapKeys) zoomBy(-1);
+    else if (e.key.toLowerCase() === 'p' && onMapKeys) play(e.shiftKey);
+    else if (onMapKeys && e.key.startsWith('Arrow')) {
+      e.preventDefault();
+      const d = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] }[e.key];
+      const to = { row: cursor.row + d[0], col: cursor.col + d[1] };
+      if (!onMap(to.row, to.col)) return;
+      if (drag && drag.kind === 'rect') { drag.r1 = to.row; drag.c1 = to.col; }
+      select(to.row, to.col);
+      if (e.shiftKey && (tool === 'paint' || tool === 'erase')) applyAt(to.row, to.col);
+    } else if (onMapKeys && (e.key === 'Enter' || e.key === ' ')) {
+      e.preventDefault();
+      if (tool === 'fill') {
+        if (!drag) drag = { kind: 'rect', r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col };
+        else endDrag();
+        drawMap();
+      } else applyAt(cursor.row, cursor.col);
+    } else if (e.key === 'Escape' && drag) {
+      drag = null;
+      drawMap();
+    }
+  });
+
+  // ---- The header fields -----------------------------------------------------------------------
+  function buildFields() {
+    const form = $('fields');
+    form.textContent = '';
+    const files = listFiles(game.folder).filter((n) => n !== game.file);
+    const list = document.createElement('datalist');
+    list.id = 'game-files';
+    for (const n of files) {
+      const o = document.createElement('option');
+      o.value = n;
+      list.append(o);
+    }
+    form.append(list);
+    const group = (title, names, extra) => {
+      const fs = document.createElement('fieldset');
+      const lg = document.createElement('legend');
+      lg.textContent = t(title);
+      fs.append(lg);
+      for (const n of names) fs.append(fieldBox(n));
+      if (extra) extra(fs);
+      form.append(fs);
+      return fs;
+    };
+    group('game', ['GameTitle', 'GameNote']);
+    group('files', ['TileSheetFile', 'JumpSoundFile', 'EnemySoundFile', 'ClearSoundFile', 'GameOverSoundFile', 'BgmFile'], (fs) => {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = t('addFiles');
+      b.addEventListener('click', () => $('add-files').click());
+      fs.append(b);
+    });
+    group('round', ['TimeLimit', 'WalkAnimPeriod']);
+    const look = group('look', ['CustomLook', 'MenuStyle']);
+    const colours = document.createElement('div');
+    colours.id = 'look-values';
+    for (const role of A.ColourRoles) colours.append(colourBox(role));
+    const speeds = document.createElement('div');
+    speeds.className = 'row4';
+    for (const n of A.SpeedFields) speeds.append(fieldBox(n));
+    colours.append(speeds, fieldBox('SelectSoundFile'), fieldBox('AcceptSoundFile'));
+    look.append(colours);
+    fillFields();
+  }
+  function fieldBox(name) {
+    const div = document.createElement('div');
+    const label = document.createElement('label');
+    const input = document.createElement('input');
+    input.name = name;
+    input.id = `field-${name}`;
+    if (name === 'CustomLook') {
+      div.className = 'check';
+      input.type = 'checkbox';
+      label.append(input, document.createTextNode(t('f_CustomLook')));
+      input.addEventListener('change', () => setField('CustomLook', input.checked ? '1' : '0'));
+      div.append(label);
+    } else {
+      input.type = 'text';
+      label.htmlFor = input.id;
+      label.textContent = t(`f_${name}`);
+      if (!A.TextFields.has(name)) input.inputMode = 'numeric';
+      if (/File$/.test(name)) input.setAttribute('list', 'game-files');
+      input.addEventListener('change', () => { if (!setField(name, input.value)) input.value = valueOf(name); });
+      div.append(label, input);
+    }
+    const note = document.createElement('p');
+    note.className = 'message';
+    note.id = `note-${name}`;
+    note.hidden = true;
+    note.setAttribute('role', 'alert');
+    div.append(note);
+    return div;
+  }
+  function colourBox(role) {
+    const div = document.createElement('div');
+    const label = document.createElement('label');
+    label.textContent = role;
+    const row = document.createElement('div');
+    row.className = 'colour';
+    for (const part of ['Red', 'Green', 'Blue']) {
+      const input = document.createElement('input');
+      input.type = 'text';
+      input.inputMode = 'numeric';
+      input.name = role + part;
+      input.ariaLabel = `${role} ${part}`;
+      input.addEventListener('change', () => { if (!setField(input.name, input.value)) input.value = valueOf(input.name); });
+      row.append(input);
+    }
+    const swatch = document.createElement('span');
+    swatch.className = 'swatch';
+    swatch.id = `swatch-${role}`;
+    row.append(swatch);
+    const note = document.createElement('p');
+    note.className = 'message';
+    note.id = `note-${role}`;
+    note.hidden = true;
+    div.append(label, row, note);
+    return div;
+  }
+  function valueOf(name) {
+    const m = game.model;
+    return name in m.fields ? m.fields[name] : m.extFields[name];
+  }
+  function fillFields() {
+    const m = game.model;
+    for (const input of $('fields').querySelectorAll('input[name]')) {
+      if (input.type === 'checkbox') input.checked = m.ext && A.numberOf(m.extFields.CustomLook) === 1;
+      else if (document.activeElement !== input || input.value !== valueOf(input.name)) input.value = valueOf(input.name) ?? '';
+    }
+    const custom = m.ext && A.numberOf(m.extFields.CustomLook) === 1;
+    const values = $('look-values');
+    if (values) for (const input of values.querySelectorAll('input')) input.disabled = !custom;
+    for (const role of A.ColourRoles) {
+      const sw = $(`swatch-${role}`);
+      if (sw) sw.style.background = `rgb(${['Red', 'Green', 'Blue'].map((p) => Number(m.extFields[role + p]) || 0).join(',')})`;
+    }
+    $('size-info').textContent = t('size', m.map.rows, m.map.cols);
+  }
+  $('add-files').addEventListener('change', async (e) => {
+    for (const f of e.target.files) writeFile(`${game.folder}/${f.name}`, new Uint8Array(await f.arrayBuffer()));
+    e.target.value = '';
+    buildFields();
+    await loadSheet();
+    buildPalette();
+    changed(false);
+  });
+
+  // ---- Play ----------------------------------------------------------------------------------
+  // The player itself, in a frame over the studio, plays the game as kept in
+  // the system folder: this tab lets the folder go while it plays, and
+  // takes it back after. "Play from here" plays a copy whose start is the
+  // selected cell (every other start cell empty); the edited game is left
+  // as it is.
+  async function play(fromHere = false) {
+    if (!game || !$('play-overlay').hidden) return;
+    let path = `${game.folder}/${game.file}`;
+    if (fromHere) {
+      const copy = A.copyModel(game.model);
+      const cells = copy.map.cells;
+      for (let i = 0; i < cells.length; i++) if (cells[i] === 1) cells[i] = 0;
+      cells[cellIndex(cursor.row, cursor.col)] = 1;
+      path = `${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`;
+      writeFile(path, A.write(game.doc, copy));
+    }
+    stopSolve();
+    await keeper.write();
+    await letGo();
+    const frame = $('play-frame');
+    $('play-overlay').hidden = false;
+    const seed = new URLSearchParams(location.search).get('seed');
+    frame.src = `index.html?game=${encodeURIComponent(path)}&round=1${seed ? `&seed=${encodeURIComponent(seed)}` : ''}`;
+    frame.addEventListener('load', () => {
+      const w = frame.contentWindow;
+      // Escape comes back whoever has the focus.
+      w.addEventListener('keydown', (e) => { if (e.key === 'Escape') { e.stopPropagation(); e.preventDefault(); closePlay(); } }, true);
+      w.focus();
+    }, { once: true });
+    test.playing = path;
+  }
+  async function closePlay() {
+    if ($('play-overlay').hidden) return;
+    const frame = $('play-frame');
+    frame.src = 'about:blank';
+    $('play-overlay').hidden = true;
+    test.playing = null;
+    // The frame's page is gone with its hold on the folder.
+    await takeBack();
+    if (game && isFile(`${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`)) {
+      FS.unlink(`${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`);
+    }
+    scroller.focus({ preventScroll: true });
+    // The game is as it was: a verdict found stays; one cut short runs again.
+    if (!solved) scheduleSolve();
+  }
+  $('play').addEventListener('click', () => play(false));
+  $('play-here').addEventListener('click', () => play(true));
+  $('play-close').addEventListener('click', closePlay);
+  window.addEventListener('keydown', (e) => {
+    if (e.key === 'Escape' && !$('play-overlay').hidden) {
+      e.preventDefault();
+      closePlay();
+    }
+  }, true);
+
+  async function letGo() {
+    await keeper.write();
+    keeper.allowed = false;
+    holding = false;
+    tabs.release();
+  }
+  async function takeBack() {
+    await tabs.reclaim();
+    $('other-tab').hidden = true;
+    holding = true;
+    keeper.allowed = true;
+    await keeper.write();
+  }
+  function showOtherTab(playHere) {
+    $('loading').hidden = true;
+    $('other-tab').hidden = false;
+    const b = $('edit-here');
+    b.disabled = false;
+    b.onclick = () => {
+      b.disabled = true;
+      playHere();
+    };
+  }
+  // Another tab asked for the folder: what is written is stored, and this
+  // tab stands still until reloaded.
+  async function standStill() {
+    if (keeper) await keeper.stop();
+    stopSolve();
+    showOtherTab(() => location.reload());
+  }
+  tabs.onHandOver = standStill;
+  tabs.onTakenOver = standStill;
+
+  // ---- Download and publish -------------------------------------------------------------------
+  function saveBlob(blob, name) {
+    test.downloads.push({ name, blob });
+    const a = document.createElement('a');
+    a.href = URL.createObjectURL(blob);
+    a.download = name;
+    document.body.append(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(a.href), 10000);
+  }
+  const gameName = () => game.file.replace(/\.agm$/i, '');
+  // The game's folder: the game file and the files it names.
+  function gameEntries(prefix) {
+    const entries = [{ name: `${prefix}${game.file}`, data: game.bytes }];
+    for (const n of A.namedFiles(game.model)) {
+      const parts = S.safeParts(n);
+      if (!parts || !isFile(`${game.folder}/${parts.join('/')}`)) continue;
+      entries.push({ name: `${prefix}${parts.join('/')}`, data: FS.readFile(`${game.folder}/${parts.join('/')}`) });
+    }
+    return entries;
+  }
+  async function download() {
+    const blob = await Z.zip(gameEntries(`${gameName()}/`));
+    saveBlob(blob, `${gameName()}.zip`);
+    say(t('downloaded', `${gameName()}.zip`));
+    return blob;
+  }
+  async function publish() {
+    if ($('publish').disabled) return null;
+    say(t('publishing'));
+    try {
+      const preview = await ask({ type: 'preview', files: filesOf(game.folder, game.file, game.bytes, game.model), game: game.file, lang, pass: 10 });
+      const blob = await window.hopscapePublish.zipFolder({
+        name: gameName(), file: game.file, title: game.model.fields.GameTitle, note: game.model.fields.GameNote,
+        entries: gameEntries(''), replay: solved.replay, preview: preview.png,
+      });
+      saveBlob(blob, `${gameName()}-web.zip`);
+      say(t('published', `${gameName()}-web.zip`));
+      return blob;
+    } catch (err) {
+      say(t('publishFailed', err.message || err), true);
+      console.warn('hopscape studio:', err);
+      return null;
+    }
+  }
+  $('download').addEventListener('click', download);
+  $('publish').addEventListener('click', publish);
+
+  // ---- The open dialog -------------------------------------------------------------------------
+  function gamesUnder(dir) {
+    if (!exists(dir)) return [];
+    return listFiles(dir).filter((n) => /\.agm$/i.test(n) && !/\.from-here\.agm$/i.test(n)).map((n) => `${dir}/${n}`);
+  }
+  function titleOf(path) {
+    try {
+      return A.parse(FS.readFile(path)).model.fields.GameTitle || path.split('/').pop();
+    } catch (e) {
+      return path.split('/').pop();
+    }
+  }
+  function showOpen() {
+    const lists = $('open-lists');
+    lists.textContent = '';
+    const section = (title, paths, open) => {
+      if (!paths.length) return;
+      const h = document.createElement('h3');
+      h.textContent = t(title);
+      const ul = document.createElement('ul');
+      for (const p of paths) {
+        const li = document.createElement('li');
+        const b = document.createElement('button');
+        b.type = 'button';
+        b.textContent = `${titleOf(p)} — ${p.split('/').slice(-2).join('/')}`;
+        b.addEventListener('click', async () => {
+          $('open-dialog').close();
+          await open(p);
+        });
+        li.append(b);
+        ul.append(li);
+      }
+      lists.append(h, ul);
+    };
+    section('studioGames', gamesUnder(StudioDir), openPath);
+    section('library', gamesUnder(S.GamesDir), copyAndOpen);
+    section('samples', gamesUnder(SampleDir), copyAndOpen);
+    $('open-dialog').showModal();
+  }
+  $('open').addEventListener('click', showOpen);
+  $('new').addEventListener('click', newGame);
+  for (const id of ['open-files', 'open-folder']) {
+    $(id).addEventListener('change', async (e) => {
+      const files = await S.readPicked(e.target.files);
+      e.target.value = '';
+      $('open-dialog').close();
+      await openFiles(files);
+    });
+  }
+  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+  document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  document.addEventListener('drop', async (e) => {
+    e.preventDefault();
+    document.body.classList.remove('dragging');
+    if (!holding) return;
+    await openFiles(await S.readDropped(e.dataTransfer.items));
+  });
+
+  // ---- Tools' buttons ---------------------------------------------------------------------------
+  for (const b of document.querySelectorAll('[data-tool]')) b.addEventListener('click', () => setTool(b.dataset.tool));
+  $('zoom-in').addEventListener('click', () => zoomBy(1));
+  $('zoom-out').addEventListener('click', () => zoomBy(-1));
+  $('row-add').addEventListener('click', () => addRow());
+  $('row-remove').addEventListener('click', () => removeRow());
+  $('col-add').addEventListener('click', () => addColumn());
+  $('col-remove').addEventListener('click', () => removeColumn());
+  $('undo').addEventListener('click', undo);
+  $('redo').addEventListener('click', redo);
+  $('show-findings').addEventListener('change', drawMap);
+  for (const id of ['budget-seconds', 'budget-memory']) $(id).addEventListener('change', scheduleSolve);
+  setTool('paint');
+  buildLegend();
+
+  // ---- Start ----------------------------------------------------------------------------------------
+  async function start() {
+    // The worker built from the program, else the stand-in with its shape:
+    // the site's file list (its service worker's) says which it has.
+    try {
+      const list = await (await fetch('sw.js', { cache: 'no-cache' })).text();
+      if (!list.includes(`'${workerScript}'`)) workerScript = 'studio-stub-worker.js';
+    } catch (e) {
+      workerScript = 'studio-stub-worker.js';
+    }
+    const params = new URLSearchParams(location.search);
+    const asked = params.get('game');
+    let opened = false;
+    if (asked) opened = await openAsked(asked);
+    if (!opened && isFile(CurrentFile)) {
+      const path = new TextDecoder().decode(FS.readFile(CurrentFile));
+      if (path.startsWith(StudioDir + '/') && isFile(path)) opened = await openPath(path);
+    }
+    if (!opened) opened = await copyAndOpen(`${SampleDir}/sample.agm`);
+    $('loading').hidden = true;
+    scroller.focus({ preventScroll: true });
+    test.ready = true;
+    keepOffline();
+  }
+
+  // Offline after one visit: the site's service worker (sw.js) keeps the
+  // studio's files with the player's, and what this page fetched.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator) || !/^https?:$/.test(location.protocol)) return;
+    navigator.serviceWorker.register('sw.js')
+      .then(() => navigator.serviceWorker.ready)
+      .then((registration) => {
+        const fetched = performance.getEntriesByType('resource').filter((e) => !e.workerStart).map((e) => e.name);
+        if (registration.active) registration.active.postMessage({ type: 'keep', urls: [location.href, ...fetched] });
+      })
+      .catch((err) => console.warn('hopscape studio: no offline copy:', err));
+  }
+  async function openAsked(asked) {
+    if (asked.startsWith(S.ProgramDir + '/') && !asked.split('/').includes('..')) {
+      if (!isFile(asked)) return false;
+      return asked.startsWith(StudioDir + '/') ? openPath(asked) : copyAndOpen(asked);
+    }
+    const url = S.gameAddress(asked, location.href);
+    if (!url) {
+      await message(t('notSameSite', asked));
+      return false;
+    }
+    try {
+      return await copyAndOpen(await S.fetchGame(store, url, namesOf, () => {}));
+    } catch (err) {
+      await message(t('gameFailed', err.message));
+      return false;
+    }
+  }
+
+  // The player's program lends its file system: the system folder kept in
+  // the browser's storage (IDBFS, as the player keeps it), the sample game,
+  // and its reading of the files a game names. Its main never runs here.
+  const config = {
+    canvas: document.createElement('canvas'),
+    noInitialRun: true,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    hopscapePage: {},
+    preRun: [(m) => {
+      module = m;
+      FS = m.FS;
+      FS.mkdirTree(S.SystemDir);
+      FS.mount(FS.filesystems.IDBFS, {}, S.SystemDir);
+      m.addRunDependency('system-folder');
+      tabs.claim(showOtherTab).then(() => {
+        holding = true;
+        $('other-tab').hidden = true;
+        FS.syncfs(true, (err) => {
+          if (err) console.warn('hopscape studio: the stored system folder cannot be read:', err);
+          m.removeRunDependency('system-folder');
+        });
+      });
+    }],
+    onRuntimeInitialized() {
+      keeper = new K.Keeper(FS, S.SystemDir, {
+        onFailed: (names, why) => say(t('notKept', names.join(', '), why), true),
+      });
+      keeper.watch();
+      // The program's fsync never runs here; a wholesale copy would write
+      // older files over another tab's newer ones.
+      store = new S.Store(module, keeper);
+      for (const [target, type] of [[document, 'visibilitychange'], [window, 'pagehide']]) {
+        target.addEventListener(type, () => {
+          if (holding && (type === 'pagehide' || document.visibilityState === 'hidden')) keeper.retry();
+        });
+      }
+      start().catch((err) => {
+        console.error(err);
+        say(String(err.message || err), true);
+      });
+    },
+  };
+  if (typeof createHopscape !== 'function') {
+    say(window.hopscapeTexts.t('downloadFailed'), true);
+    return;
+  }
+  // The program and its data, as the player's page has them.
+  window.hopscapeLoading.attach(config, {
+    progress: () => {},
+    failed: (err) => say(`${window.hopscapeTexts.t('downloadFailed')} (${err.message || err})`, true),
+  });
+  createHopscape(config).catch((err) => say(String(err.message || err), true));
+})();
