@@ -33,11 +33,6 @@ INCLUDE = re.compile(r'#\s*include\s*"([a-z_]+)/')
 LONGEST = 500
 LONGEST_FUNCTION = 80  # from the signature's first line to the closing brace
 
-# Being rewritten elsewhere (one way to play a run): functions here may be
-# longer for now. To be emptied when that work is merged.
-LONG_FUNCTIONS_ALLOWED_UNTIL_PLAYRUN = {
-    "replay/", "sim/", "programs/", "services/replay_file.",
-}
 
 # SDL is met only by the backends built on it, and by the picture and text
 # codecs (SDL2_image, SDL2_ttf) in platform/sdl_codecs/, which only these
@@ -85,11 +80,10 @@ def unnamed_sources(root):
 
 
 def long_functions(rel, text):
-    allowed = any(f"{rel}:".startswith(a) for a in LONG_FUNCTIONS_ALLOWED_UNTIL_PLAYRUN)
     breaches = []
     for name, first, last in functions(text):
         lines = last - first + 1
-        if lines > LONGEST_FUNCTION and not allowed:
+        if lines > LONGEST_FUNCTION:
             breaches.append(f"{rel}:{first}: {name} is {lines} lines (at most {LONGEST_FUNCTION})")
     return breaches
 

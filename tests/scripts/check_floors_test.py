@@ -93,8 +93,8 @@ check(check_floors.long_functions("solve/a.cpp", body) == [], "a function of 80 
 longer = "int Long() {\n" + "  ++n;\n" * 79 + "}\n"
 named = check_floors.long_functions("solve/a.cpp", longer)
 check(len(named) == 1 and "Long is 81 lines" in named[0], f"a function of 81 lines: {named}")
-check(check_floors.long_functions("sim/a.cpp", longer) == [],
-      "the allowance for the files being rewritten holds")
+for rel in ("sim/a.cpp", "replay/a.cpp", "programs/a.cpp", "services/replay_file.cpp"):
+    check(len(check_floors.long_functions(rel, longer)) == 1, f"{rel}: a long function is let pass")
 
 code = ("// 16777619 in a comment is no hash\n"
         "uint32_t h = 2166136261u;\n"
