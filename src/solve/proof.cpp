@@ -70,14 +70,14 @@ NoClearProof::NoClearProof(RoundSearch& search) {
 }
 
 ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                           const std::atomic<bool>* stop) {
+                           SideCheck* side) {
   ProofRun r;
   if (!why_.empty()) {
     r.Why = why_;
     return r;
   }
   wide_->MaxBytes = maxBytes;
-  wide_->Stop = stop;
+  wide_->Side = side;
   r.Run = wide_->Run(budgetSeconds, maxStates, true);
   r.Proven = r.Run.Exhausted && !r.Run.Found && r.Run.Failures == 0;
   wide_->Release();
@@ -85,10 +85,10 @@ ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBy
 }
 
 ProofRun NoClearProof::RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                                   const std::atomic<bool>* stop) {
+                                   SideCheck* side) {
   ProofRun r;
   real_->MaxBytes = maxBytes;
-  real_->Stop = stop;
+  real_->Side = side;
   r.Run = real_->RunByFrames(budgetSeconds, maxStates);
   r.Proven = r.Run.Exhausted;
   return r;

@@ -1,10 +1,8 @@
 #include "solve/solver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <limits>
-#include <thread>
 
 #include "replay/playback_folder.h"
 #include "services/layout.h"
@@ -13,6 +11,7 @@
 #include "solve/proof.h"
 #include "solve/report.h"
 #include "solve/search.h"
+#include "solve/sides.h"
 
 namespace hop {
 
@@ -31,44 +30,24 @@ SolveResult Solve(const SolveOptions& o) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
-  SearchStart start = StartSearch(o, folder.Path());
-  if (!start.Search) {
+  // Both sides measure their memory together: half each.
+  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
+  SidesResult sides = RunSides(o, bytes, [&] { return StartSearch(o, folder.Path()); });
+  if (!sides.Start.Search) {
     r.Outcome = SolveOutcome::LoadFailed;
-    r.Message = start.Error;
+    r.Message = sides.Start.Error;
     return r;
   }
+  if (o.Cancel && o.Cancel->load()) {
+    r.Message = "stopped";
+    return r;
+  }
+  const SearchStart& start = sides.Start;
   RoundSearch& search = *start.Search;
   r.TimeLimit = search.StartTime;
-  // The proof that no clear exists runs on the second core beside the
-  // search for a clear. Neither's answer depends on the other's timing: a
-  // clear found ends the proof, a proof ends the search, and both cannot be.
-  NoClearProof proof(search);
-  const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
-  std::atomic<bool> stop{false};
-  ProofRun proven;
-  std::thread prover([&] {
-    proven = proof.Run(o.BudgetSeconds, o.MaxStates, bytes / 2, &stop);
-    if (proven.Proven) stop = true;
-  });
-  const auto searchBegun = std::chrono::steady_clock::now();
-  search.Stop = &stop;
-  search.MaxBytes = bytes - bytes / 2;
-  SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
-  if (run.Found || run.Exhausted) stop = true;
-  search.Release();
-  // The search for a clear ran out of memory with time left, and the proof
-  // has not answered: the real round a frame at a time, in the search's
-  // memory, with the time and states left. Only then, so that a clear the
-  // search finds is the one reported and a level it decides costs no more.
-  ProofRun frames;
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
-  if (!run.Found && !run.Exhausted && !stop && spent.count() < o.BudgetSeconds) {
-    frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - run.States,
-                               bytes - bytes / 2, &stop);
-    if (frames.Proven || frames.Run.Found) stop = true;
-  }
-  prover.join();
-  search.Stop = nullptr;
+  SearchRun& run = sides.Run;
+  const ProofRun& frames = sides.Frames;
+  const ProofRun& proven = sides.Proven;
   if (!run.Found && frames.Run.Found) {
     run.Found = true;
     run.Route = frames.Run.Route;

@@ -3,8 +3,10 @@
 // played by the headless runner.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -25,6 +27,12 @@ struct SolveOptions {
   bool Report = false;         // search on past the first clear for the fastest
   bool Measure = false;        // the level facts without the fastest clear (--map, --json)
   std::string MapFile;         // a picture of the level, the route and the facts, when named
+  // The search for a clear and the proof take turns on this thread instead
+  // of running on two (the same answer and counts, in more time).
+  bool OneThread = false;
+  int64_t FirstTurn = 64;  // taking turns: the first turn's checks (then twice as many, ...)
+  const std::atomic<bool>* Cancel = nullptr;     // set: the search gives up (a changed file)
+  std::function<void(int64_t states)> Progress;  // with OneThread: the states so far, often
 };
 
 // A run of the same cells in one row: columns First to Last.
