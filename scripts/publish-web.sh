@@ -77,9 +77,10 @@ for rel in listed:
     os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
     shutil.copy2(src, os.path.join(dest, rel))
 
-# The player.
+# The player (not the studio's module and worker: a published game is played, not edited).
 for f in os.listdir(site):
-    if f in ("index.html", "games.json") or os.path.isdir(os.path.join(site, f)):
+    if f in ("index.html", "games.json", "studio-worker.js") or f.startswith("hopscape-studio.") \
+            or os.path.isdir(os.path.join(site, f)):
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))
 with open(os.path.join(out, "games.json"), "w") as f:
