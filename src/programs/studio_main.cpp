@@ -6,6 +6,7 @@
 // object (malloc'd; the worker frees it).
 #include <emscripten.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -103,11 +104,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* studio_solve(const char* game, const char*
   o.OneThread = true;
   const auto started = std::chrono::steady_clock::now();
   auto told = started;
+  int64_t most = 0;  // a side run again from its start counts up again: never shown going back
   o.Progress = [&](int64_t states) {
+    most = std::max(most, states);
     const auto now = std::chrono::steady_clock::now();
     if (now - told < std::chrono::milliseconds(250)) return;
     told = now;
-    TellWorkerProgress(static_cast<double>(states),
+    TellWorkerProgress(static_cast<double>(most),
                        std::chrono::duration<double>(now - started).count());
   };
   std::remove(MapFile);
