@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <queue>
 
 #include "core/numbers.h"
 #include "play/enemies.h"
 #include "play/player.h"
 #include "services/key_gate.h"
+#include "solve/open_queue.h"
 
 namespace hop {
 
@@ -234,16 +234,6 @@ size_t RoundSearch::Bytes(size_t queued) const {
          movedTo_.capacity() * sizeof(uint32_t);
 }
 
-namespace {
-
-// The queue of states to step, whose memory the limit counts.
-template <typename T>
-struct OpenQueue : std::priority_queue<T, std::vector<T>, std::greater<T>> {
-  size_t Capacity() const { return this->c.capacity(); }
-};
-
-}  // namespace
-
 SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
@@ -252,6 +242,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
   OpenQueue<Queued> open;
   Unpack(root_.data(), 0, StartTime, nodes_[0].PlayerFrame);
   Visited.assign(Visited.size(), 0);
+  VisitOrder.clear();
   open.push({Heuristic(), 0, 0});
   uint32_t best = NoNode;
   int64_t expansions = 0;
@@ -302,10 +293,11 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     if (node.Action & Stale) continue;
     if (best != NoNode && node.Frames + 1 >= nodes_[best].Frames) continue;
     if (node.Frames >= MaxFrames) continue;
-    if ((++expansions & 1023) == 0) {
+    const bool check = (++expansions & 1023) == 0;
+    if (check) {
       std::chrono::duration<double> spent = Clock::now() - start;
       if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-      if (StopAsked()) run.Limit = SearchLimit::Stopped;
+      if (Interrupted()) run.Limit = SearchLimit::Stopped;
     }
     if (run.States >= maxStates) run.Limit = SearchLimit::States;
     // The next node's growth must fit: a full vector takes twice its room
@@ -321,6 +313,11 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
         PlaceGrowth(step);
     run.PeakBytes = std::max(run.PeakBytes, bytes);
     if (bytes + growth > MaxBytes) run.Limit = SearchLimit::Memory;
+    // Beside another run, this check decides where both stop, whatever
+    // else ended here.
+    if (check && Side && Side->Stops(run.States, run.PeakBytes, VisitOrder.size())) {
+      run.Limit = SearchLimit::Stopped;
+    }
     if (run.Limit != SearchLimit::None) {
       open.push(q);
       break;
@@ -334,7 +331,10 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
       if ((action & HoldJump) && airborne && JumpAlone) continue;
       Step(StateOf(q.Node), node.Frames, node.TimeLeft, node.PlayerFrame, action, moved, run);
       const int cell = CellOfPlayer();
-      if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
+      if (cell >= 0 && !Visited[static_cast<size_t>(cell)]) {
+        Visited[static_cast<size_t>(cell)] = 1;
+        VisitOrder.push_back(cell);
+      }
       if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
         run.Found = true;
         MarkGoalCells();

@@ -39,10 +39,11 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
     while ((size_t{1} << bits) < 2 * met.size()) ++bits;
     slots.Clear(bits);
     for (size_t k = 0; k < met.size(); ++k) {
-      if ((++steps & 1023) == 0) {
+      const bool check = (++steps & 1023) == 0;
+      if (check) {
         std::chrono::duration<double> spent = Clock::now() - start;
         if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-        if (StopAsked()) run.Limit = SearchLimit::Stopped;
+        if (Interrupted()) run.Limit = SearchLimit::Stopped;
       }
       if (run.States >= maxStates) run.Limit = SearchLimit::States;
       // Both frames' states and the table, each of which may double.
@@ -57,6 +58,9 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
               PlaceGrowth(std::size(Actions)) >
           MaxBytes) {
         run.Limit = SearchLimit::Memory;
+      }
+      if (check && Side && Side->Stops(run.States, run.PeakBytes, VisitOrder.size())) {
+        run.Limit = SearchLimit::Stopped;
       }
       if (run.Limit != SearchLimit::None) return run;
       const uint8_t* from = layer.data() + k * StateSize;

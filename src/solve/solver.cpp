@@ -1,11 +1,9 @@
 #include "solve/solver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "replay/playback_folder.h"
 #include "services/layout.h"
@@ -14,27 +12,11 @@
 #include "solve/proof.h"
 #include "solve/report.h"
 #include "solve/search.h"
+#include "solve/sides.h"
 
 namespace hop {
 
 namespace {
-
-// Stops the proof's thread and waits for it on every way out of the solve,
-// an exception's among them (a thread still running would end the process).
-class JoinOnExit {
- public:
-  JoinOnExit(std::thread& t, std::atomic<bool>& stop) : t_(t), stop_(stop) {}
-  ~JoinOnExit() {
-    stop_ = true;
-    if (t_.joinable()) t_.join();
-  }
-  JoinOnExit(const JoinOnExit&) = delete;
-  JoinOnExit& operator=(const JoinOnExit&) = delete;
-
- private:
-  std::thread& t_;
-  std::atomic<bool>& stop_;
-};
 
 bool Interrupted(const SolveOptions& o) {
   return o.Interrupt && o.Interrupt->load(std::memory_order_relaxed);
@@ -63,63 +45,42 @@ SolveResult SolveWithin(const SolveOptions& o) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
-  SearchStart start = StartSearch(o, folder.Path());
-  r.LevelBytes = start.LevelBytes;
+  // The level's own memory first: a level that alone passes the limit is
+  // not searched; the searches get what it leaves.
+  SearchStart first = StartSearch(o, folder.Path());
+  r.LevelBytes = first.LevelBytes;
   const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
-  if (start.TooLarge) {
+  if (first.TooLarge) {
     r.Outcome = SolveOutcome::BudgetSpent;
     r.Limit = SearchLimit::Memory;
-    r.PeakBytes = start.HeldBytes;
+    r.PeakBytes = first.HeldBytes;
     r.Message = "the level alone needs " +
-                std::to_string((start.LevelBytes + (1u << 20) - 1) >> 20) + " MB";
+                std::to_string((first.LevelBytes + (1u << 20) - 1) >> 20) + " MB";
     return r;
   }
-  if (!start.Search) {
-    r.Outcome = SolveOutcome::LoadFailed;
-    r.Message = start.Error;
-    return r;
-  }
-  RoundSearch& search = *start.Search;
-  search.Interrupt = o.Interrupt;
-  r.TimeLimit = search.StartTime;
-  // What the searches may take: the limit less what the level holds.
-  const size_t room = bytes - start.LevelBytes;
-  // The proof that no clear exists runs on the second core beside the
-  // search for a clear. Neither's answer depends on the other's timing: a
-  // clear found ends the proof, a proof ends the search, and both cannot be.
-  NoClearProof proof(search);
-  std::atomic<bool> stop{false};
-  ProofRun proven;
-  std::thread prover([&] {
-    try {
-      proven = proof.Run(o.BudgetSeconds, o.MaxStates, room / 2, &stop, o.Interrupt);
-      if (proven.Proven) stop = true;
-    } catch (const std::bad_alloc&) {
-      proven = ProofRun{};
-      proven.Run.Limit = SearchLimit::Memory;
-    }
+  const size_t room = bytes - first.LevelBytes;
+  // The sides take the round loaded above, then (taking turns) fresh ones.
+  bool firstTaken = false;
+  SidesResult sides = RunSides(o, room, [&] {
+    if (firstTaken) return StartSearch(o, folder.Path());
+    firstTaken = true;
+    return std::move(first);
   });
-  JoinOnExit joined(prover, stop);
-  const auto searchBegun = std::chrono::steady_clock::now();
-  search.Stop = &stop;
-  search.MaxBytes = room - room / 2;
-  SearchRun run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
-  if (run.Found || run.Exhausted) stop = true;
-  search.Release();
-  // The search for a clear ran out of memory with time left, and the proof
-  // has not answered: the real round a frame at a time, in the search's
-  // memory, with the time and states left. Only then, so that a clear the
-  // search finds is the one reported and a level it decides costs no more.
-  ProofRun frames;
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
-  if (!run.Found && !run.Exhausted && !stop && !Interrupted(o) && spent.count() < o.BudgetSeconds) {
-    frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - run.States,
-                               room - room / 2, &stop, o.Interrupt);
-    if (frames.Proven || frames.Run.Found) stop = true;
+  if (!sides.Start.Search) {
+    r.Outcome = SolveOutcome::LoadFailed;
+    r.Message = sides.Start.Error;
+    return r;
   }
-  stop = stop || Interrupted(o);
-  prover.join();
-  search.Stop = nullptr;
+  if (o.Cancel && o.Cancel->load()) {
+    r.Message = "stopped";
+    return r;
+  }
+  const SearchStart& start = sides.Start;
+  RoundSearch& search = *start.Search;
+  r.TimeLimit = search.StartTime;
+  SearchRun& run = sides.Run;
+  const ProofRun& frames = sides.Frames;
+  const ProofRun& proven = sides.Proven;
   if (Interrupted(o)) {
     Stopped(r);
     return r;
