@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 namespace hop::test {
 
@@ -65,7 +66,8 @@ inline void FillDisk(const std::string& folder, size_t leave = 0) {
   ::close(fd);
   if (leave > 0) {
     const auto size = std::filesystem::file_size(filler);
-    ::truncate(filler.c_str(), static_cast<off_t>(size > leave ? size - leave : 0));
+    std::error_code ignored;  // a disk that stays full only makes the test stricter
+    std::filesystem::resize_file(filler, size > leave ? size - leave : 0, ignored);
   }
 }
 
