@@ -4,7 +4,8 @@
 # backend, runner and playtester, with no window and no sound device; the
 # data are the message catalogues (the loader's messages in the page's
 # language), the built-in sounds (as the runner has them) and the font the
-# runner's pictures are drawn with.
+# runner's pictures are drawn with: the whole face, where the page's build
+# looks for its first font (the studio has no fetch of the rest mid-frame).
 add_executable(hopscape-studio ${HOPSCAPE_HEADLESS_SOURCES} ${HOPSCAPE_RECORDS_SOURCES}
   ${HOPSCAPE_SIM_SOURCES} ${HOPSCAPE_SOLVE_SOURCES} src/programs/studio_main.cpp)
 target_link_libraries(hopscape-studio PRIVATE hopscape_logic hopscape_platform_common)
@@ -15,7 +16,7 @@ add_dependencies(hopscape-studio hopscape_catalogues)
 set(studio_packed
   ${CMAKE_BINARY_DIR}/locale@/hopscape/locale
   ${CMAKE_SOURCE_DIR}/assets/system@/hopscape/system
-  ${HOPSCAPE_WEB_FONT}@/hopscape/fonts/VL-PGothic-Regular.ttf)
+  ${HOPSCAPE_WEB_FONT}@/hopscape/fonts/VL-PGothic-first.ttf)
 set(studio_preload)
 foreach(item ${studio_packed})
   list(APPEND studio_preload "SHELL:--preload-file ${item}")

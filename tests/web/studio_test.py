@@ -26,6 +26,7 @@ from browser_test import SEED, Failure, png_rgb, web_test_main  # noqa: E402
 from keep_test import stored  # noqa: E402
 
 ROUND_KEYS = [(2, "SPACE", True), (4, "SPACE", False)]  # the studio's "Play" starts a round
+SAVE = "/hopscape/system/Hopscape Sample.sav"  # the sample's save file in the system folder
 
 
 def sample(source):
@@ -263,7 +264,12 @@ def check_play_from_here(t, src):
     if L[3 + row][2 * col:2 * col + 2] != "00":
         raise Failure("the cell chosen for the start is not open space in the sample")
     page.eval(f"studioTest.setTool('select'); studioTest.select({row}, {col})")
-    start_play(page, "play-here", [60])
+    # The player's own save of a game with this title, which a test round
+    # saved with R must neither load nor write over.
+    players = bytes(range(256)) * 4
+    page.eval(f"""(async () => {{ studioTest.module.FS.writeFile('{SAVE}', new Uint8Array({list(players)}));
+        await studioTest.saveNow(); }})()""")
+    start_play(page, "play-here", [60], keys=[(70, "R", True), (72, "R", False)])
     pairs = lambda r: [r[i:i + 2] for i in range(0, len(r), 2)]
     moved = ["".join("00" if p == "01" else p for p in pairs(r)) if i < 15 else r
              for i, r in enumerate(L[3:])]
@@ -273,7 +279,14 @@ def check_play_from_here(t, src):
     open(os.path.join(d, "sample.agm"), "wb").write(joined(L[:3] + moved))
     ref = t.run.reference("from-here", ROUND_KEYS, [60], game=os.path.join(d, "sample.agm"))
     t.run.same_picture("play from here starts at the cell", frame_of_play(page, 60), f"{ref}/60.png")
+    page.wait_for("document.getElementById('play-frame').contentWindow.hopscapeTest.pass >= 100",
+                  "the test round saved")
+    if not page.eval(f"""document.getElementById('play-frame').contentWindow.hopscapeTest.module.FS
+            .analyzePath('{SAVE}').exists"""):
+        raise Failure("the test round's R made no save to check against")
     leave_play(page)
+    if stored(page).get(SAVE) != players:
+        raise Failure("the studio's test round wrote over the player's save of the same title")
     if page_bytes(page) != src:
         raise Failure("playing from a cell changed the edited game")
     if page.eval("studioTest.cursor.row") != row or page.eval("studioTest.cursor.col") != col:
@@ -281,7 +294,7 @@ def check_play_from_here(t, src):
     library = stored(page).get("/hopscape/system/library/library.txt")
     if library and b"/studio/" in library:
         raise Failure("the studio's test round went into the player's library")
-    print("ok: Escape comes back to the editor where it was, the game unchanged")
+    print("ok: Escape comes back to the editor where it was, the game unchanged, the player's save too")
 
 
 def check_written_game_plays(t):
