@@ -18,8 +18,9 @@ foreach(f ${files})
   # The synthesizer and its soundfont wait for the player's first gesture,
   # the whole font for a text that needs it; the worker keeps them once
   # fetched, as it keeps the games. So are the icons and the link preview,
-  # which the browser fetches for itself (the page plays without them).
-  if(f MATCHES "\\.sf[23]$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^VL-PGothic-Regular\\.ttf$|^icon-|^preview\\.png$")
+  # which the browser fetches for itself (the page plays without them), and
+  # the studio's module and worker (the player never loads them).
+  if(f MATCHES "\\.sf[23]$|^libfluidsynth|^js-synthesizer|^LICENSE\\.fluidsynth|^VL-PGothic-Regular\\.ttf$|^icon-|^preview\\.png$|^hopscape-studio\\.|^studio-worker\\.js$")
     set(install false)
   else()
     set(install true)

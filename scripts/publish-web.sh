@@ -89,7 +89,8 @@ for rel in listed:
 for f in os.listdir(site):
     if f in ("index.html", "games.json", "hopscape.data") or os.path.isdir(os.path.join(site, f)):
         continue
-    # The studio's own files only when asked for.
+    # The studio's own files (its page, module and worker) only when asked for:
+    # a published game is played, not edited.
     if not studio and re.match(r"studio|hopscape-studio", f):
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))

@@ -3,7 +3,6 @@
 // the proof never saying "no clear" on a level that has one.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -166,8 +165,7 @@ TEST(SolveEnemies, TheProofNeverDeniesAClear) {
     SearchStart start = StartSearch(o, programDir);
     ASSERT_TRUE(start.Search) << start.Error;
     NoClearProof proof(*start.Search);
-    std::atomic<bool> stop{false};
-    ProofRun p = proof.Run(120, 100000000, size_t{1} << 30, &stop);
+    ProofRun p = proof.Run(120, 100000000, size_t{1} << 30, nullptr);
     EXPECT_FALSE(p.Proven);
     EXPECT_TRUE(p.Run.Found);
     EXPECT_EQ(Solve(o).Outcome, SolveOutcome::Cleared);

@@ -20,8 +20,8 @@ window.hopscapeKeep = (() => {
   class Keeper {
     // FS: the program's file system; dir: the mounted folder (its IDBFS
     // database has the same name); onFailed(names, why) / onKept(): what
-    // the page shows.
-    constructor(FS, dir, { onKept, onFailed, onFirstSave }) {
+    // the page shows; held(path): true for a path never stored.
+    constructor(FS, dir, { onKept, onFailed, onFirstSave, held }) {
       this.FS = FS;
       this.dir = dir;
       this.IDBFS = FS.filesystems.IDBFS;
@@ -34,13 +34,14 @@ window.hopscapeKeep = (() => {
       this.onFailed = onFailed || (() => {});
       this.onFirstSave = onFirstSave || (() => {});
       this.savesKept = 0;        // completed writes that held a save
+      this.held = held || (() => false);
     }
 
     inside(path) { return typeof path === 'string' && path.startsWith(this.dir + '/'); }
 
     // A path the program wrote, renamed or removed.
     touch(path) {
-      if (!this.inside(path)) return;
+      if (!this.inside(path) || this.held(path)) return;
       this.dirty.add(path);
       // Written as soon as the program hands control back to the page.
       Promise.resolve().then(() => this.write());

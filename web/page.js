@@ -529,6 +529,14 @@
         if (!started) $('loading').hidden = false;
         FS.syncfs(true, (err) => {
           if (err) console.warn('hopscape: the stored system folder cannot be read:', err);
+          // A studio test round plays with saves of its own: the player's
+          // save of a game with the same title is neither loaded nor
+          // written over (the keeper does not watch yet, so it stays stored).
+          if (test.gameKeys) {
+            for (const name of FS.readdir(S.SystemDir)) {
+              if (/\.sav(\.tmp)?$/i.test(name)) FS.unlink(`${S.SystemDir}/${name}`);
+            }
+          }
           m.removeRunDependency('system-folder');
         });
       });
@@ -548,7 +556,11 @@
         if (name === '.' || name === '..') continue;
         FS.writeFile(`${S.SystemDir}/${name}`, FS.readFile(`${ProgramDir}/bundle/system/${name}`));
       }
-      keeper = new K.Keeper(FS, S.SystemDir, { onKept: kept, onFailed: notKept, onFirstSave: firstSave });
+      keeper = new K.Keeper(FS, S.SystemDir, {
+        onKept: kept, onFailed: notKept, onFirstSave: firstSave,
+        // A studio test round's saves stay in this page.
+        held: test.gameKeys ? (path) => /\.sav(\.tmp)?$/i.test(path) : null,
+      });
       keeper.watch();
       // The program's fsync would have the file system copy the whole folder
       // to the browser's storage, older files over newer ones and deleting

@@ -44,12 +44,10 @@
   let solving = null;          // {id, worker, timer}
   let checker = null;
   let nextId = 1;
-  let workerScript = 'studio-worker.js';
 
   // ---- Test hook -----------------------------------------------------------------
   const test = {
-    ready: false, lang, checks: [], solves: [], cancelled: 0, downloads: [], stubAnswers: [],
-    get workerScript() { return workerScript; },
+    ready: false, lang, checks: [], solves: [], cancelled: 0, downloads: [],
     get game() { return game; },
     get checked() { return checked; },
     get solved() { return solved; },
@@ -62,14 +60,6 @@
     get module() { return module; },
   };
   window.studioTest = test;
-  // A browser test may prime the stand-in worker with answers (its game's
-  // SHA-256, the answer to 'solve', the title screen), set before this script runs.
-  const plan = window.studioTestPlan || {};
-  const bytesOf = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-  for (const a of plan.stubAnswers || []) {
-    test.stubAnswers.push({ type: 'stub-prime', sha256: a.sha256, solved: a.solved, png: a.png ? bytesOf(a.png) : null });
-  }
-
   // ---- Messages ------------------------------------------------------------------
   function say(text, error = false) {
     const s = $('status');
@@ -471,9 +461,7 @@
 
   // ---- The worker ---------------------------------------------------------------------------
   function newWorker() {
-    const w = new Worker(workerScript);
-    if (workerScript !== 'studio-worker.js') for (const a of test.stubAnswers) w.postMessage(a);
-    return w;
+    return new Worker('studio-worker.js');
   }
   const waiting = new Map();  // id -> resolve, for the checker
   function ask(msg) {
@@ -1250,14 +1238,6 @@
 
   // ---- Start ----------------------------------------------------------------------------------------
   async function start() {
-    // The worker built from the program, else the stand-in with its shape:
-    // the site's file list (its service worker's) says which it has.
-    try {
-      const list = await (await fetch('sw.js', { cache: 'no-cache' })).text();
-      if (!list.includes(`'${workerScript}'`)) workerScript = 'studio-stub-worker.js';
-    } catch (e) {
-      workerScript = 'studio-stub-worker.js';
-    }
     const params = new URLSearchParams(location.search);
     const asked = params.get('game');
     let opened = false;

@@ -12,6 +12,7 @@
 
 #include "core/message_text.h"
 #include "core/program.h"
+#include "game/load_place.h"
 
 namespace hop {
 
@@ -39,6 +40,8 @@ class LoadError : public std::runtime_error {
         number_(number),
         description_(std::move(description)) {}
   int Number() const { return number_; }
+  // Where in the game the description points.
+  LoadPlace Place() const { return PlaceOf(description_); }
   // "number ： description", the layout of the loader's message, with each
   // part of the description passed through `translate`.
   std::string Message(const std::function<std::string(const std::string&)>& translate) const;

@@ -346,24 +346,30 @@ void Load(Program& p, const std::string& path) {
 
 }  // namespace
 
-void LoadGame(Program& p, const std::string& path) {
+std::optional<LoadReport> TryLoadGame(Program& p, const std::string& path) {
   auto translate = [&p](const std::string& text) { return Translate(p, text); };
-  std::string message;
+  auto report = [&](const LoadError& e) {
+    return LoadReport{e.Number(), e.Message(translate), e.Place()};
+  };
   try {
     Load(p, path);
-    return;
+    return std::nullopt;
   } catch (const LoadError& e) {
-    message = e.Message(translate);
+    return report(e);
   } catch (const Overflow& e) {
-    message = LoadFailure(LoadErrorNo::Overflow, e.Text()).Message(translate);
+    return report(LoadFailure(LoadErrorNo::Overflow, e.Text()));
   } catch (const std::bad_alloc&) {
-    message =
-        LoadFailure(LoadErrorNo::OutOfMemory, Say("the game is too large")).Message(translate);
+    return report(LoadFailure(LoadErrorNo::OutOfMemory, Say("the game is too large")));
   } catch (const std::exception& e) {
     // The system's own words: they come in no other language.
-    message = LoadFailure(LoadErrorNo::FileAccess, Value(e.what())).Message(translate);
+    return report(LoadFailure(LoadErrorNo::FileAccess, Value(e.what())));
   }
-  p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), message);
+}
+
+void LoadGame(Program& p, const std::string& path) {
+  if (std::optional<LoadReport> failed = TryLoadGame(p, path)) {
+    p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"), failed->Text);
+  }
 }
 
 std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules) {

@@ -7,11 +7,21 @@
 #include <vector>
 
 #include "core/program.h"
+#include "game/load_place.h"
 
 namespace hop {
 
 // Loads a game; an empty path asks the user. Reports its own failures.
 void LoadGame(Program& p, const std::string& path);
+
+// A failed load as its message box says it, and where in the game it points.
+struct LoadReport {
+  int Number = 0;
+  std::string Text;  // the message box's text: "number ： description"
+  LoadPlace Place;
+};
+// LoadGame without the message box: the failure it would show, if any.
+std::optional<LoadReport> TryLoadGame(Program& p, const std::string& path);
 // The file a non-empty path names as LoadGame opens it: quotes around it
 // taken off, a relative path taken from the current folder. Throws LoadError
 // for a lone quote.

@@ -14,6 +14,7 @@ namespace {
 
 const char* const UsageLines =
     "Usage: hopscape-solve [OPTION]... GAME.agm|FOLDER...\n"
+    "       hopscape-solve --watch [--map FILE.png] [OPTION]... GAME.agm\n"
     "       hopscape-solve --help | --version\n";
 
 int Usage(const std::string& why) {

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "platform/files.h"
 #include "solve/json_report.h"
+#include "solve/watch.h"
 
 namespace hop {
 
@@ -43,8 +44,9 @@ const char* VerdictText(SolveOutcome o) {
   }
 }
 
-void SolveJob(const SolveCommand& c, Job& job) {
+void SolveJob(const SolveCommand& c, Job& job, const std::atomic<bool>* cancel = nullptr) {
   SolveOptions o = c.Base;
+  o.Cancel = cancel;
   o.GamePath = job.Game;
   o.MapFile = job.Map;
   if (c.Json) o.Measure = true;
@@ -66,6 +68,7 @@ void SolveJob(const SolveCommand& c, Job& job) {
   if (!job.Map.empty()) makeFolder(job.Map);
   job.Result = Solve(o);
   job.Status = ExitStatusOf(job.Result.Outcome);
+  if (cancel && cancel->load()) return;
   // A map asked for and drawn but not written is a failure of its own.
   if (!job.Map.empty() && !job.Result.MapWritten && !job.Result.MapNote.empty()) {
     job.WriteError = job.Result.MapNote;
@@ -297,12 +300,18 @@ bool GamesUnder(const std::string& path, std::vector<std::string>& games, std::s
 
 int RunSolveCommand(const SolveCommand& c) {
   std::error_code ec;
+  if (c.Watch) return WatchGame(c, WatchTiming{}, nullptr);
   if (c.Paths.size() != 1 || fs::is_directory(PathOf(c.Paths[0]), ec)) return RunMany(c);
+  return SolveOneGame(c);
+}
+
+int SolveOneGame(const SolveCommand& c, const std::atomic<bool>* cancel) {
   Job job;
   job.Game = c.Paths[0];
   job.Replay = c.Out;
   job.Map = c.Map;
-  SolveJob(c, job);
+  SolveJob(c, job, cancel);
+  if (cancel && cancel->load()) return 3;
   const SolveResult& r = job.Result;
   if (r.Outcome == SolveOutcome::LoadFailed) {
     std::cerr << "hopscape-solve: " << job.Game << ": " << r.Message << '\n';

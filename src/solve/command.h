@@ -2,6 +2,7 @@
 // game under folders, printed as text or JSON.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct SolveCommand {
   std::string Out;                 // the replay; with folders, a folder of replays
   std::string Map;                 // the map picture; with folders, a folder of maps
   bool Json = false;
+  bool Watch = false;  // solve again each time the game or a file it names changes
 };
 
 // The exit status of one game: 0 cleared, 1 no clear, 3 budget spent, 2 unreadable.
@@ -28,5 +30,9 @@ bool GamesUnder(const std::string& path, std::vector<std::string>& games, std::s
 
 // Runs the command; returns the exit status.
 int RunSolveCommand(const SolveCommand& command);
+
+// Solves the one game the command names and prints its report; returns its
+// exit status. A search that `cancel` stops prints nothing and gives 3.
+int SolveOneGame(const SolveCommand& command, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace hop

@@ -84,4 +84,54 @@ std::string SolveJson(const std::string& game, const SolveResult& r, int exitSta
   return o + "}";
 }
 
+namespace {
+
+std::string Points(const std::vector<Position>& points) {
+  std::string o = "[";
+  for (size_t i = 0; i < points.size(); ++i) {
+    o += std::string(i ? "," : "") + "[" + std::to_string(points[i].X) + "," +
+         std::to_string(points[i].Y) + "]";
+  }
+  return o + "]";
+}
+
+}  // namespace
+
+std::string FactsJson(const LevelFacts& f) {
+  std::string o = "{\"cols\":" + std::to_string(f.Cols) + ",\"rows\":" + std::to_string(f.Rows) +
+                  ",\"startCell\":" + std::to_string(f.StartCell) + ",\"reached\":[";
+  for (size_t i = 0; i < f.Reached.size(); ++i)
+    o += i ? (f.Reached[i] ? ",1" : ",0") : (f.Reached[i] ? "1" : "0");
+  o += "],\"unreached\":[";
+  for (size_t i = 0; i < f.Unreached.size(); ++i) {
+    const CellRange& c = f.Unreached[i];
+    o += std::string(i ? "," : "") + "{\"row\":" + std::to_string(c.Row) +
+         ",\"first\":" + std::to_string(c.First) + ",\"last\":" + std::to_string(c.Last) + "}";
+  }
+  o += "],\"enemies\":[";
+  for (size_t i = 0; i < f.Enemies.size(); ++i) {
+    const EnemyTrack& t = f.Enemies[i];
+    o += std::string(i ? "," : "") + "{\"walker\":" + (t.Walker ? "true" : "false") +
+         ",\"index\":" + std::to_string(t.Index) + ",\"startRow\":" + std::to_string(t.StartRow) +
+         ",\"startCol\":" + std::to_string(t.StartCol) +
+         ",\"meetsPlayer\":" + (t.MeetsPlayer ? "true" : "false") +
+         ",\"points\":" + Points(t.Points) + "}";
+  }
+  return o + "],\"warnings\":" + List(f.Warnings) + ",\"decorations\":" + List(f.Decorations) + "}";
+}
+
+std::string RouteJson(const SolveResult& r) {
+  if (r.Outcome != SolveOutcome::Cleared) return "null";
+  std::string jumps = "[";
+  for (size_t i = 0; i < r.Route.Jumps.size(); ++i) {
+    jumps += (i ? "," : "") + std::to_string(r.Route.Jumps[i]);
+  }
+  char seconds[32];
+  // A frame is 25 ms.
+  std::snprintf(seconds, sizeof seconds, "%.3f", static_cast<double>(r.Frames) * 0.025);
+  return "{\"points\":" + Points(r.Route.Points) + ",\"jumps\":" + jumps +
+         "],\"stomps\":" + Points(r.Route.Stomps) + ",\"frames\":" + std::to_string(r.Frames) +
+         ",\"seconds\":" + seconds + "}";
+}
+
 }  // namespace hop

@@ -27,6 +27,8 @@ NoClearProof::NoClearProof(RoundSearch& search) {
   wide_->Reaching = true;
   wide_->Proving = true;
   wide_->Begin(full);
+  // A signal to end the process ends the proof's searches too.
+  real_->Interrupt = wide_->Interrupt = search.Interrupt;
   const GameDef& g = full.Game;
   // Beyond these sizes the enemies' contact tests could overflow where the
   // wider game has no test; such a level is left to the full search.
@@ -70,15 +72,14 @@ NoClearProof::NoClearProof(RoundSearch& search) {
 }
 
 ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                           const std::atomic<bool>* stop, const std::atomic<bool>* interrupt) {
+                           SideCheck* side) {
   ProofRun r;
   if (!why_.empty()) {
     r.Why = why_;
     return r;
   }
   wide_->MaxBytes = maxBytes;
-  wide_->Stop = stop;
-  wide_->Interrupt = interrupt;
+  wide_->Side = side;
   r.Run = wide_->Run(budgetSeconds, maxStates, true);
   r.Proven = r.Run.Exhausted && !r.Run.Found && r.Run.Failures == 0;
   wide_->Release();
@@ -86,12 +87,10 @@ ProofRun NoClearProof::Run(double budgetSeconds, int64_t maxStates, size_t maxBy
 }
 
 ProofRun NoClearProof::RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                                   const std::atomic<bool>* stop,
-                                   const std::atomic<bool>* interrupt) {
+                                   SideCheck* side) {
   ProofRun r;
   real_->MaxBytes = maxBytes;
-  real_->Stop = stop;
-  real_->Interrupt = interrupt;
+  real_->Side = side;
   r.Run = real_->RunByFrames(budgetSeconds, maxStates);
   r.Proven = r.Run.Exhausted;
   return r;

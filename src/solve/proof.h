@@ -3,7 +3,6 @@
 // state of the real round, a frame at a time, in little memory.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,6 +13,7 @@
 namespace hop {
 
 class RoundSearch;
+struct SideCheck;
 
 struct ProofRun {
   bool Proven = false;  // no clear exists
@@ -26,12 +26,10 @@ struct ProofRun {
 class NoClearProof {
  public:
   explicit NoClearProof(RoundSearch& search);
-  ProofRun Run(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-               const std::atomic<bool>* stop, const std::atomic<bool>* interrupt = nullptr);
+  ProofRun Run(double budgetSeconds, int64_t maxStates, size_t maxBytes, SideCheck* side);
   // Every state of the real round, a frame at a time: proven when none
   // clears; else Run.Found, with a fastest clear's route. May run beside Run.
-  ProofRun RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes,
-                       const std::atomic<bool>* stop, const std::atomic<bool>* interrupt = nullptr);
+  ProofRun RunByFrames(double budgetSeconds, int64_t maxStates, size_t maxBytes, SideCheck* side);
 
  private:
   std::shared_ptr<RoundSearch> wide_;

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <queue>
 
 #include "core/numbers.h"
 #include "play/enemies.h"
 #include "play/player.h"
 #include "services/key_gate.h"
+#include "solve/open_queue.h"
 
 namespace hop {
 
@@ -234,16 +234,6 @@ size_t RoundSearch::Bytes(size_t queued) const {
          movedTo_.capacity() * sizeof(uint32_t);
 }
 
-namespace {
-
-// The queue of states to step, whose memory the limit counts.
-template <typename T>
-struct OpenQueue : std::priority_queue<T, std::vector<T>, std::greater<T>> {
-  size_t Capacity() const { return this->c.capacity(); }
-};
-
-}  // namespace
-
 // A node's steps are packed and hashed first and their table slots fetched
 // from memory together; then each becomes a node in the order stepped,
 // unless its state was met before in as few frames.
@@ -297,7 +287,10 @@ bool RoundSearch::StepActions(uint32_t from, const Node& node, uint32_t& best, S
     if ((action & HoldJump) && airborne && JumpAlone) continue;
     Step(StateOf(from), node.Frames, node.TimeLeft, node.PlayerFrame, action, moved, run);
     const int cell = CellOfPlayer();
-    if (cell >= 0) Visited[static_cast<size_t>(cell)] = 1;
+    if (cell >= 0 && !Visited[static_cast<size_t>(cell)]) {
+      Visited[static_cast<size_t>(cell)] = 1;
+      VisitOrder.push_back(cell);
+    }
     if (P.Shell.Mode == GameMode::ClearTriggered && Reaching) {
       run.Found = true;
       MarkGoalCells();
@@ -353,6 +346,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
   OpenQueue<Queued> open;
   Unpack(root_.data(), 0, StartTime, nodes_[0].PlayerFrame);
   Visited.assign(Visited.size(), 0);
+  VisitOrder.clear();
   open.push({Heuristic(), 0, 0});
   uint32_t best = NoNode;
   int64_t expansions = 0;
@@ -385,13 +379,19 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     if (node.Action & Stale) continue;
     if (best != NoNode && node.Frames + 1 >= nodes_[best].Frames) continue;
     if (node.Frames >= MaxFrames) continue;
-    if ((++expansions & 1023) == 0) {
+    const bool check = (++expansions & 1023) == 0;
+    if (check) {
       std::chrono::duration<double> spent = Clock::now() - start;
       if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-      if (StopAsked()) run.Limit = SearchLimit::Stopped;
+      if (Interrupted()) run.Limit = SearchLimit::Stopped;
     }
     if (run.States >= maxStates) run.Limit = SearchLimit::States;
     if (!RoomFor(open.size(), open.Capacity(), run)) run.Limit = SearchLimit::Memory;
+    // Beside another run, this check decides where both stop, whatever
+    // else ended here.
+    if (check && Side && Side->Stops(run.States, run.PeakBytes, VisitOrder.size())) {
+      run.Limit = SearchLimit::Stopped;
+    }
     if (run.Limit != SearchLimit::None) {
       open.push(q);
       break;

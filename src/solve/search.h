@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,35 @@ class SearchPlatform : public Platform {
   void DrawText(Surface&, int, int, int, Colour, const std::string&) override {}
 };
 
+// One of two runs side by side (the search for a clear, then its pass by
+// frames; the proof that none exists): each stops where the other answered,
+// counted in checks (one every 1024 states stepped from), and marks what it
+// had counted at each check. So both counts are the same whichever thread is
+// the quicker, and the same when the two take turns on one thread.
+struct SideCheck {
+  struct Mark {
+    int64_t States = 0;
+    size_t PeakBytes = 0;
+    size_t Visits = 0;  // cells first visited so far (RoundSearch::VisitOrder)
+  };
+  std::vector<Mark> Marks;
+  std::atomic<int64_t> Answered{-1};  // the checks passed when this side answered
+  const SideCheck* Other = nullptr;
+  int64_t Until = INT64_MAX;                  // a turn's end: stop at the check after it
+  const std::atomic<bool>* Cancel = nullptr;  // the caller gives up
+  std::function<void()> Progress;             // called at each check, on one thread only
+
+  // At a check: marks it; true when this side stops here.
+  bool Stops(int64_t states, size_t peakBytes, size_t visits) {
+    Marks.push_back({states, peakBytes, visits});
+    if (Progress) Progress();
+    const auto k = static_cast<int64_t>(Marks.size());
+    const int64_t f = Other ? Other->Answered.load() : -1;
+    return (f >= 0 && f < k) || k > Until || (Cancel && Cancel->load());
+  }
+  void Answer() { Answered = static_cast<int64_t>(Marks.size()); }
+};
+
 // The search: nodes of packed states in one arena, a hash table over them,
 // and a queue ordered by the distance to the goal, then by frames.
 class RoundSearch {
@@ -77,6 +107,7 @@ class RoundSearch {
   static constexpr int32_t Unreachable = 1 << 28;
   std::vector<int32_t> GoalDistance;  // per map cell, in cells
   std::vector<uint8_t> Visited;       // per map cell: the player's centre was there
+  std::vector<int> VisitOrder;        // the cells of Visited in the order first met
   int Reachable = 0;
   // Where the player can go, not how fast: no heuristic, the clock held
   // still, a clear only ends its branch. Set before Begin.
@@ -94,12 +125,9 @@ class RoundSearch {
   };
   std::vector<WalkerLine> StompLines;
   size_t MaxBytes = SIZE_MAX;                    // the visited set's and queue's bytes
-  const std::atomic<bool>* Stop = nullptr;       // another pass has the answer
+  SideCheck* Side = nullptr;                     // runs beside another: stops where it says
   const std::atomic<bool>* Interrupt = nullptr;  // the process was asked to end
-  bool StopAsked() const {
-    return (Stop && Stop->load(std::memory_order_relaxed)) ||
-           (Interrupt && Interrupt->load(std::memory_order_relaxed));
-  }
+  bool Interrupted() const { return Interrupt && Interrupt->load(std::memory_order_relaxed); }
 
   // Takes the program over at the round's first playing pass.
   void Begin(const ProgramState& from);

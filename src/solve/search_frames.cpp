@@ -103,13 +103,17 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
     while ((size_t{1} << bits) < 2 * l.Now.size()) ++bits;
     l.Slots.Clear(bits);
     for (size_t k = 0; k < l.Now.size(); ++k) {
-      if ((++steps & 1023) == 0) {
+      const bool check = (++steps & 1023) == 0;
+      if (check) {
         std::chrono::duration<double> spent = Clock::now() - start;
         if (spent.count() > budgetSeconds) run.Limit = SearchLimit::Time;
-        if (StopAsked()) run.Limit = SearchLimit::Stopped;
+        if (Interrupted()) run.Limit = SearchLimit::Stopped;
       }
       if (run.States >= maxStates) run.Limit = SearchLimit::States;
       if (!RoomFor(l, run)) run.Limit = SearchLimit::Memory;
+      if (check && Side && Side->Stops(run.States, run.PeakBytes, VisitOrder.size())) {
+        run.Limit = SearchLimit::Stopped;
+      }
       if (run.Limit != SearchLimit::None) return run;
       const uint8_t* from = l.Layer.data() + k * StateSize;
       const Layers::Met m = l.Now[k];

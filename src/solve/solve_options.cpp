@@ -29,6 +29,10 @@ const std::vector<OptionRule<SolveCommand>>& SolveOptionRules() {
       {{"--map", "FILE.png",
         "draw the level with the route and the findings (with folders: a folder)"},
        [](C& c, const E& v, E&) { return c.Map = v, true; }},
+      {{"--watch", "",
+        "solve again, redraw the map and print the verdict whenever the game or a file it "
+        "names changes (one game; until interrupted)"},
+       [](C& c, const E&, E&) { return c.Watch = true, true; }},
       {{"--seed", "N", "seed of the random generator (default 1)"},
        [](C& c, const E& v, E& error) {
          std::optional<int64_t> n = Number(v, "--seed", error);

@@ -1,11 +1,9 @@
 #include "solve/solver.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <limits>
 #include <new>
-#include <thread>
 
 #include "replay/playback_folder.h"
 #include "services/layout.h"
@@ -14,27 +12,11 @@
 #include "solve/proof.h"
 #include "solve/report.h"
 #include "solve/search.h"
+#include "solve/sides.h"
 
 namespace hop {
 
 namespace {
-
-// Stops the proof's thread and waits for it on every way out of the solve,
-// an exception's among them (a thread still running would end the process).
-class JoinOnExit {
- public:
-  JoinOnExit(std::thread& t, std::atomic<bool>& stop) : t_(t), stop_(stop) {}
-  ~JoinOnExit() {
-    stop_ = true;
-    if (t_.joinable()) t_.join();
-  }
-  JoinOnExit(const JoinOnExit&) = delete;
-  JoinOnExit& operator=(const JoinOnExit&) = delete;
-
- private:
-  std::thread& t_;
-  std::atomic<bool>& stop_;
-};
 
 bool Interrupted(const SolveOptions& o) {
   return o.Interrupt && o.Interrupt->load(std::memory_order_relaxed);
@@ -46,59 +28,10 @@ void Stopped(SolveResult& r) {
   r.Message = "interrupted";
 }
 
-// What the searches answered.
-struct Answers {
-  SearchRun Run;    // the search for a clear
-  ProofRun Proven;  // the proof that no clear exists, beside it
-  ProofRun Frames;  // the real round a frame at a time, when that ran
-};
-
-// The search for a clear, with the proof that no clear exists on the second
-// core beside it, and the pass by frames when the search ran out of memory.
-// `room` is what the searches may take: the limit less what the level holds.
-Answers RunSearches(RoundSearch& search, const SolveOptions& o, size_t room) {
-  Answers a;
-  // Neither's answer depends on the other's timing: a clear found ends the
-  // proof, a proof ends the search, and both cannot be.
-  NoClearProof proof(search);
-  std::atomic<bool> stop{false};
-  std::thread prover([&] {
-    try {
-      a.Proven = proof.Run(o.BudgetSeconds, o.MaxStates, room / 2, &stop, o.Interrupt);
-      if (a.Proven.Proven) stop = true;
-    } catch (const std::bad_alloc&) {
-      a.Proven = ProofRun{};
-      a.Proven.Run.Limit = SearchLimit::Memory;
-    }
-  });
-  JoinOnExit joined(prover, stop);
-  const auto searchBegun = std::chrono::steady_clock::now();
-  search.Stop = &stop;
-  search.MaxBytes = room - room / 2;
-  a.Run = search.Run(o.BudgetSeconds, o.MaxStates, o.Report);
-  if (a.Run.Found || a.Run.Exhausted) stop = true;
-  search.Release();
-  // The search for a clear ran out of memory with time left, and the proof
-  // has not answered: the real round a frame at a time, in the search's
-  // memory, with the time and states left. Only then, so that a clear the
-  // search finds is the one reported and a level it decides costs no more.
-  const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - searchBegun;
-  if (!a.Run.Found && !a.Run.Exhausted && !stop && !Interrupted(o) &&
-      spent.count() < o.BudgetSeconds) {
-    a.Frames = proof.RunByFrames(o.BudgetSeconds - spent.count(), o.MaxStates - a.Run.States,
-                                 room - room / 2, &stop, o.Interrupt);
-    if (a.Frames.Proven || a.Frames.Run.Found) stop = true;
-  }
-  stop = stop || Interrupted(o);
-  prover.join();
-  search.Stop = nullptr;
-  return a;
-}
-
 // The three answers as one: a clear from either pass, or a proof from
 // either; the states of all three; the limit that ended the search for a
 // clear, or else the one that ended the proof.
-void CombineAnswers(Answers& a, SolveResult& r) {
+void CombineAnswers(SidesResult& a, SolveResult& r) {
   SearchRun& run = a.Run;
   if (!run.Found && a.Frames.Run.Found) {
     run.Found = true;
@@ -201,18 +134,32 @@ SolveResult SolveWithin(const SolveOptions& o) {
     r.Outcome = SolveOutcome::LoadFailed;
     return r;
   }
-  SearchStart start = StartSearch(o, folder.Path());
-  if (!Started(start, r)) return r;
-  RoundSearch& search = *start.Search;
-  search.Interrupt = o.Interrupt;
-  r.TimeLimit = search.StartTime;
+  // The level's own memory first: a level that alone passes the limit is
+  // not searched; the searches get what it leaves.
+  SearchStart first = StartSearch(o, folder.Path());
+  if (!Started(first, r)) return r;
   const size_t bytes = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
-  const size_t room = bytes - start.LevelBytes;
-  Answers answers = RunSearches(search, o, room);
+  const size_t room = bytes - first.LevelBytes;
+  // The search for a clear and the proof side by side; they take the round
+  // loaded above, then (taking turns) fresh ones.
+  bool firstTaken = false;
+  SidesResult answers = RunSides(o, room, [&] {
+    if (firstTaken) return StartSearch(o, folder.Path());
+    firstTaken = true;
+    return std::move(first);
+  });
+  if (!Started(answers.Start, r)) return r;
   if (Interrupted(o)) {
     Stopped(r);
     return r;
   }
+  if (o.Cancel && o.Cancel->load()) {
+    r.Message = "stopped";
+    return r;
+  }
+  const SearchStart& start = answers.Start;
+  RoundSearch& search = *start.Search;
+  r.TimeLimit = search.StartTime;
   CombineAnswers(answers, r);
   const SearchRun& run = answers.Run;
   size_t searchPeak =

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ struct SolveOptions {
   // Set from outside (a signal asked the process to end): the searches stop
   // and the solver returns at once, its temporary files removed.
   const std::atomic<bool>* Interrupt = nullptr;
+  // The search for a clear and the proof take turns on this thread instead
+  // of running on two (the same answer and counts, in more time).
+  bool OneThread = false;
+  int64_t FirstTurn = 64;  // taking turns: the first turn's checks (then twice as many, ...)
+  const std::atomic<bool>* Cancel = nullptr;     // set: the search gives up (a changed file)
+  std::function<void(int64_t states)> Progress;  // with OneThread: the states so far, often
 };
 
 // A run of the same cells in one row: columns First to Last.

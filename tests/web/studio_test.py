@@ -13,7 +13,6 @@ Exits 77 (skipped) when chromium or python3-websocket is missing.
 HOPSCAPE_WEB_KEEP=1 keeps the work folder after a passing run too.
 """
 import base64
-import hashlib
 import io
 import json
 import os
@@ -27,6 +26,7 @@ from browser_test import SEED, Failure, png_rgb, web_test_main  # noqa: E402
 from keep_test import stored  # noqa: E402
 
 ROUND_KEYS = [(2, "SPACE", True), (4, "SPACE", False)]  # the studio's "Play" starts a round
+SAVE = "/hopscape/system/Hopscape Sample.sav"  # the sample's save file in the system folder
 
 
 def sample(source):
@@ -111,14 +111,11 @@ def last_download(page):
     return zipfile.ZipFile(io.BytesIO(base64.b64decode(b64)))
 
 
-def open_studio(t, query="", plan=None):
+def open_studio(t, query=""):
     page = t.page
-    script = page.call("Page.addScriptToEvaluateOnNewDocument",
-                       source=f"window.studioTestPlan = {json.dumps(plan or {})};")
     page.call("Page.navigate", url=f"{t.base}studio.html{query}")
     page.wait_for("typeof studioTest === 'object' && studioTest.ready && studioTest.checks.length > 0",
                   "the studio with its game checked")
-    page.call("Page.removeScriptToEvaluateOnNewDocument", identifier=script["identifier"])
 
 
 def undo_all(page):
@@ -267,7 +264,12 @@ def check_play_from_here(t, src):
     if L[3 + row][2 * col:2 * col + 2] != "00":
         raise Failure("the cell chosen for the start is not open space in the sample")
     page.eval(f"studioTest.setTool('select'); studioTest.select({row}, {col})")
-    start_play(page, "play-here", [60])
+    # The player's own save of a game with this title, which a test round
+    # saved with R must neither load nor write over.
+    players = bytes(range(256)) * 4
+    page.eval(f"""(async () => {{ studioTest.module.FS.writeFile('{SAVE}', new Uint8Array({list(players)}));
+        await studioTest.saveNow(); }})()""")
+    start_play(page, "play-here", [60], keys=[(70, "R", True), (72, "R", False)])
     pairs = lambda r: [r[i:i + 2] for i in range(0, len(r), 2)]
     moved = ["".join("00" if p == "01" else p for p in pairs(r)) if i < 15 else r
              for i, r in enumerate(L[3:])]
@@ -277,7 +279,14 @@ def check_play_from_here(t, src):
     open(os.path.join(d, "sample.agm"), "wb").write(joined(L[:3] + moved))
     ref = t.run.reference("from-here", ROUND_KEYS, [60], game=os.path.join(d, "sample.agm"))
     t.run.same_picture("play from here starts at the cell", frame_of_play(page, 60), f"{ref}/60.png")
+    page.wait_for("document.getElementById('play-frame').contentWindow.hopscapeTest.pass >= 100",
+                  "the test round saved")
+    if not page.eval(f"""document.getElementById('play-frame').contentWindow.hopscapeTest.module.FS
+            .analyzePath('{SAVE}').exists"""):
+        raise Failure("the test round's R made no save to check against")
     leave_play(page)
+    if stored(page).get(SAVE) != players:
+        raise Failure("the studio's test round wrote over the player's save of the same title")
     if page_bytes(page) != src:
         raise Failure("playing from a cell changed the edited game")
     if page.eval("studioTest.cursor.row") != row or page.eval("studioTest.cursor.col") != col:
@@ -285,7 +294,7 @@ def check_play_from_here(t, src):
     library = stored(page).get("/hopscape/system/library/library.txt")
     if library and b"/studio/" in library:
         raise Failure("the studio's test round went into the player's library")
-    print("ok: Escape comes back to the editor where it was, the game unchanged")
+    print("ok: Escape comes back to the editor where it was, the game unchanged, the player's save too")
 
 
 def check_written_game_plays(t):
@@ -345,9 +354,8 @@ def check_published(t, src, replay):
         return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); })()""")
     drawn = {name: colour_count(page, rgb) for name, rgb in
              (("route", (30, 60, 230)), ("stomp", (255, 90, 0)), ("start", (0, 230, 0)), ("lone enemy", (255, 255, 0)))}
-    if page.eval("studioTest.workerScript") == "studio-worker.js":
-        # The program's own worker: the sample's route, its start; its enemies all meet the player.
-        drawn = {k: v for k, v in drawn.items() if k in ("route", "start")}
+    # The sample's enemies all meet the player: no lone enemy to draw.
+    drawn = {k: v for k, v in drawn.items() if k in ("route", "start")}
     if not all(drawn.values()):
         raise Failure(f"the playtester's findings are not all drawn over the map: {drawn}")
     print(f"ok: the verdict's route, stomp, start and lone enemy drawn in hopscape-solve --map's colours")
@@ -374,8 +382,6 @@ def check_published(t, src, replay):
     if "studio-link" in html:
         raise Failure("the published page links the studio")
     kept = z.read("sample/sample.hopscape-replay").decode()
-    if page.eval("studioTest.workerScript") == "studio-worker.js":
-        replay = page.eval("studioTest.solved.replay")
     if z.read("sample/sample.agm") != src or kept != replay or not kept.startswith("hopscape-replay"):
         raise Failure("the published game or its replay differs")
     ref = t.run.reference("published", [], [10])
@@ -392,29 +398,13 @@ def check_published(t, src, replay):
         server.wait()
 
 
-def solver_answer(t):
-    """hopscape-solve's answer for the sample, as the stand-in worker gives it."""
+def solver_replay(t):
+    """hopscape-solve's clear of the sample: the studio's worker finds the same."""
     d = os.path.join(t.work, "solve")
     shutil.copytree(os.path.join(t.source, "games/sample"), d)
     solve = os.path.join(os.path.dirname(t.sim), "hopscape-solve")
-    r = subprocess.run([solve, "--json", "--out", "clear.hopscape-replay", "sample.agm"], cwd=d,
-                       check=True, capture_output=True, text=True)
-    report = json.loads(r.stdout)
-    replay = open(os.path.join(d, "clear.hopscape-replay"), encoding="utf-8").read()
-    ref = t.run.reference("preview", [], [10])
-    png = base64.b64encode(open(f"{ref}/10.png", "rb").read()).decode()
-    # Facts and a route in the worker's shape, drawn over the map.
-    L = lines_of(sample(t.source))
-    start = next((r, c // 2) for r in range(15) for c in range(0, 120, 2) if L[3 + r][c:c + 2] == "01")
-    x, y = start[1] * 32, start[0] * 32
-    facts = {"cols": 60, "rows": 15, "startCell": start[0] * 60 + start[1], "reached": [1] * 900,
-             "unreached": [], "warnings": [], "decorations": [],
-             "enemies": [{"walker": True, "index": 0, "startRow": start[0], "startCol": 20, "meetsPlayer": False,
-                          "points": [[640, y], [400, y], [640, y]]}]}
-    route = {"points": [[x + 8 * i, y - (i % 10)] for i in range(60)], "jumps": [10], "stomps": [[x + 200, y]],
-             "frames": report["frames"], "seconds": report["frames"] * 0.025}
-    solved = {"outcome": "clear", "json": report, "facts": facts, "route": route, "replay": replay, "map": None}
-    return {"sha256": hashlib.sha256(sample(t.source)).hexdigest(), "solved": solved, "png": png}, replay
+    subprocess.run([solve, "--out", "clear.hopscape-replay", "sample.agm"], cwd=d, check=True, capture_output=True)
+    return open(os.path.join(d, "clear.hopscape-replay"), encoding="utf-8").read()
 
 
 def check_open_asked(t):
@@ -428,8 +418,8 @@ def check_open_asked(t):
 
 def all_checks(t):
     src = sample(t.source)
-    answer, replay = solver_answer(t)
-    open_studio(t, f"?seed={SEED}", {"stubAnswers": [answer]})
+    replay = solver_replay(t)
+    open_studio(t, f"?seed={SEED}")
     t.page.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     check_download_unchanged(t, src)
     check_edits(t, src)
