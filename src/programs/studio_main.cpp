@@ -14,11 +14,13 @@
 #include <optional>
 #include <string>
 
+#include "core/json_text.h"
 #include "core/program.h"
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"
 #include "services/layout.h"
 #include "services/messages.h"
+#include "shell/program_setup.h"
 #include "sim/sim.h"
 #include "solve/command.h"
 #include "solve/json_report.h"
@@ -50,7 +52,11 @@ void UseLanguageOf(const char* lang) {
   setenv("LANGUAGE", std::strcmp(lang, "ja") == 0 ? "ja" : "en", 1);
 }
 
-std::string Quoted(const std::string& s) { return hop::JsonString(s); }
+std::string Quoted(const std::string& s) {
+  std::string out;
+  hop::AppendJsonString(out, s);
+  return out;
+}
 
 const char* OutcomeWord(hop::SolveOutcome o) {
   switch (o) {
@@ -74,8 +80,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* studio_check(const char* game, const char*
   UseLanguageOf(lang);
   hop::HeadlessPlatform platform;
   hop::Program p(platform);
-  p.Shell.ProgramDir = ProgramDir;
-  hop::UseLanguage(p, hop::MachineLanguage(), std::string(ProgramDir) + "/locale");
+  hop::ProgramSetup setup;
+  setup.ProgramDir = ProgramDir;
+  hop::SetUpProgram(p, setup);
   const std::optional<hop::LoadReport> failed = hop::TryLoadGame(p, game);
   if (!failed) return Answer("{\"ok\":true,\"failure\":null}");
   const hop::LoadPlace& at = failed->Place;
