@@ -440,7 +440,34 @@
     }
   }
 
+  // ?replay=ADDRESS: a run of this site, watched before its game opens.
+  async function runToWatch(address) {
+    const url = S.replayAddress(address, location.href);
+    if (!url) {
+      await message(true, 'Hopscape', t('notSameSite', address));
+      return null;
+    }
+    $('loading').hidden = false;
+    try {
+      return await S.fetchRun(store, url, location.href, namesOf, (done, all) => {
+        showLoading(done / all, 'downloadingGame');
+      });
+    } catch (err) {
+      await message(true, 'Hopscape', t('runFailed', err.message));
+      return null;
+    }
+  }
+
   async function start() {
+    const watched = params.get('replay') ? await runToWatch(params.get('replay')) : null;
+    if (watched) {
+      loaded();
+      started = true;
+      canvas.focus();
+      module.callMain(['--replay', watched.run, watched.game]);
+      keepOffline();
+      return;
+    }
     const choice = asked || await chooseFromList();
     let game = await gameToStart(choice);
     // A published page holds no sample: without its game it opens none.

@@ -278,8 +278,60 @@
     return gamePath;
   }
 
+  // A run to watch (?replay=): a file of this site whose name ends in
+  // .replay or .hopscape-replay.
+  function replayAddress(asked, pageUrl) {
+    let url;
+    try {
+      url = new URL(asked, pageUrl);
+    } catch (e) {
+      return null;
+    }
+    if (url.origin !== new URL(pageUrl).origin || !/^https?:$/.test(url.protocol)) return null;
+    if (!/\.(hopscape-)?replay$/i.test(url.pathname)) return null;
+    url.hash = '';
+    return url;
+  }
+
+  const MaxRunBytes = 16 << 20;  // as the program reads a replay file
+
+  // Fetches the run at `url` and its game: the game where the run names it
+  // (beside the run when the name is relative), else a game of that file
+  // name beside the run. The run is kept beside the game, naming it there
+  // (the game's digest, not its path, says that it is the one recorded).
+  // Resolves to { run, game }, the paths in the program's file system.
+  async function fetchRun(store, url, pageUrl, namesOf, progress) {
+    const response = await fetch(url);
+    if (!response.ok) throw new Error(`${url.pathname}: ${response.status} ${response.statusText}`);
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    if (bytes.length > MaxRunBytes) throw new Error(`${url.pathname}: more than 16 MiB`);
+    const text = new TextDecoder().decode(bytes);
+    const named = /^game (.+)$/m.exec(text);
+    if (!named) throw new Error(`${url.pathname}: the run names no game`);
+    const written = named[1].replace(/\\/g, '/');
+    const candidates = [written, written.split('/').pop()]
+      .map((name) => gameAddress(new URL(name, url).href, pageUrl)).filter(Boolean);
+    let game = null;
+    let failed = null;
+    for (const gameUrl of candidates) {
+      try {
+        game = await fetchGame(store, gameUrl, namesOf, progress);
+        break;
+      } catch (err) {
+        failed = err;
+      }
+    }
+    if (!game) throw failed || new Error(`${url.pathname}: its game ${named[1]} is not on this site`);
+    const runName = decodeURIComponent(url.pathname.split('/').pop());
+    const run = `${game.slice(0, game.lastIndexOf('/'))}/${runName}`;
+    const lines = text.split('\n').map((l) => (/^game(-escaped)? /.test(l) ? `game ${game}` : l));
+    store.FS.writeFile(run, lines.join('\n'));
+    await store.sync();
+    return { run, game };
+  }
+
   window.hopscapeStorage = {
     ProgramDir, SystemDir, GamesDir, ArchiveFormat, ArchiveVersion,
-    Store, readPicked, readDropped, gameAddress, fetchGame, safeParts,
+    Store, readPicked, readDropped, gameAddress, fetchGame, replayAddress, fetchRun, safeParts,
   };
 })();

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "core/whole_number.h"
@@ -14,6 +15,8 @@
 #include "platform/web/web_platform.h"
 #include "replay/best_run.h"
 #include "replay/round_keeper.h"
+#include "replay/watch.h"
+#include "services/messages.h"
 #include "shell/main_loop.h"
 #include "shell/program_setup.h"
 #include "shell/settings.h"
@@ -84,15 +87,34 @@ int main(int argc, char** argv) {
   hop::ProgramSetup setup;
   setup.ProgramDir = hop::WebProgramDir;
   setup.KeepLibrary = !(studioRound && std::string(studioRound) == "1");
+  setup.CanWatch = setup.KeepLibrary;
   hop::SetUpProgram(program, setup);
+  // "--replay RUN" first (the page's ?replay=): the run plays before the
+  // program starts, in a program of its own, and a notice says how it went.
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string watchFirst;
+  if (args.size() >= 2 && args[0] == "--replay") {
+    watchFirst = args[1];
+    args.erase(args.begin(), args.begin() + 2);
+  }
   hop::RunOptions options;
-  if (argc > 1) options.CommandLine = argv[1];
-  if (argc > 2) {
-    std::optional<int64_t> seed = hop::ParseWholeNumber(argv[2]);
+  if (!args.empty()) options.CommandLine = args[0];
+  if (args.size() > 1) {
+    std::optional<int64_t> seed = hop::ParseWholeNumber(args[1]);
     options.SeedGiven = seed.has_value();
     options.Seed = static_cast<uint64_t>(seed.value_or(1));
   }
-  options.Observer = &keeper;
+  // The library's Watch plays a best run in the page as on the desktop.
+  hop::WatchingObserver watching(*platform, &keeper);
+  options.Observer = &watching;
+  if (!watchFirst.empty()) {
+    std::string detail;
+    const hop::RunVerdict verdict = hop::WatchReplayIn(*platform, program, watchFirst, detail);
+    if (!detail.empty()) std::cerr << "hopscape: " << detail << '\n';
+    if (const char* text = hop::WatchNotice(verdict)) {
+      platform->ShowNotice(hop::Translate(program, text));
+    }
+  }
   hop::Main(program, options);
   return 0;
 }

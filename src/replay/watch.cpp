@@ -60,8 +60,6 @@ RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::s
   return run.Verdict();
 }
 
-namespace {
-
 // The notice of how a watched run went; none when the player stopped it.
 const char* WatchNotice(RunVerdict verdict) {
   switch (verdict) {
@@ -78,8 +76,6 @@ const char* WatchNotice(RunVerdict verdict) {
       return "最高記録を再生できません";
   }
 }
-
-}  // namespace
 
 void WatchingObserver::AfterPass(Program& p, int64_t pass) {
   if (inner_) inner_->AfterPass(p, pass);

@@ -20,6 +20,10 @@ namespace hop {
 RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
                          std::string& detail);
 
+// The notice (untranslated) of how a watched run went; null when the
+// person watching stopped it.
+const char* WatchNotice(RunVerdict verdict);
+
 // Stands between the frame loop and its observer: after a pass in which the
 // library screen asked to watch a best run, plays it, then shows how it went
 // as a notice. The player's passes do not count the watched ones.
