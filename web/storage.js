@@ -295,9 +295,9 @@
 
   const MaxRunBytes = 16 << 20;  // as the program reads a replay file
 
-  // Fetches the run at `url` and its game: the game where the run names it
-  // (beside the run when the name is relative), else a game of that file
-  // name beside the run. The run is kept beside the game, naming it there
+  // Fetches the run at `url` and its game: a game of the file name the run
+  // names beside the run (where a published run has it), else where the run
+  // names it, relative to the run. The run is kept beside the game, naming it there
   // (the game's digest, not its path, says that it is the one recorded).
   // Resolves to { run, game }, the paths in the program's file system.
   async function fetchRun(store, url, pageUrl, namesOf, progress) {
@@ -309,7 +309,7 @@
     const named = /^game (.+)$/m.exec(text);
     if (!named) throw new Error(`${url.pathname}: the run names no game`);
     const written = named[1].replace(/\\/g, '/');
-    const candidates = [written, written.split('/').pop()]
+    const candidates = [written.split('/').pop(), written]
       .map((name) => gameAddress(new URL(name, url).href, pageUrl)).filter(Boolean);
     let game = null;
     let failed = null;

@@ -3,7 +3,8 @@
 program before its game opens and a notice says how it went, as the
 library's Watch says it: a clear found by hopscape-solve plays in sync, the
 same run with a check changed is said to have left its course, and a run
-whose game is not where it says is found beside it.
+whose game is not where it says is found beside it (without asking the
+site for the path it names, which would be a failed fetch).
 
 Usage: watch_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR (hopscape-solve is
 taken from beside HOPSCAPE_SIM)
