@@ -12,8 +12,8 @@
 
 #include "core/paths.h"
 #include "platform/common/gif_picture.h"
-#include "platform/system.h"
 #include "platform/files.h"
+#include "platform/system.h"
 
 namespace hop {
 
