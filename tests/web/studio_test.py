@@ -5,7 +5,7 @@ game file, undone and redone byte for byte; the sample opened and downloaded
 unchanged is the sample's bytes; a field the loader refuses shows the
 loader's message (the runner's) at that field and blocks Publish; "Play from
 here" plays the runner's picture of the level with its start moved; an edit
-during a search stops it; a published zip served alone plays its game; a
+during a search stops it; a published zip served alone plays its game and its clear; a
 game the studio wrote plays in the runner as in the page.
 
 Usage: studio_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
@@ -393,6 +393,11 @@ def check_published(t, src, replay):
         base = server.stdout.readline().strip()
         t.page.open(f"{base}?seed={SEED}", capture=[10])
         t.run.same_picture("the published zip served alone plays its game", t.page.frame(10), f"{ref}/10.png")
+        # Its "Watch a clear" link plays the clear the playtester found.
+        t.page.open(f"{base}?replay=sample/sample.hopscape-replay",
+                    until=("typeof hopscapeTest === 'object' && "
+                           "hopscapeTest.notices.some((n) => n.text === 'Best run played in sync')",
+                           "the published clear played in sync"))
     finally:
         server.terminate()
         server.wait()
