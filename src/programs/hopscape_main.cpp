@@ -29,6 +29,8 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
   setup.ProgramDir = home.ProgramDir;
   setup.Places = home.Places;
   setup.Force = force;
+  setup.Controls.Keys = true;
+  setup.Controls.Caption = &platform;
   hop::PlayRun run(setup);
   if (run.Open(file)) run.Play(platform);
   switch (run.Verdict()) {

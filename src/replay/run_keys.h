@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/script_event.h"
@@ -38,8 +39,9 @@ class RunKeys {
 
   const std::vector<ScriptEvent>* events_;  // the replay's, which outlives the playback
   // The events' indices in pass order (file order within a pass), so that
-  // a pass costs its own events and not the whole run's.
-  std::vector<size_t> order_;
+  // a pass costs its own events and not the whole run's. Shared by the
+  // copies a viewer keeps.
+  std::shared_ptr<const std::vector<size_t>> order_;
   size_t next_ = 0;
   std::array<bool, 256> down_{}, latched_{};
   bool active_ = true;
