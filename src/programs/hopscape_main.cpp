@@ -12,6 +12,7 @@
 #include "replay/play_run.h"
 #include "replay/record.h"
 #include "replay/round_keeper.h"
+#include "replay/viewer_controls.h"
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
             "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
             "       hopscape --help | --version\n",
             "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
-            hop::TextsOf(hop::DesktopOptionRules())));
+            hop::TextsOf(hop::DesktopOptionRules())) +
+            "\n" + hop::ViewerKeysHelp());
     return 0;
   }
   // The replay options come first; the rest is read as one string, the
