@@ -5,7 +5,7 @@
 // bound by keeping fewer.
 #include <gtest/gtest.h>
 
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -98,6 +98,11 @@ TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
        {Seek(5, 99999), Seek(6, 1200), Do(7, ViewerCommand::PauseResume)},
        {1500, 1200},
        RunVerdict::InSync},
+      {"stopping at the held end keeps the verdict",
+       {Seek(5, 99999), Do(9, ViewerCommand::Stop), Do(10, ViewerCommand::Step)},
+       {1500},
+       RunVerdict::InSync},
+      {"stopping before the end stops", {Do(40, ViewerCommand::Stop)}, {}, RunVerdict::Stopped},
       {"paused, stepped, resumed",
        {Do(50, ViewerCommand::PauseResume), Do(60, ViewerCommand::Step),
         Do(61, ViewerCommand::Step), Do(70, ViewerCommand::PauseResume)},
@@ -120,7 +125,9 @@ TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
     Shown shown;
     EXPECT_EQ(play.Play(sys, &shown), c.Verdict) << play.Detail();
     ASSERT_FALSE(shown.Lines.empty());
-    EXPECT_EQ(shown.Lines.back().first, RunPasses) << "played to its end";
+    if (c.Verdict == RunVerdict::InSync) {
+      EXPECT_EQ(shown.Lines.back().first, RunPasses) << "played to its end";
+    }
     std::vector<int64_t> landings;
     for (size_t i = 0; i < shown.Lines.size(); ++i) {
       const auto& [pass, line] = shown.Lines[i];
@@ -185,6 +192,26 @@ TEST(KeptStates, ABoundKeepsFewerCopiesFartherApart) {
   RunKeys backKeys(events);
   KeptStates::Restore(*bounded.Nearest(500), back, backKeys);
   EXPECT_EQ(back.Game.Map, p.Game.Map) << "the shared parts come back";
+}
+
+// A run may save over the file it loaded: a seek back gives the file back
+// as it stood, or takes away one written later.
+TEST(KeptStates, TheSaveFileComesBackAsItStood) {
+  TempDir dir;
+  const std::string save = (dir.Path() / "Sample.sav").string();
+  HeadlessPlatform sys;
+  Program p(sys);
+  const std::vector<ScriptEvent> events;
+  RunKeys keys(events);
+  KeptStates kept(KeptStates::DefaultBound, 10);
+  kept.Keep(0, p, keys, save);  // no file yet
+  WriteFile(save, "loaded");
+  kept.Keep(10, p, keys, save);
+  WriteFile(save, "saved later");
+  KeptStates::RestoreSaveFile(*kept.Nearest(15), save);
+  EXPECT_EQ(ReadFile(save), "loaded");
+  KeptStates::RestoreSaveFile(*kept.Nearest(5), save);
+  EXPECT_FALSE(std::filesystem::exists(save));
 }
 
 }  // namespace

@@ -102,7 +102,12 @@ void ReplayViewer::Obey(Program& p, ViewerCommand what, int64_t target) {
       Seek(p, target);
       break;
     case ViewerCommand::Stop:
-      stopped_ = true;
+      // At the held end the run is over: it ends with its verdict.
+      if (checker_.Finished(pass_)) {
+        paused_ = false;
+      } else {
+        stopped_ = true;
+      }
       break;
     case ViewerCommand::None:
       break;
