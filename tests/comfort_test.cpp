@@ -260,9 +260,20 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   c.Scale = 4;
   c.Fullscreen = true;
   c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.Ghost = true;
+  c.ShowKeys = true;
   ComfortChoices back;
   ReadComfortRecord(ComfortRecord(c), back);
   EXPECT_EQ(back, c);
+  // Off, the default, writes no line: files of before stay as they were.
+  EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("ghost"), std::string::npos);
+  EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("show-keys"), std::string::npos);
+  for (const char* bad : {"ghost=on\nshow-keys=yes\n", "ghost=\nshow-keys=ON\n"}) {
+    ComfortChoices r;
+    r.Ghost = r.ShowKeys = true;
+    ReadComfortRecord(bad, r);
+    EXPECT_TRUE(r.Ghost && r.ShowKeys) << "kept on a bad line: " << bad;
+  }
 
   struct Case {
     const char* Text;

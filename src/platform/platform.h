@@ -46,6 +46,10 @@ struct ComfortChoices {
   // The game speed in percent of full speed (one of GameSpeeds): the frame
   // period is stretched, nothing else changes.
   int SpeedPercent = 100;
+  // The best run's player as a see-through figure in a round, and the game
+  // keys held shown in a corner: both on the window's picture only.
+  bool Ghost = false;
+  bool ShowKeys = false;
   bool operator==(const ComfortChoices&) const = default;
 };
 

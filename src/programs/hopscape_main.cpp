@@ -9,6 +9,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "replay/best_run.h"
 #include "replay/desktop_options.h"
+#include "replay/ghost.h"
 #include "replay/play_run.h"
 #include "replay/record.h"
 #include "replay/round_keeper.h"
@@ -84,7 +85,10 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
 int Play(hop::Platform& platform, const std::string& commandLine) {
   // Every round's input is kept, so that a clear which beats the record is
   // kept as a best run.
-  hop::RoundKeeper keeper(platform, hop::WriteBestRun);
+  // With the ghost on (F1), a round races the best run, drawn on the
+  // window's picture only.
+  hop::GhostLayer ghost(platform);
+  hop::RoundKeeper keeper(ghost, hop::WriteBestRun, &ghost);
   hop::Program program(keeper);
   hop::ProgramSetup setup = hop::MachineSetup(hop::ProgramFolder());
   setup.KeepLibrary = true;

@@ -19,7 +19,9 @@ constexpr int PadRows = 4;
 constexpr int SpeedRow = KeyRows + PadRows;
 constexpr int ScaleRow = SpeedRow + 1;
 constexpr int FullscreenRow = ScaleRow + 1;
-constexpr int RowCount = FullscreenRow + 1;
+constexpr int GhostRow = FullscreenRow + 1;
+constexpr int ShowKeysRow = GhostRow + 1;
+constexpr int RowCount = ShowKeysRow + 1;
 constexpr int LargestScale = 16;
 
 // The rows' words in the program's own language, Japanese; the user's
@@ -78,7 +80,11 @@ void ChangeSpeed(Program& p, int step, bool wrap) {
 void ChangeWindow(Program& p, int row, int step) {
   if (row == SpeedRow) return ChangeSpeed(p, step == 0 ? 1 : step, step == 0);
   ComfortChoices c = p.Sys.Comforts();
-  if (row == ScaleRow) {
+  if (row == GhostRow) {
+    c.Ghost = !c.Ghost;
+  } else if (row == ShowKeysRow) {
+    c.ShowKeys = !c.ShowKeys;
+  } else if (row == ScaleRow) {
     int scale = c.Scale + step;
     if (scale < 1 || scale > LargestScale) return;
     c.Scale = scale;
@@ -95,7 +101,7 @@ void Draw(Program& p) {
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
-  constexpr int Top = 22, Pitch = 12, Size = 8;
+  constexpr int Top = 22, Pitch = 11, Size = 8;
   ComfortChoices c = p.Sys.Comforts();
   for (int row = 0; row < RowCount; ++row) {
     int y = Top + row * Pitch;
@@ -113,9 +119,15 @@ void Draw(Program& p) {
     } else if (row == ScaleRow) {
       label = Translate(p, "ウィンドウの倍率");
       value = "< " + std::to_string(c.Scale) + " >";
-    } else {
+    } else if (row == FullscreenRow) {
       label = Translate(p, "全画面");
       value = Translate(p, c.Fullscreen ? "オン" : "オフ");
+    } else if (row == GhostRow) {
+      label = Translate(p, "ゴースト");
+      value = Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
+    } else {
+      label = Translate(p, "キー表示");
+      value = Translate(p, c.ShowKeys ? "オン" : "オフ");
     }
     if (row == s.Row && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);

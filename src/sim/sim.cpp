@@ -14,6 +14,7 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/best_run.h"
+#include "replay/ghost.h"
 #include "replay/play_run.h"
 #include "replay/round_keeper.h"
 #include "replay/watch.h"
@@ -247,8 +248,12 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     SimObserver observer(o, platform, events, result, o.Frames, o.SpeedPercent);
     // As the window keeps them.
     const bool keep = o.Places.Installed || o.KeepLibrary;
-    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
-    Program p(keep ? static_cast<Platform&>(keeper) : platform);
+    // --ghost races the best run: drawn on the presented picture only.
+    GhostLayer ghost(platform, true, &observer);
+    Platform& beneath = o.Ghost ? static_cast<Platform&>(ghost) : platform;
+    FrameObserver* after = o.Ghost ? static_cast<FrameObserver*>(&ghost) : &observer;
+    RoundKeeper keeper(beneath, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), after);
+    Program p(keep ? static_cast<Platform&>(keeper) : beneath);
     ProgramSetup setup;
     setup.ProgramDir = o.ProgramDir;
     setup.Places = o.Places;
@@ -262,7 +267,7 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     run.MaxPasses = o.Frames;
     run.SeedGiven = true;
     run.Seed = o.Seed;
-    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
+    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : after);
     run.Observer = &watching;
     Main(p, run);
     writeError = observer.WriteError();

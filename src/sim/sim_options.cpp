@@ -66,6 +66,8 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
        [](S& o, const E& v, E&) { return o.NamedFilesOf = v, true; }},
       {{"--library", "", "keep the library, records and best runs in the portable layout too"},
        [](S& o, const E&, E&) { return o.KeepLibrary = true, true; }},
+      {{"--ghost", "", "race the best run: a round started from a menu shows its ghost"},
+       [](S& o, const E&, E&) { return o.Ghost = true, true; }},
       {{"--force", "", "play a replay even when its game file differs"},
        [](S& o, const E&, E&) { return o.Force = true, true; }},
       {{"--speed", "PERCENT", "game speed: 100, 90, 75 or 50 (default: a replay's own, else 100)"},
