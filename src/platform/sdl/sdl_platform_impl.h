@@ -117,6 +117,8 @@ class SdlPlatform : public Platform {
   int scale_ = 1;
   bool fullscreen_ = false;
   int speedPercent_ = 100;  // kept for the comfort file; the shell paces the frames
+  bool ghost_ = false;      // kept for the comfort file; the ghost's layer reads it
+  bool showKeys_ = false;   // the game keys held, drawn over the window's picture
   SDL_Rect windowed_{};     // the window's place before fullscreen
   Gamepads pads_;
   std::string caption_ = "Hopscape";
