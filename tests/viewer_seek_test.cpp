@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "core/virtual_keys.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/kept_states.h"
 #include "replay/play_run.h"
@@ -138,6 +140,35 @@ TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
     }
     EXPECT_EQ(landings, c.Landings);
   }
+}
+
+// The input display of a playback shows the run's keys, whatever the
+// person watching holds.
+TEST(ViewerSeek, APlaybackShowsTheRunsKeysNotThePersons) {
+  TempDir dir;
+  const LongRun run = RecordLongRun(dir);
+  struct Keys : FrameObserver {
+    HeadlessPlatform* Sys = nullptr;
+    std::map<int64_t, int> Shown;
+    void BeforePass(Program&, int64_t pass) override {
+      if (pass == 20) Sys->PressKey(vk::Left);  // the person's own
+      Shown[pass] = Sys->LastKeysHeld;
+    }
+    void AfterPass(Program&, int64_t) override {}
+  };
+  PlayRunSetup setup;
+  setup.ProgramDir = ProgramDir(dir.Path() / "player");
+  PlayRun play(setup);
+  ASSERT_TRUE(play.Open(run.File)) << play.Detail();
+  HeadlessPlatform sys;
+  Keys keys;
+  keys.Sys = &sys;
+  EXPECT_EQ(play.Play(sys, &keys), RunVerdict::InSync);
+  // Bits: jump, spare, left, right, down, up, pause, save.
+  EXPECT_EQ(keys.Shown[3], 0);
+  EXPECT_EQ(keys.Shown[5], 1) << "the jump, pressed in pass 5";
+  EXPECT_EQ(keys.Shown[50], 8) << "right, held from pass 10";
+  EXPECT_EQ(keys.Shown[95], 8 | 1) << "right and the jump of pass 94";
 }
 
 TEST(ViewerSeek, ADivergenceFoundDuringASeekIsReported) {

@@ -153,6 +153,10 @@ class Platform {
   }
   // Shows a short notice in place of the caption for two seconds.
   virtual void ShowNotice(const std::string& utf8) { (void)utf8; }
+  // The bound keys a playback holds in this pass (bit i: the i-th key of
+  // SetGameKeys), for the input display of the next picture; without it a
+  // window shows the keys held on its own keyboard and gamepad.
+  virtual void ShowKeysHeld(uint8_t held) { (void)held; }
 };
 
 }  // namespace hop

@@ -43,6 +43,7 @@ class Unseen : public PlatformRelay {
   bool SaveScreenshot(const Surface&, const std::string&, MessageText&) override { return false; }
   bool SavePicture(const std::string&, const Surface&) override { return false; }
   void ShowNotice(const std::string&) override {}
+  void ShowKeysHeld(uint8_t) override {}
 
  private:
   ComfortChoices comforts_;

@@ -31,6 +31,11 @@ class RunKeys {
   // Down now, or pressed since the last query of this key.
   bool QueryKey(int vk);
   bool IsActiveWindow() const { return active_; }
+  // Down now or pressed in this pass, without taking the press.
+  bool Held(int vk) const {
+    return vk >= 0 && vk < 256 &&
+           (down_[static_cast<size_t>(vk)] || latched_[static_cast<size_t>(vk)]);
+  }
   // The close requests since the last call.
   int TakeCloses();
 
