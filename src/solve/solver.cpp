@@ -7,6 +7,7 @@
 #include <new>
 #include <thread>
 
+#include "core/seconds.h"
 #include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "solve/confirm.h"
@@ -165,9 +166,10 @@ SolveResult SolveWithin(const SolveOptions& o) {
   }
   if (o.Report) {
     if (r.Outcome == SolveOutcome::Cleared) {
-      r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames, " +
-                           std::to_string(r.TimeLeftAtGoal) + " of " + std::to_string(r.TimeLimit) +
-                           " left" + (run.Exhausted ? " (the fastest there is)" : ""));
+      r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames (" +
+                           PassesAsSeconds(r.Frames) + " s), " + std::to_string(r.TimeLeftAtGoal) +
+                           " of " + std::to_string(r.TimeLimit) + " left" +
+                           (run.Exhausted ? " (the fastest there is)" : ""));
     }
   }
   if (o.Report || o.Measure || !o.MapFile.empty()) {
