@@ -165,11 +165,11 @@ void ReplayViewer::BeforePass(Program& p, int64_t) {
   frameSeen_ = p.Shell.FrameCount;
   keys_.Apply(pass_);
   // The input display shows the run's keys, not the person's.
-  uint8_t held = 0;
+  heldShown_ = 0;
   for (size_t i = 0; i < gameKeys_.size(); ++i) {
-    if (keys_.Held(gameKeys_[i])) held = static_cast<uint8_t>(held | (1u << i));
+    if (keys_.Held(gameKeys_[i])) heldShown_ = static_cast<uint8_t>(heldShown_ | (1u << i));
   }
-  Inner().ShowKeysHeld(held);
+  Inner().ShowKeysHeld(heldShown_);
   if (next_) next_->BeforePass(p, pass_);
 }
 

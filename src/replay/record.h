@@ -150,6 +150,7 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   size_t scriptNext_ = 0;
   std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
   std::array<bool, 256> wasDown_{};
+  uint8_t heldShown_ = 0;  // the run's keys of the pass shown, for the input display
   uint32_t clockBase_ = 0, realBase_ = 0;
   std::string caption_;
 };
