@@ -142,6 +142,46 @@ TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
   }
 }
 
+// The runner drives the same controls from a list: its trace shows each
+// pass played, and each is the played-through one.
+TEST(ViewerSeek, TheRunnerSeeksAsAListSays) {
+  TempDir dir;
+  const LongRun run = RecordLongRun(dir);
+  const std::string list = (dir.Path() / "viewer.txt").string();
+  WriteFile(list,
+            "# to 900, back 5 s, to the start\n10 seek 900\n11 back\n12 start\n20 pause\n"
+            "25 step\n30 pause\n");
+  SimOptions o;
+  o.ProgramDir = ProgramDir(dir.Path() / "player");
+  o.ReplayFile = run.File;
+  o.ViewerFile = list;
+  o.TraceFile = (dir.Path() / "seen.jsonl").string();
+  std::string error;
+  ASSERT_EQ(RunSim(o, error), 0) << error;
+  std::vector<int64_t> passes;
+  for (const std::string& line : Lines(ReadFile(o.TraceFile))) {
+    const int64_t pass = TraceRow(line).Int("pass");
+    ASSERT_EQ(line, run.Trace[static_cast<size_t>(pass - 1)]) << "pass " << pass;
+    passes.push_back(pass);
+  }
+  EXPECT_EQ(std::vector<int64_t>(passes.begin(), passes.begin() + 13),
+            (std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 900, 700, 1}));
+  EXPECT_EQ(passes.back(), RunPasses);
+
+  const std::pair<const char*, const char*> bad[] = {
+      {"5 jump\n", "line 1: not a viewer command: 5 jump"},
+      {"# fine\n0 pause\n", "line 2: not a viewer command: 0 pause"},
+      {"5 seek\n", "line 1: not a viewer command: 5 seek"},
+      {"5 back 3\n", "line 1: not a viewer command: 5 back 3"},
+  };
+  for (const auto& [text, why] : bad) {
+    WriteFile(list, text);
+    error.clear();
+    EXPECT_EQ(RunSim(o, error), 2);
+    EXPECT_EQ(error, list + ": " + why);
+  }
+}
+
 // The input display of a playback shows the run's keys, whatever the
 // person watching holds.
 TEST(ViewerSeek, APlaybackShowsTheRunsKeysNotThePersons) {

@@ -1,6 +1,12 @@
 #include "replay/viewer_controls.h"
 
+#include <algorithm>
+#include <map>
+#include <sstream>
+
 #include "core/virtual_keys.h"
+#include "core/whole_number.h"
+#include "services/replay_file.h"
 
 namespace hop {
 
@@ -33,6 +39,37 @@ const char* ViewerKeysHelp() {
          "  Escape          stop watching\n"
          "  A gamepad: Start pauses or resumes, the d-pad seeks (left, right) and sets\n"
          "  the speed (down, up), Back goes to the start.\n";
+}
+
+bool ParseViewerScript(const std::string& text, std::vector<ViewerStep>& out, std::string& error) {
+  static const std::map<std::string, ViewerCommand> words = {
+      {"pause", ViewerCommand::PauseResume}, {"step", ViewerCommand::Step},
+      {"slower", ViewerCommand::Slower},     {"faster", ViewerCommand::Faster},
+      {"back", ViewerCommand::Back},         {"forward", ViewerCommand::Forward},
+      {"start", ViewerCommand::ToStart},     {"seek", ViewerCommand::SeekTo},
+      {"stop", ViewerCommand::Stop}};
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream fields(line);
+    std::string tick, word, pass, more;
+    fields >> tick >> word >> pass >> more;
+    const auto t = ParseWholeNumber(tick, 1, MaxReplayPass);
+    const auto w = words.find(word);
+    const bool seek = w != words.end() && w->second == ViewerCommand::SeekTo;
+    const auto p = ParseWholeNumber(pass, 1, MaxReplayPass);
+    if (!t || w == words.end() || !more.empty() || (seek ? !p : !pass.empty())) {
+      error = "line " + std::to_string(number) + ": not a viewer command: " + line;
+      return false;
+    }
+    out.push_back({*t, w->second, seek ? *p : 0});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const ViewerStep& a, const ViewerStep& b) { return a.Tick < b.Tick; });
+  return true;
 }
 
 std::string SpeedMark(int percent) {

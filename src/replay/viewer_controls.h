@@ -57,6 +57,11 @@ std::vector<ViewerKey> ViewerKeys(const std::array<int16_t, 8>& gameKeys);
 // The keys as `--help` and the man page list them.
 const char* ViewerKeysHelp();
 
+// A list of commands, one a line: "TICK WORD" or "TICK seek PASS", WORD one
+// of pause, step, slower, faster, back, forward, start, stop; "#" begins a
+// comment. False with `error` naming the line.
+bool ParseViewerScript(const std::string& text, std::vector<ViewerStep>& out, std::string& error);
+
 // "×½", "×2"…; empty at the run's own speed.
 std::string SpeedMark(int percent);
 

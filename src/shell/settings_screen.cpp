@@ -14,14 +14,16 @@ namespace {
 
 constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
+// Rows from here change a choice; the rows above bind a key or a button.
+constexpr int GhostRow = KeyRows + PadRows;
+constexpr int ShowKeysRow = GhostRow + 1;
+constexpr int FirstChoiceRow = GhostRow;
 // The game speed comes before the window's rows, so that Up from the first
 // row still reaches fullscreen.
-constexpr int SpeedRow = KeyRows + PadRows;
+constexpr int SpeedRow = ShowKeysRow + 1;
 constexpr int ScaleRow = SpeedRow + 1;
 constexpr int FullscreenRow = ScaleRow + 1;
-constexpr int GhostRow = FullscreenRow + 1;
-constexpr int ShowKeysRow = GhostRow + 1;
-constexpr int RowCount = ShowKeysRow + 1;
+constexpr int RowCount = FullscreenRow + 1;
 constexpr int LargestScale = 16;
 
 // The rows' words in the program's own language, Japanese; the user's
@@ -110,7 +112,7 @@ void Draw(Program& p) {
     if (row < KeyRows) {
       label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
       value = KeyName(*KeyField(p.Config, row));
-    } else if (row < SpeedRow) {
+    } else if (row < FirstChoiceRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
       value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else if (row == SpeedRow) {
@@ -236,7 +238,7 @@ void SettingsScreenStep(Program& p, int padButton) {
     } else if (s.Row < KeyRows && firstPressed != 0) {
       BindKey(p, s.Row, firstPressed);
       s.Waiting = false;
-    } else if (s.Row >= KeyRows && s.Row < SpeedRow && padButton >= 0 &&
+    } else if (s.Row >= KeyRows && s.Row < FirstChoiceRow && padButton >= 0 &&
                padButton < PadButtonCount) {
       ComfortChoices c = p.Sys.Comforts();
       BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
@@ -250,12 +252,12 @@ void SettingsScreenStep(Program& p, int padButton) {
     s.Row = (s.Row + RowCount - 1) % RowCount;
   } else if (hit(vk::Down, k.KeyDown)) {
     s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= SpeedRow && hit(vk::Left, k.KeyLeft)) {
+  } else if (s.Row >= FirstChoiceRow && hit(vk::Left, k.KeyLeft)) {
     ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= SpeedRow && hit(vk::Right, k.KeyRight)) {
+  } else if (s.Row >= FirstChoiceRow && hit(vk::Right, k.KeyRight)) {
     ChangeWindow(p, s.Row, +1);
   } else if (hit(vk::Enter, k.KeyJump)) {
-    if (s.Row < SpeedRow) {
+    if (s.Row < FirstChoiceRow) {
       s.Waiting = true;
     } else {
       ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);

@@ -17,6 +17,7 @@
 #include "replay/ghost.h"
 #include "replay/play_run.h"
 #include "replay/round_keeper.h"
+#include "replay/viewer_controls.h"
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/replay_file.h"
@@ -204,6 +205,19 @@ int PlayReplay(const SimOptions& o, std::string& error, SimResult* result) {
   setup.Catalogues = Catalogues(o);
   setup.Force = o.Force;
   setup.SpeedPercent = o.SpeedPercent;
+  if (!o.ViewerFile.empty()) {
+    std::string text;
+    uint64_t size = 0;
+    const FileRead read = ReadFileBounded(o.ViewerFile, MaxScriptFileBytes, text, &size);
+    if (read != FileRead::Read) {
+      error = o.ViewerFile + " " + FileReadProblem(read, size, MaxScriptFileBytes);
+      return 2;
+    }
+    if (!ParseViewerScript(text, setup.Controls.Script, error)) {
+      error = o.ViewerFile + ": " + error;
+      return 2;
+    }
+  }
   PlayRun run(setup);
   if (!run.Open(o.ReplayFile)) {
     error = run.Detail();

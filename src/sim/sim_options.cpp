@@ -62,6 +62,8 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules() {
        [](S& o, const E& v, E&) { return o.NoticesFile = v, true; }},
       {{"--replay", "FILE", "play a replay file, comparing its checks"},
        [](S& o, const E& v, E&) { return o.ReplayFile = v, true; }},
+      {{"--viewer", "FILE", "with --replay: pause, step, change speed and seek as FILE says"},
+       [](S& o, const E& v, E&) { return o.ViewerFile = v, true; }},
       {{"--named-files", "GAME.agm", "print the files the game names, one a line, and stop"},
        [](S& o, const E& v, E&) { return o.NamedFilesOf = v, true; }},
       {{"--library", "", "keep the library, records and best runs in the portable layout too"},
