@@ -152,6 +152,28 @@ struct Rig : FrameObserver {
   }
 };
 
+// Plays `script` in the window's way with the ghost on, in `folder`.
+void RaceIn(const std::string& folder, const std::string& script, int64_t passes, Rig& rig) {
+  HeadlessPlatform sys;
+  rig.Sys = &sys;
+  std::string error;
+  ASSERT_TRUE(ParseScript(script, rig.Keys, error)) << error;
+  GhostLayer ghost(sys, true, &rig);
+  rig.Ghost = &ghost;
+  RoundKeeper keeper(ghost, WriteBestRun, &ghost);
+  Program p(keeper);
+  ProgramSetup setup;
+  setup.ProgramDir = folder;
+  setup.KeepLibrary = true;
+  SetUpProgram(p, setup);
+  RunOptions run;
+  run.CommandLine = SampleGame();
+  run.MaxPasses = passes;
+  run.SeedGiven = true;
+  run.Observer = &keeper;
+  Main(p, run);
+}
+
 TEST(Ghost, WalksTheBestRunsOwnCourse) {
   TempDir dir;
   const std::string best = FolderWithBestRun(dir);
@@ -169,25 +191,9 @@ TEST(Ghost, WalksTheBestRunsOwnCourse) {
   ASSERT_EQ(RunSim(o, error), 0) << error;
   const std::vector<std::string> trace = Lines(ReadFile(o.TraceFile));
 
-  HeadlessPlatform sys;
   Rig rig;
-  rig.Sys = &sys;
   // A slower start than the best run's: the ghost starts with the round.
-  ASSERT_TRUE(ParseScript("30 down SPACE\n33 up SPACE\n40 down RIGHT\n", rig.Keys, error));
-  GhostLayer ghost(sys, true, &rig);
-  rig.Ghost = &ghost;
-  RoundKeeper keeper(ghost, WriteBestRun, &ghost);
-  Program p(keeper);
-  ProgramSetup setup;
-  setup.ProgramDir = best;
-  setup.KeepLibrary = true;
-  SetUpProgram(p, setup);
-  RunOptions run;
-  run.CommandLine = SampleGame();
-  run.MaxPasses = 250;
-  run.SeedGiven = true;
-  run.Observer = &keeper;
-  Main(p, run);
+  RaceIn(best, "30 down SPACE\n33 up SPACE\n40 down RIGHT\n", 250, rig);
   ASSERT_GT(rig.Seen.size(), 200u);
   EXPECT_EQ(rig.Seen.front()[0], 1) << "from the best run's first pass";
   for (const std::vector<int>& s : rig.Seen) {
@@ -197,6 +203,19 @@ TEST(Ghost, WalksTheBestRunsOwnCourse) {
     ASSERT_EQ(row.Int("PlayerY"), s[2]) << "ghost pass " << s[0];
     ASSERT_EQ(row.Int("PlayerFrame"), s[3]) << "ghost pass " << s[0];
   }
+}
+
+TEST(Ghost, ARoundResumedFromASaveHasNone) {
+  TempDir dir;
+  const std::string best = FolderWithBestRun(dir);
+  Rig rig;
+  // Saved at 40, missed at the spikes (212), resumed by the round end's
+  // Load (308).
+  RaceIn(best, ClearBefore(206, "40 tap R\n300 tap DOWN\n305 down SPACE\n308 up SPACE\n"), 330,
+         rig);
+  ASSERT_FALSE(rig.Seen.empty());
+  EXPECT_EQ(rig.Seen.front()[0], 1) << "the round started from the menu has it";
+  EXPECT_LT(rig.Seen.size(), 210u) << "it ends with the miss; the resumed round has none";
 }
 
 TEST(Ghost, DrawnHalfSeeThroughBehindThePlayer) {
