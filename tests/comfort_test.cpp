@@ -260,9 +260,20 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   c.Scale = 4;
   c.Fullscreen = true;
   c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.Ghost = true;
+  c.ShowKeys = true;
   ComfortChoices back;
   ReadComfortRecord(ComfortRecord(c), back);
   EXPECT_EQ(back, c);
+  // Off, the default, writes no line: files of before stay as they were.
+  EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("ghost"), std::string::npos);
+  EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("show-keys"), std::string::npos);
+  for (const char* bad : {"ghost=on\nshow-keys=yes\n", "ghost=\nshow-keys=ON\n"}) {
+    ComfortChoices r;
+    r.Ghost = r.ShowKeys = true;
+    ReadComfortRecord(bad, r);
+    EXPECT_TRUE(r.Ghost && r.ShowKeys) << "kept on a bad line: " << bad;
+  }
 
   struct Case {
     const char* Text;
@@ -288,14 +299,14 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
 }
 
 TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
-  // Down to the speed row (12 rows down), one slower; the scale row, one
+  // Down to the speed row (14 rows down), one slower; the scale row, one
   // larger; fullscreen on.
   std::string script = "5 tap F1\n";
-  for (int i = 0; i < 12; ++i) script += std::to_string(8 + 2 * i) + " tap DOWN\n";
-  script += "32 tap RIGHT\n34 tap DOWN\n40 tap RIGHT\n42 tap DOWN\n44 tap ENTER\n46 tap ESCAPE\n";
+  for (int i = 0; i < 14; ++i) script += std::to_string(8 + 2 * i) + " tap DOWN\n";
+  script += "36 tap RIGHT\n38 tap DOWN\n44 tap RIGHT\n46 tap DOWN\n48 tap ENTER\n50 tap ESCAPE\n";
   for (const bool installed : {false, true}) {
     SCOPED_TRACE(installed ? "installed" : "portable");
-    SimRun r(script, 48, {}, installed);
+    SimRun r(script, 52, {}, installed);
     ComfortChoices c;
     const char* folder = installed ? "config" : "system";
     ReadComfortRecord(ReadFile((r.Dir.Path() / folder / "comfort.ini").string()), c);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/seconds.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/playback_folder.h"
 #include "replay/record.h"
@@ -367,7 +368,8 @@ TEST(Solver, TheReportListsEachKindOfFindingInItsOrder) {
     }
     if (r.Outcome == SolveOutcome::Cleared) {
       ASSERT_FALSE(r.Findings.empty());
-      EXPECT_EQ(r.Findings[0], "fastest clear found: " + std::to_string(r.Frames) + " frames, " +
+      EXPECT_EQ(r.Findings[0], "fastest clear found: " + std::to_string(r.Frames) + " frames (" +
+                                   PassesAsSeconds(r.Frames) + " s), " +
                                    std::to_string(r.TimeLeftAtGoal) + " of 400 left" +
                                    (r.Exhausted ? " (the fastest there is)" : ""));
     }

@@ -46,6 +46,10 @@ struct ComfortChoices {
   // The game speed in percent of full speed (one of GameSpeeds): the frame
   // period is stretched, nothing else changes.
   int SpeedPercent = 100;
+  // The best run's player as a see-through figure in a round, and the game
+  // keys held shown in a corner: both on the window's picture only.
+  bool Ghost = false;
+  bool ShowKeys = false;
   bool operator==(const ComfortChoices&) const = default;
 };
 
@@ -149,6 +153,10 @@ class Platform {
   }
   // Shows a short notice in place of the caption for two seconds.
   virtual void ShowNotice(const std::string& utf8) { (void)utf8; }
+  // The bound keys a playback holds in this pass (bit i: the i-th key of
+  // SetGameKeys), for the input display of the next picture; without it a
+  // window shows the keys held on its own keyboard and gamepad.
+  virtual void ShowKeysHeld(uint8_t held) { (void)held; }
 };
 
 }  // namespace hop

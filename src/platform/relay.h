@@ -61,6 +61,7 @@ class PlatformRelay : public Platform {
     return inner_.SaveScreenshot(screen, title, error);
   }
   void ShowNotice(const std::string& utf8) override { inner_.ShowNotice(utf8); }
+  void ShowKeysHeld(uint8_t held) override { inner_.ShowKeysHeld(held); }
 
  protected:
   Platform& Inner() { return inner_; }

@@ -9,9 +9,11 @@
 #include "platform/sdl/sdl_platform.h"
 #include "replay/best_run.h"
 #include "replay/desktop_options.h"
+#include "replay/ghost.h"
 #include "replay/play_run.h"
 #include "replay/record.h"
 #include "replay/round_keeper.h"
+#include "replay/viewer_controls.h"
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
@@ -29,6 +31,8 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
   setup.ProgramDir = home.ProgramDir;
   setup.Places = home.Places;
   setup.Force = force;
+  setup.Controls.Keys = true;
+  setup.Controls.Caption = &platform;
   hop::PlayRun run(setup);
   if (run.Open(file)) run.Play(platform);
   switch (run.Verdict()) {
@@ -81,7 +85,10 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
 int Play(hop::Platform& platform, const std::string& commandLine) {
   // Every round's input is kept, so that a clear which beats the record is
   // kept as a best run.
-  hop::RoundKeeper keeper(platform, hop::WriteBestRun);
+  // With the ghost on (F1), a round races the best run, drawn on the
+  // window's picture only.
+  hop::GhostLayer ghost(platform);
+  hop::RoundKeeper keeper(ghost, hop::WriteBestRun, &ghost);
   hop::Program program(keeper);
   hop::ProgramSetup setup = hop::MachineSetup(hop::ProgramFolder());
   setup.KeepLibrary = true;
@@ -134,7 +141,8 @@ int main(int argc, char** argv) {
             "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
             "       hopscape --help | --version\n",
             "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
-            hop::TextsOf(hop::DesktopOptionRules())));
+            hop::TextsOf(hop::DesktopOptionRules())) +
+            "\n" + hop::ViewerKeysHelp());
     return 0;
   }
   // The replay options come first; the rest is read as one string, the

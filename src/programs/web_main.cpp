@@ -14,6 +14,7 @@
 #include "game/loader.h"
 #include "platform/web/web_platform.h"
 #include "replay/best_run.h"
+#include "replay/ghost.h"
 #include "replay/round_keeper.h"
 #include "replay/watch.h"
 #include "services/messages.h"
@@ -76,8 +77,11 @@ int main(int argc, char** argv) {
   }
   // Every round's input is kept, so that a clear which beats the record is
   // kept as a best run, as the desktop keeps it.
+  // With the ghost on (F1), a round races the best run, drawn on the
+  // picture handed to the page only.
   PageObserver page;
-  hop::RoundKeeper keeper(*platform, hop::WriteBestRun, &page);
+  hop::GhostLayer ghost(*platform, false, &page);
+  hop::RoundKeeper keeper(ghost, hop::WriteBestRun, &ghost);
   hop::Program program(keeper);
   // The page sets LANG to its own language; the catalogues come with it, in
   // the program folder. The library is kept in the system folder, which the

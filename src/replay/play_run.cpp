@@ -48,7 +48,7 @@ bool PlayRun::Open(const std::string& file) {
 
 RunVerdict PlayRun::Play(Platform& platform, FrameObserver* watcher) {
   if (!open_) return verdict_;
-  ReplayViewer viewer(platform, replay_, setup_.SpeedPercent, watcher);
+  ReplayViewer viewer(platform, replay_, setup_.SpeedPercent, watcher, setup_.Controls);
   {
     Program program(viewer);
     ProgramSetup place;  // the playback folder, portable, keeping nothing
@@ -57,7 +57,9 @@ RunVerdict PlayRun::Play(Platform& platform, FrameObserver* watcher) {
     SetUpProgram(program, place);
     RunOptions options;
     options.CommandLine = replay_.GamePath;
-    options.MaxPasses = replay_.End;
+    // A viewer that seeks plays more passes than the run has; it ends the
+    // run itself.
+    options.MaxPasses = setup_.Controls.On() ? -1 : replay_.End;
     options.SeedGiven = true;
     options.Seed = replay_.Seed;
     options.Observer = &viewer;

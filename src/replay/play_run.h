@@ -20,6 +20,7 @@
 #include "core/program.h"
 #include "platform/platform.h"
 #include "replay/playback_folder.h"
+#include "replay/viewer_controls.h"
 #include "services/replay_file.h"
 #include "shell/main_loop.h"
 
@@ -48,6 +49,9 @@ struct PlayRunSetup {
   const std::unordered_map<std::string, std::string>* Texts = nullptr;
   bool Force = false;    // play it even when its game file is not the one recorded
   int SpeedPercent = 0;  // the game speed to play at; 0: the run's own
+  // Pause, step, speed and seek for the person watching; none: the run
+  // plays through as recorded.
+  ViewerControls Controls;
 };
 
 class PlayRun {

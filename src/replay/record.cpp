@@ -141,33 +141,45 @@ std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::str
 }
 
 ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay, int speedPercent,
-                           FrameObserver* next)
+                           FrameObserver* next, ViewerControls controls)
     : PlatformRelay(inner),
       replay_(replay),
       speed_(speedPercent > 0 ? speedPercent : replay.SpeedPercent),
       next_(next),
       keys_(replay.Events),
-      checker_(replay) {}
+      checker_(replay),
+      controls_(std::move(controls)) {}
 
-void ReplayViewer::BeforePass(Program& p, int64_t pass) {
-  if (pass == 1) {
+// The loop's passes count the run's passes; a seek moves the run's count.
+void ReplayViewer::BeforePass(Program& p, int64_t) {
+  if (!started_) {
+    started_ = true;
     // A replay plays at its own speed (version 1: full speed), whatever the
     // player's; the comfort file keeps the player's own.
     UseGameSpeed(p, speed_);
     p.Comfort.Saved.SpeedPercent = speed_;
     if (replay_.Version == 2) BeginReplayRound(p, replay_, roundError_);
+    if (controls_.On()) kept_.Keep(0, p, keys_, SaveFile(p));
   }
-  pass_ = pass;
+  pass_++;
   frameSeen_ = p.Shell.FrameCount;
-  keys_.Apply(pass);
-  if (next_) next_->BeforePass(p, pass);
+  keys_.Apply(pass_);
+  // The input display shows the run's keys, not the person's.
+  heldShown_ = 0;
+  for (size_t i = 0; i < gameKeys_.size(); ++i) {
+    if (keys_.Held(gameKeys_[i])) heldShown_ = static_cast<uint8_t>(heldShown_ | (1u << i));
+  }
+  Inner().ShowKeysHeld(heldShown_);
+  if (next_) next_->BeforePass(p, pass_);
 }
 
-void ReplayViewer::AfterPass(Program& p, int64_t pass) {
-  checker_.AfterPass(p, pass, frameSeen_);
-  // Only Escape of the real keys counts; the others are read and dropped.
-  if (Inner().QueryKey(vk::Escape)) stopped_ = true;
-  if (next_) next_->AfterPass(p, pass);
+void ReplayViewer::AfterPass(Program& p, int64_t) {
+  Played(p);
+  // Only the viewer's keys of the real ones count (without controls,
+  // Escape); the others are read and dropped.
+  if (!controls_.Keys && Inner().QueryKey(vk::Escape)) stopped_ = true;
+  if (next_) next_->AfterPass(p, pass_);
+  if (controls_.On()) Control(p);
 }
 
 bool ReplayViewer::StopRequested() {
@@ -177,6 +189,7 @@ bool ReplayViewer::StopRequested() {
 
 void ReplayViewer::SetGameKeys(const std::array<int16_t, 8>& keys) {
   keys_.SetGameKeys(keys);
+  gameKeys_ = keys;
   Inner().SetGameKeys(keys);
 }
 

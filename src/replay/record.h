@@ -17,7 +17,9 @@
 
 #include "platform/platform.h"
 #include "platform/relay.h"
+#include "replay/kept_states.h"
 #include "replay/run_keys.h"
+#include "replay/viewer_controls.h"
 #include "services/replay_file.h"
 #include "shell/main_loop.h"
 
@@ -77,8 +79,10 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   // `speedPercent`: the game speed to play at (one of GameSpeeds); 0: the
   // replay's own. `next`: another observer of the run, told of every pass
   // after the viewer (a trace), which may stop it too.
+  // `controls`: what the person watching may do (pause, step, speed,
+  // seek); none by default, and the run plays through as recorded.
   ReplayViewer(Platform& inner, const ReplayData& replay, int speedPercent = 0,
-               FrameObserver* next = nullptr);
+               FrameObserver* next = nullptr, ViewerControls controls = {});
 
   void BeforePass(Program& p, int64_t pass) override;
   void AfterPass(Program& p, int64_t pass) override;
@@ -92,6 +96,12 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
                           const std::string& pattern, const std::string& initialDir,
                           const std::string& unavailableText) override;
   ComfortRequests TakeComfortRequests() override;
+  // The viewer's speed runs the clock the frames are paced by; a seek's
+  // passes play no sound and show no picture.
+  uint32_t Ticks() override;
+  void Idle(uint32_t ms) override;
+  void Present(const Surface& screen) override;
+  bool Media(const MediaRequest& request, ChannelMode& mode) override;
 
   // Stopped by the person watching, or by the next observer.
   bool StoppedByViewer() const { return stopped_; }
@@ -99,8 +109,23 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   const std::string& RoundError() const { return roundError_; }
   const ReplayChecker& Checker() const { return checker_; }
   int64_t Pass() const { return pass_; }  // the last pass begun
+  // The furthest pass played: every pass up to it had its digest checked.
+  int64_t Furthest() const { return furthest_; }
+  const KeptStates& Kept() const { return kept_; }
 
  private:
+  // viewer_seek.cpp: the controls.
+  void Control(Program& p);
+  void Obey(Program& p, ViewerCommand what, int64_t target);
+  std::vector<ViewerStep> TakeCommands();
+  void Hold(Program& p);
+  void Seek(Program& p, int64_t target);
+  bool StepUnshown(Program& p);
+  void Played(Program& p);
+  void SetSpeed(int index);
+  void ShowCaption(const Program& p);
+  std::string SaveFile(const Program& p) const;
+
   const ReplayData& replay_;
   int speed_;
   FrameObserver* next_;
@@ -111,6 +136,23 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   int32_t frameSeen_ = 0;
   bool stopped_ = false;
   std::string roundError_;
+  // The controls.
+  ViewerControls controls_;
+  KeptStates kept_;
+  int64_t furthest_ = 0;
+  bool started_ = false;
+  bool paused_ = false;
+  bool used_ = false;     // a control was used: the viewer then holds at the end
+  bool leave_ = false;    // leave the hold for one pass (a step or a seek)
+  bool seeking_ = false;  // playing a seek's passes, unshown and silent
+  int speedIndex_ = 2;    // ViewerSpeeds[2]: the run's own
+  int64_t tick_ = 0;
+  size_t scriptNext_ = 0;
+  std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
+  std::array<bool, 256> wasDown_{};
+  uint8_t heldShown_ = 0;  // the run's keys of the pass shown, for the input display
+  uint32_t clockBase_ = 0, realBase_ = 0;
+  std::string caption_;
 };
 
 }  // namespace hop

@@ -1,14 +1,18 @@
 #include "replay/run_keys.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
+#include <utility>
 
 namespace hop {
 
-RunKeys::RunKeys(const std::vector<ScriptEvent>& events) : events_(&events), order_(events.size()) {
-  std::iota(order_.begin(), order_.end(), size_t{0});
-  std::stable_sort(order_.begin(), order_.end(),
+RunKeys::RunKeys(const std::vector<ScriptEvent>& events) : events_(&events) {
+  std::vector<size_t> order(events.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
                    [&](size_t a, size_t b) { return events[a].Pass < events[b].Pass; });
+  order_ = std::make_shared<const std::vector<size_t>>(std::move(order));
 }
 
 bool RunKeys::WindowKey(int vk) const {
@@ -19,8 +23,9 @@ bool RunKeys::WindowKey(int vk) const {
 
 void RunKeys::Apply(int64_t pass) {
   const std::vector<ScriptEvent>& events = *events_;
-  for (; next_ < order_.size() && events[order_[next_]].Pass <= pass; ++next_) {
-    const ScriptEvent& ev = events[order_[next_]];
+  const std::vector<size_t>& order = *order_;
+  for (; next_ < order.size() && events[order[next_]].Pass <= pass; ++next_) {
+    const ScriptEvent& ev = events[order[next_]];
     if (ev.Pass != pass) continue;
     for (int vk : ev.Keys) {
       if (vk < 0 || vk > 255) continue;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "core/script_event.h"
@@ -30,6 +31,11 @@ class RunKeys {
   // Down now, or pressed since the last query of this key.
   bool QueryKey(int vk);
   bool IsActiveWindow() const { return active_; }
+  // Down now or pressed in this pass, without taking the press.
+  bool Held(int vk) const {
+    return vk >= 0 && vk < 256 &&
+           (down_[static_cast<size_t>(vk)] || latched_[static_cast<size_t>(vk)]);
+  }
   // The close requests since the last call.
   int TakeCloses();
 
@@ -38,8 +44,9 @@ class RunKeys {
 
   const std::vector<ScriptEvent>* events_;  // the replay's, which outlives the playback
   // The events' indices in pass order (file order within a pass), so that
-  // a pass costs its own events and not the whole run's.
-  std::vector<size_t> order_;
+  // a pass costs its own events and not the whole run's. Shared by the
+  // copies a viewer keeps.
+  std::shared_ptr<const std::vector<size_t>> order_;
   size_t next_ = 0;
   std::array<bool, 256> down_{}, latched_{};
   bool active_ = true;

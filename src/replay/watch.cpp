@@ -51,10 +51,15 @@ RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::s
   setup.ProgramDir = player.Shell.ProgramDir;
   setup.Places = player.Shell.Places;
   setup.Texts = &player.Translations;
+  // The viewer's pass and speed go to the window's caption beneath the
+  // shelter, which keeps the played program's own from it.
+  setup.Controls.Keys = true;
+  setup.Controls.Caption = &platform;
   PlayRun run(setup);
   if (run.Open(file)) {
     Shelter shelter(platform);
     run.Play(shelter);
+    platform.SetCaption(player.Shell.GameLoaded ? player.Game.GameTitle : "Hopscape");
   }
   detail = run.Detail();
   return run.Verdict();

@@ -98,6 +98,9 @@ std::string ComfortRecord(const ComfortChoices& c) {
   }
   // Full speed is the default and writes no line, so earlier files stay as they were.
   if (c.SpeedPercent != 100) r += "speed=" + std::to_string(c.SpeedPercent) + "\n";
+  // So are the ghost and the keys shown off.
+  if (c.Ghost) r += "ghost=best-run\n";
+  if (c.ShowKeys) r += "show-keys=on\n";
   return r;
 }
 
@@ -113,6 +116,10 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
       if (auto k = ParseWholeNumber(value, 0, LargestScale)) c.Scale = static_cast<int>(*k);
     } else if (key == "fullscreen") {
       if (value == "on" || value == "off") c.Fullscreen = value == "on";
+    } else if (key == "ghost") {
+      if (value == "best-run" || value == "off") c.Ghost = value == "best-run";
+    } else if (key == "show-keys") {
+      if (value == "on" || value == "off") c.ShowKeys = value == "on";
     } else if (key == "speed") {
       auto s = ParseWholeNumber(value, 1, 100);
       if (s && std::find(GameSpeeds.begin(), GameSpeeds.end(), *s) != GameSpeeds.end()) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "core/seconds.h"
 #include "core/virtual_keys.h"
 #include "services/draw.h"
 #include "services/layout.h"
@@ -49,7 +50,9 @@ void DrawRecords(Program& p, const LibraryEntry& e, int y) {
   if (r.BestTimeLeft < 0) {
     best += Translate(p, "なし");
   } else {
-    best += Translate(p, "残り時間") + " " + std::to_string(r.BestTimeLeft);
+    // Frames and, beside them, the seconds they last at full speed.
+    best += Translate(p, "残り時間") + " " + std::to_string(r.BestTimeLeft) + " (" +
+            PassesAsSeconds(r.BestTimeLeft) + " s)";
     if (r.BestAssisted) best += " (" + Translate(p, "アシスト") + ")";
   }
   DrawText(p, 8, y + 22, Size, white, best);

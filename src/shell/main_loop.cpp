@@ -178,25 +178,30 @@ void Shutdown(Program& p) {
   }
 }
 
+bool StepPass(Program& p) {
+  HandleCloseRequests(p, p.Sys.PumpEvents());
+  p.Shell.FrameStart = p.Sys.Ticks();
+  if (p.Shell.Mode == GameMode::Quitting) return false;
+  // While the settings screen is open the game stands still.
+  bool frozen = false;
+  Try([&] { frozen = ComfortPass(p); });
+  if (!frozen) {
+    RunFrameStep(p);
+    p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
+  }
+  Try([&] { LibraryPass(p, !frozen); });
+  return true;
+}
+
 RunEnd Main(Program& p, const RunOptions& options) {
   if (!StartUp(p, options)) return RunEnd::AnotherCopyRunning;
   for (int64_t pass = 1;; ++pass) {
     if (options.MaxPasses >= 0 && pass > options.MaxPasses) return RunEnd::PassLimit;
     if (options.Observer) options.Observer->BeforePass(p, pass);
-    HandleCloseRequests(p, p.Sys.PumpEvents());
-    p.Shell.FrameStart = p.Sys.Ticks();
-    if (p.Shell.Mode == GameMode::Quitting) {
+    if (!StepPass(p)) {
       Shutdown(p);
       return RunEnd::ShutDown;
     }
-    // While the settings screen is open the game stands still.
-    bool frozen = false;
-    Try([&] { frozen = ComfortPass(p); });
-    if (!frozen) {
-      RunFrameStep(p);
-      p.Shell.FrameCount = static_cast<int32_t>(static_cast<uint32_t>(p.Shell.FrameCount) + 1u);
-    }
-    Try([&] { LibraryPass(p, !frozen); });
     p.Sys.Present(p.Gfx.ScreenBuffer);
     PaceFrame(p);
     if (options.Observer) {

@@ -42,6 +42,9 @@ std::string HandedOverGame(const std::string& commandLine);
 // Pieces of Main, also driven directly by tests.
 bool StartUp(Program& p, const RunOptions& options);  // false: another copy runs
 void RunFrameStep(Program& p);                        // dispatch on GameMode, guarded
+// A pass but its picture and its pacing: the events, the step, the library.
+// False, stepping nothing, when the program is quitting (Main then shuts down).
+bool StepPass(Program& p);
 // The wait for a frame of `wait` ms at `speedPercent` of full speed.
 uint32_t PacedWait(ShellState& s, uint32_t wait, int speedPercent);
 void PaceFrame(Program& p);  // wait until FrameWait (25 ms unless asked) after FrameStart

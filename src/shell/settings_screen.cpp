@@ -14,9 +14,13 @@ namespace {
 
 constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
+// Rows from here change a choice; the rows above bind a key or a button.
+constexpr int GhostRow = KeyRows + PadRows;
+constexpr int ShowKeysRow = GhostRow + 1;
+constexpr int FirstChoiceRow = GhostRow;
 // The game speed comes before the window's rows, so that Up from the first
 // row still reaches fullscreen.
-constexpr int SpeedRow = KeyRows + PadRows;
+constexpr int SpeedRow = ShowKeysRow + 1;
 constexpr int ScaleRow = SpeedRow + 1;
 constexpr int FullscreenRow = ScaleRow + 1;
 constexpr int RowCount = FullscreenRow + 1;
@@ -78,7 +82,11 @@ void ChangeSpeed(Program& p, int step, bool wrap) {
 void ChangeWindow(Program& p, int row, int step) {
   if (row == SpeedRow) return ChangeSpeed(p, step == 0 ? 1 : step, step == 0);
   ComfortChoices c = p.Sys.Comforts();
-  if (row == ScaleRow) {
+  if (row == GhostRow) {
+    c.Ghost = !c.Ghost;
+  } else if (row == ShowKeysRow) {
+    c.ShowKeys = !c.ShowKeys;
+  } else if (row == ScaleRow) {
     int scale = c.Scale + step;
     if (scale < 1 || scale > LargestScale) return;
     c.Scale = scale;
@@ -95,7 +103,7 @@ void Draw(Program& p) {
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
-  constexpr int Top = 22, Pitch = 12, Size = 8;
+  constexpr int Top = 22, Pitch = 11, Size = 8;
   ComfortChoices c = p.Sys.Comforts();
   for (int row = 0; row < RowCount; ++row) {
     int y = Top + row * Pitch;
@@ -104,7 +112,7 @@ void Draw(Program& p) {
     if (row < KeyRows) {
       label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
       value = KeyName(*KeyField(p.Config, row));
-    } else if (row < SpeedRow) {
+    } else if (row < FirstChoiceRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
       value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else if (row == SpeedRow) {
@@ -113,9 +121,15 @@ void Draw(Program& p) {
     } else if (row == ScaleRow) {
       label = Translate(p, "ウィンドウの倍率");
       value = "< " + std::to_string(c.Scale) + " >";
-    } else {
+    } else if (row == FullscreenRow) {
       label = Translate(p, "全画面");
       value = Translate(p, c.Fullscreen ? "オン" : "オフ");
+    } else if (row == GhostRow) {
+      label = Translate(p, "ゴースト");
+      value = Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
+    } else {
+      label = Translate(p, "キー表示");
+      value = Translate(p, c.ShowKeys ? "オン" : "オフ");
     }
     if (row == s.Row && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
@@ -224,7 +238,7 @@ void SettingsScreenStep(Program& p, int padButton) {
     } else if (s.Row < KeyRows && firstPressed != 0) {
       BindKey(p, s.Row, firstPressed);
       s.Waiting = false;
-    } else if (s.Row >= KeyRows && s.Row < SpeedRow && padButton >= 0 &&
+    } else if (s.Row >= KeyRows && s.Row < FirstChoiceRow && padButton >= 0 &&
                padButton < PadButtonCount) {
       ComfortChoices c = p.Sys.Comforts();
       BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
@@ -238,12 +252,12 @@ void SettingsScreenStep(Program& p, int padButton) {
     s.Row = (s.Row + RowCount - 1) % RowCount;
   } else if (hit(vk::Down, k.KeyDown)) {
     s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= SpeedRow && hit(vk::Left, k.KeyLeft)) {
+  } else if (s.Row >= FirstChoiceRow && hit(vk::Left, k.KeyLeft)) {
     ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= SpeedRow && hit(vk::Right, k.KeyRight)) {
+  } else if (s.Row >= FirstChoiceRow && hit(vk::Right, k.KeyRight)) {
     ChangeWindow(p, s.Row, +1);
   } else if (hit(vk::Enter, k.KeyJump)) {
-    if (s.Row < SpeedRow) {
+    if (s.Row < FirstChoiceRow) {
       s.Waiting = true;
     } else {
       ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);

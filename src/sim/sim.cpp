@@ -14,8 +14,10 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/pictures.h"
 #include "replay/best_run.h"
+#include "replay/ghost.h"
 #include "replay/play_run.h"
 #include "replay/round_keeper.h"
+#include "replay/viewer_controls.h"
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/replay_file.h"
@@ -203,6 +205,19 @@ int PlayReplay(const SimOptions& o, std::string& error, SimResult* result) {
   setup.Catalogues = Catalogues(o);
   setup.Force = o.Force;
   setup.SpeedPercent = o.SpeedPercent;
+  if (!o.ViewerFile.empty()) {
+    std::string text;
+    uint64_t size = 0;
+    const FileRead read = ReadFileBounded(o.ViewerFile, MaxScriptFileBytes, text, &size);
+    if (read != FileRead::Read) {
+      error = o.ViewerFile + " " + FileReadProblem(read, size, MaxScriptFileBytes);
+      return 2;
+    }
+    if (!ParseViewerScript(text, setup.Controls.Script, error)) {
+      error = o.ViewerFile + ": " + error;
+      return 2;
+    }
+  }
   PlayRun run(setup);
   if (!run.Open(o.ReplayFile)) {
     error = run.Detail();
@@ -247,8 +262,12 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     SimObserver observer(o, platform, events, result, o.Frames, o.SpeedPercent);
     // As the window keeps them.
     const bool keep = o.Places.Installed || o.KeepLibrary;
-    RoundKeeper keeper(platform, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), &observer);
-    Program p(keep ? static_cast<Platform&>(keeper) : platform);
+    // --ghost races the best run: drawn on the presented picture only.
+    GhostLayer ghost(platform, true, &observer);
+    Platform& beneath = o.Ghost ? static_cast<Platform&>(ghost) : platform;
+    FrameObserver* after = o.Ghost ? static_cast<FrameObserver*>(&ghost) : &observer;
+    RoundKeeper keeper(beneath, o.BestRuns ? o.BestRuns : BestRunWriter(WriteBestRun), after);
+    Program p(keep ? static_cast<Platform&>(keeper) : beneath);
     ProgramSetup setup;
     setup.ProgramDir = o.ProgramDir;
     setup.Places = o.Places;
@@ -262,7 +281,7 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     run.MaxPasses = o.Frames;
     run.SeedGiven = true;
     run.Seed = o.Seed;
-    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : &observer);
+    WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : after);
     run.Observer = &watching;
     Main(p, run);
     writeError = observer.WriteError();

@@ -36,6 +36,8 @@ struct SimOptions {
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   std::string NamedFilesOf;       // print the files this game names, one a line, and stop
   bool KeepLibrary = false;       // --library: keep the library in the portable layout too
+  bool Ghost = false;             // --ghost: race the best run (needs the library kept)
+  std::string ViewerFile;         // --viewer: a replay's viewer commands (pause, step, seek...)
   bool Force = false;             // play a replay even when its game file's digest differs
   // Writes a round whose clear beat the record (tests look at the rounds
   // kept); empty: as the window writes them.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "core/paths.h"
+#include "core/seconds.h"
 #include "platform/files.h"
 #include "solve/json_report.h"
 #include "solve/watch.h"
@@ -98,8 +99,9 @@ void PrintOne(const Job& job, const SolveOptions& options) {
   std::printf("reachable space explored: %d of %d open cells\n", r.CellsVisited, r.CellsReachable);
   switch (r.Outcome) {
     case SolveOutcome::Cleared:
-      std::printf("clear found: %lld frames, time left at the goal %d of %d\n",
-                  static_cast<long long>(r.Frames), r.TimeLeftAtGoal, r.TimeLimit);
+      std::printf("clear found: %lld frames (%s s), time left at the goal %d of %d\n",
+                  static_cast<long long>(r.Frames), PassesAsSeconds(r.Frames).c_str(),
+                  r.TimeLeftAtGoal, r.TimeLimit);
       break;
     case SolveOutcome::Impossible:
       std::printf("no clear: every reachable state explored\n");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/json_text.h"
+#include "core/seconds.h"
 
 namespace hop {
 
@@ -51,6 +52,8 @@ std::string SolveJson(const std::string& game, const SolveResult& r, int exitSta
   const std::string limit = LimitWord(r.Limit);
   o += ",\"limit\":" + (limit.empty() ? std::string("null") : "\"" + limit + "\"");
   o += ",\"peak_memory_mb\":" + std::to_string((r.PeakBytes + (1u << 20) - 1) >> 20);
+  // The clear's own time at 25 ms a frame, beside the search's.
+  o += ",\"clear_seconds\":" + (cleared ? PassesAsSeconds(r.Frames) : "null");
   o += ",\"seconds\":" + std::string(seconds);
   o += ",\"load_warnings\":" + List(f.Warnings);
   o += ",\"decorations\":" + List(f.Decorations);

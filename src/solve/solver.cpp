@@ -5,6 +5,7 @@
 #include <limits>
 #include <new>
 
+#include "core/seconds.h"
 #include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "solve/confirm.h"
@@ -81,9 +82,10 @@ void ConfirmRoute(const SearchStart& start, const SearchRun& run, const SolveOpt
 bool MeasureForReport(RoundSearch& search, const SearchRun& run, const SolveOptions& o, size_t room,
                       SolveResult& r, size_t& peak) {
   if (o.Report && r.Outcome == SolveOutcome::Cleared) {
-    r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames, " +
-                         std::to_string(r.TimeLeftAtGoal) + " of " + std::to_string(r.TimeLimit) +
-                         " left" + (run.Exhausted ? " (the fastest there is)" : ""));
+    r.Findings.push_back("fastest clear found: " + std::to_string(r.Frames) + " frames (" +
+                         PassesAsSeconds(r.Frames) + " s), " + std::to_string(r.TimeLeftAtGoal) +
+                         " of " + std::to_string(r.TimeLimit) + " left" +
+                         (run.Exhausted ? " (the fastest there is)" : ""));
   }
   if (!o.Report && !o.Measure && o.MapFile.empty()) return true;
   // The player's states alone are small and quick to step: their pass may

@@ -58,8 +58,11 @@ with tempfile.TemporaryDirectory() as tmp:
     t = text.splitlines()
     check(j["title"] == "Box \\ ボックス", "the title survives escaping: %r" % j["title"])
     check(j["game"] == boxed and j["verdict"] == "clear" and j["exit_status"] == 0, "verdict")
-    check("clear found: %d frames, time left at the goal %d of %d" %
-          (j["frames"], j["time_left"], j["time_limit"]) in t, "frames and time left")
+    check("clear found: %d frames (%.2f s), time left at the goal %d of %d" %
+          (j["frames"], j["clear_seconds"], j["time_left"], j["time_limit"]) in t,
+          "frames, seconds and time left")
+    check(j["clear_seconds"] == j["frames"] * 25 // 10 / 100 or
+          abs(j["clear_seconds"] - j["frames"] * 0.025) <= 0.005, "clear_seconds: 25 ms a frame")
     check(t[0].startswith("states explored: %d in " % j["states"]), "states")
     check(j["findings"] == t[3:], "the findings are the text report's lines")
     check(["load warning: " + w for w in j["load_warnings"]] ==

@@ -68,6 +68,7 @@ class HeadlessPlatform : public Platform {
   int64_t Presents = 0;
   std::vector<std::string> Notices;
   std::vector<int64_t> NoticePasses;  // the pass of each notice, in step with Notices
+  int LastKeysHeld = -1;              // the keys a playback last said it holds; -1: none said
 
   // --- Platform --------------------------------------------------------------
   bool ClaimSingleInstance(const std::string& lockPath) override;
@@ -96,6 +97,7 @@ class HeadlessPlatform : public Platform {
   void SetComforts(const ComfortChoices& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
+  void ShowKeysHeld(uint8_t held) override { LastKeysHeld = held; }
   void ShowNotice(const std::string& utf8) override {
     Notices.push_back(CaptionText(utf8));
     NoticePasses.push_back(pass_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace hop {
@@ -21,6 +22,12 @@ class KeyState {
   // Key code 0..255: down now, or pressed since the previous query of this
   // code. Clears that record for the code.
   bool Query(int vk);
+  // Down now, on the keyboard or a gamepad; the record of a press is kept.
+  bool Held(int vk) const {
+    if (vk < 0 || vk > 255) return false;
+    const auto k = static_cast<size_t>(vk);
+    return downCount_[k] > 0 || padDown_[k];
+  }
 
  private:
   static constexpr int Scancodes = 512;

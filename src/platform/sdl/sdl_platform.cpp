@@ -17,6 +17,7 @@
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/file_dialog.h"
 #include "platform/sdl/frame_stats.h"
+#include "platform/sdl/key_display.h"
 #include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
 #include "platform/system.h"
@@ -181,12 +182,16 @@ ComfortChoices SdlPlatform::Comforts() {
   c.Fullscreen = fullscreen_;
   c.PadKeys = pads_.PadKeys();
   c.SpeedPercent = speedPercent_;
+  c.Ghost = ghost_;
+  c.ShowKeys = showKeys_;
   return c;
 }
 
 void SdlPlatform::SetComforts(const ComfortChoices& c) {
   pads_.SetPadKeys(c.PadKeys);
   speedPercent_ = c.SpeedPercent;
+  ghost_ = c.Ghost;
+  showKeys_ = c.ShowKeys;
   // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
   if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);
   if (c.Fullscreen != fullscreen_) SetFullscreen(c.Fullscreen);
@@ -294,6 +299,19 @@ void SdlPlatform::SetCaption(const std::string& utf8) {
   if (window_ && noticeUntil_ == 0) SDL_SetWindowTitle(window_, caption_.c_str());
 }
 
+// What a playback said it holds, else the window's own keys and pad.
+int SdlPlatform::HeldKeys() {
+  uint8_t held = givenHeld_;
+  if (!heldGiven_) {
+    held = 0;
+    for (size_t i = 0; i < gameKeys_.size(); ++i) {
+      if (keys_.Held(gameKeys_[i])) held = static_cast<uint8_t>(held | (1u << i));
+    }
+  }
+  heldGiven_ = false;
+  return held;
+}
+
 void SdlPlatform::Present(const Surface& screen) {
   if (!statsTarget_.empty()) {
     uint64_t now = SDL_GetPerformanceCounter();
@@ -304,7 +322,9 @@ void SdlPlatform::Present(const Surface& screen) {
     lastPresent_ = now;
   }
   if (!renderer_ || screen.W <= 0 || screen.H <= 0) return;
-  if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && screen.Px == shownPx_) {
+  const int held = showKeys_ ? HeldKeys() : -1;
+  if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && held == shownHeld_ &&
+      screen.Px == shownPx_) {
     return;
   }
   if (!texture_ || textureW_ != screen.W || textureH_ != screen.H) {
@@ -320,7 +340,9 @@ void SdlPlatform::Present(const Surface& screen) {
   SDL_RenderClear(renderer_);
   SDL_Rect src{0, 0, std::min(screen.W, ScreenSize), std::min(screen.H, ScreenSize)};
   SDL_RenderCopy(renderer_, texture_, &src, &src);
+  if (held >= 0) DrawHeldKeys(renderer_, static_cast<uint8_t>(held));
   SDL_RenderPresent(renderer_);
+  shownHeld_ = held;
   shownPx_ = screen.Px;
   redrawNeeded_ = false;
   if (!statsTarget_.empty() && shown_ && firstFrameUnixUs_ == 0) {

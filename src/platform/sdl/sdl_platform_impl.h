@@ -63,6 +63,10 @@ class SdlPlatform : public Platform {
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,
                 const std::string& utf8) override;
   void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
+  void ShowKeysHeld(uint8_t held) override {
+    givenHeld_ = held;
+    heldGiven_ = true;
+  }
   ComfortRequests TakeComfortRequests() override;
   ComfortChoices Comforts() override;
   void SetComforts(const ComfortChoices& choices) override;
@@ -72,6 +76,7 @@ class SdlPlatform : public Platform {
   void SetMidiOutput(std::unique_ptr<MidiOutput> midi) { media_.SetMidiOutput(std::move(midi)); }
 
  private:
+  int HeldKeys();
   // True when the key went to the window rather than the game.
   bool TakeComfortKey(const SDL_KeyboardEvent& key);
   void SetScale(int scale);
@@ -117,7 +122,12 @@ class SdlPlatform : public Platform {
   int scale_ = 1;
   bool fullscreen_ = false;
   int speedPercent_ = 100;  // kept for the comfort file; the shell paces the frames
-  SDL_Rect windowed_{};     // the window's place before fullscreen
+  bool ghost_ = false;      // kept for the comfort file; the ghost's layer reads it
+  bool showKeys_ = false;   // the game keys held, drawn over the window's picture
+  uint8_t givenHeld_ = 0;   // the keys a playback holds, for the next picture
+  bool heldGiven_ = false;
+  int shownHeld_ = -1;   // the keys drawn over the picture shown; -1: none drawn
+  SDL_Rect windowed_{};  // the window's place before fullscreen
   Gamepads pads_;
   std::string caption_ = "Hopscape";
   uint64_t noticeUntil_ = 0;  // ms; 0: the caption is shown
