@@ -21,6 +21,9 @@ const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules();
 // arguments they took; the rest is the command line, as a player's shell
 // passed it. An option without its value, or --force before --replay, is
 // the command line's first word.
+// A run's file by its name: *.replay or *.hopscape-replay, in any case.
+bool IsRunFileName(const std::string& path);
+
 size_t ParseDesktopOptions(const std::vector<std::string>& args, DesktopCommand& command);
 
 }  // namespace hop
