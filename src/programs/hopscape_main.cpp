@@ -103,6 +103,8 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
   // The library screen's "watch" plays a best run in the window, over the
   // platform itself: the keeper records nothing of it.
   setup.CanWatch = true;
+  // "Export run" writes it where the player chooses (the save dialog).
+  setup.CanExport = true;
   hop::SetUpProgram(program, setup);
   hop::RunOptions options;
   options.CommandLine = commandLine;

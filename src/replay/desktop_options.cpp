@@ -1,7 +1,5 @@
 #include "replay/desktop_options.h"
 
-#include <algorithm>
-
 namespace hop {
 
 const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules() {
@@ -19,19 +17,6 @@ const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules() {
        }},
   };
   return rules;
-}
-
-bool IsRunFileName(const std::string& path) {
-  std::string lower = path;
-  // ASCII only: a name's other letters never make the ending.
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  auto ends = [&](const std::string& tail) {
-    return lower.size() > tail.size() &&
-           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
-  };
-  return ends(".replay") || ends(".hopscape-replay");
 }
 
 size_t ParseDesktopOptions(const std::vector<std::string>& args, DesktopCommand& c) {

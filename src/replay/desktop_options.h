@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/command_options.h"
+#include "services/replay_file.h"
 
 namespace hop {
 
@@ -21,9 +22,6 @@ const std::vector<OptionRule<DesktopCommand>>& DesktopOptionRules();
 // arguments they took; the rest is the command line, as a player's shell
 // passed it. An option without its value, or --force before --replay, is
 // the command line's first word.
-// A run's file by its name: *.replay or *.hopscape-replay, in any case.
-bool IsRunFileName(const std::string& path);
-
 size_t ParseDesktopOptions(const std::vector<std::string>& args, DesktopCommand& command);
 
 }  // namespace hop
