@@ -3,23 +3,39 @@
 # game with only the files it names, and a page that starts it, with the
 # game's title, description and title screen for link previews, and its own
 # web-app manifest (the game's name, its title screen as the icons).
-# Usage: publish-web.sh [--studio] GAME.agm OUT_DIR [BASE_URL]
+# Usage: publish-web.sh [--studio] GAME.agm OUT_DIR [BASE_URL] [--run FILE.replay]
 #   BASE_URL (optional): where OUT_DIR will be served, so that link previews
 #   name the picture by its full address.
 #   --studio: the studio (studio.html) goes along, linked from the page.
+#   --run: a run of this game goes beside it, with a link on the page to
+#   watch it ("Watch the best run").
 # Builds what it needs when it is missing: the browser build (build-web/site,
 # scripts/web.sh) and the headless runner (build/hopscape-sim);
 # HOPSCAPE_SITE and HOPSCAPE_SIM name others (then nothing is built).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 studio=no
-if [ "${1:-}" = --studio ]; then
-  studio=yes
+run=""
+positional=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --studio) studio=yes ;;
+    --run)
+      [ $# -ge 2 ] || { echo "publish-web: --run needs a replay file" >&2; exit 2; }
+      run="$2"
+      shift ;;
+    *) positional+=("$1") ;;
+  esac
   shift
-fi
+done
+set -- "${positional[@]+"${positional[@]}"}"
 if [ $# -lt 2 ] || [ $# -gt 3 ]; then
-  sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'
   exit 2
+fi
+if [ -n "$run" ]; then
+  [ -f "$run" ] || { echo "publish-web: no run file $run" >&2; exit 1; }
+  run="$(realpath "$run")"
 fi
 [ -f "$1" ] || { echo "publish-web: no game file $1" >&2; exit 1; }
 game="$(realpath "$1")"
@@ -51,10 +67,10 @@ fi
 [ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
 mkdir -p "$out"
 
-exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" "$studio" <<'PY'
+exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" "$studio" "$run" <<'PY'
 import hashlib, html, json, os, re, shutil, subprocess, sys, tempfile, urllib.parse
 
-here, site, sim, game, out, base, studio = sys.argv[1:]
+here, site, sim, game, out, base, studio, run = sys.argv[1:]
 studio = studio == "yes"
 game_dir = os.path.dirname(game)
 name = os.path.splitext(os.path.basename(game))[0]
@@ -83,6 +99,25 @@ for rel in listed:
         continue
     os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
     shutil.copy2(src, os.path.join(dest, rel))
+
+# The run to watch, beside the game: its game line names the game's file
+# there, where the page looks first; only a run of these very bytes.
+run_name = ""
+if run:
+    run_text = open(run, "rb").read().decode("utf-8", errors="surrogateescape")
+    if not run_text.startswith("hopscape-replay "):
+        sys.exit(f"publish-web: {run} is not a replay file")
+    digest = re.search(r"^game-sha256 ([0-9a-f]+)$", run_text, flags=re.M)
+    if not digest or digest.group(1) != hashlib.sha256(open(game, "rb").read()).hexdigest():
+        sys.exit(f"publish-web: {run} is a run of another game than {os.path.basename(game)}")
+    run_name = os.path.basename(run)
+    if os.path.exists(os.path.join(dest, run_name)):
+        sys.exit(f"publish-web: the run's name {run_name} is taken by one of the game's files")
+    run_text = re.sub(r"^game(-escaped)? .*$", lambda m: f"game {os.path.basename(game)}",
+                      run_text, count=1, flags=re.M)
+    with open(os.path.join(dest, run_name), "w", encoding="utf-8", errors="surrogateescape",
+              newline="") as f:
+        f.write(run_text)
 
 # The player. Its data without the sample game, with the font cut to the
 # program's texts and this game's.
@@ -162,6 +197,15 @@ if not data_link.search(page):
 data_bytes = os.path.getsize(os.path.join(out, "hopscape.data"))
 page = data_link.sub(lambda m: re.sub(r'data-bytes="\d+"', f'data-bytes="{data_bytes}"', m.group(0))
                      + game_links, page, count=1)
+if run_name:
+    watch = f"{name}/{quoted(run_name)}"
+    # In the header, before the status line: whether or not the site has a studio.
+    page = re.sub(r'^.*<span id="status".*\n',
+                  lambda m: f'  <a id="watch-run" class="button" href="?replay={e(watch)}" '
+                            f'data-text="watchBest">Watch the best run</a>\n' + m.group(0),
+                  page, count=1, flags=re.M)
+    if "watch-run" not in page:
+        sys.exit("publish-web: the site's index.html has no place for the run's link")
 if not studio:
     page = re.sub(r'^.*"studio-link".*\n', "", page, flags=re.M)
 page = page.replace('<meta name="description" content="Small side-view platform games, played in the browser.">',

@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
+#include "services/library_file.h"
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "services/state_fields.h"
@@ -291,6 +293,66 @@ TEST(StateFields, AFieldShownInTheTraceOnlyLeavesTheDigestAsItWas) {
   EXPECT_EQ(DigestDifferences(digest, changed),
             (std::vector<std::string>{"player (PlayerX PlayerY PlayerVX PlayerVY Airborne Walking "
                                       "Facing Pose PlayerFrame TimeLeft SaveNoticeUntil)"}));
+}
+
+TEST(PlayRun, AGameThatMovedIsFoundBesideTheRunOrInTheLibraryByItsDigest) {
+  const std::string clear = ReadFile(SourcePath("tests/fixtures/replays/sample_clear.txt"));
+  struct Case {
+    const char* Name;
+    bool Beside;         // the game's folder copied beside the run
+    bool InLibrary;      // the library names the game where it is
+    bool LookInLibrary;  // the player's library is looked in
+    bool Found;
+  } cases[] = {
+      {"beside the run", true, false, false, true},
+      {"in the library, by its digest", false, true, true, true},
+      {"a library not looked in", false, true, false, false},
+      {"nowhere", false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const Recorded run = Record(dir, "run", clear, 300);
+    // The run names a game whose folder is gone.
+    ReplayData r;
+    std::string error;
+    ASSERT_TRUE(ParseReplay(ReadFile(run.File), r, error)) << error;
+    r.GamePath = (dir.Path() / "gone" / "sample.agm").string();
+    const std::filesystem::path handed = dir.Path() / "handed";
+    std::filesystem::create_directories(handed);
+    if (c.Beside) {
+      std::filesystem::copy(SourcePath("games/sample"), handed);
+    }
+    const std::string file = (handed / "run.replay").string();
+    WriteFile(file, ReplayText(r));
+    PlayRunSetup setup;
+    setup.ProgramDir = ProgramDir(dir.Path() / "player");
+    setup.LookInLibrary = c.LookInLibrary;
+    if (c.InLibrary) {
+      LibraryEntry e;
+      e.Path = SampleGame();
+      e.Sha256 = r.GameSha256;
+      std::filesystem::create_directories(setup.ProgramDir + "/system/library");
+      // Another game first: only the digest picks the game.
+      LibraryEntry other = e;
+      other.Path = SourcePath("games/sample/sample_skin.agm");
+      other.Sha256 = std::string(64, '0');
+      WriteFile(setup.ProgramDir + "/system/library/library.txt", LibraryText({other, e}));
+    }
+    PlayRun play(setup);
+    ASSERT_EQ(play.Open(file), c.Found) << play.Detail();
+    if (!c.Found) {
+      EXPECT_EQ(play.Verdict(), RunVerdict::OtherGame);
+      EXPECT_NE(play.Detail().find(r.GamePath), std::string::npos)
+          << "says which game it needs: " << play.Detail();
+      continue;
+    }
+    Window window;
+    EXPECT_EQ(play.Play(window.Sys, &window), RunVerdict::InSync) << play.Detail();
+    ASSERT_EQ(window.Trace.size(), run.Trace.size());
+    for (size_t i = 0; i < run.Trace.size(); ++i)
+      ASSERT_EQ(window.Trace[i], run.Trace[i]) << "pass " << i + 1;
+  }
 }
 
 }  // namespace

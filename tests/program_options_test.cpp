@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/command_options.h"
@@ -144,6 +145,13 @@ TEST(ProgramOptions, TheOneLoopReadsEachProgramsArgumentsItsWay) {
     EXPECT_EQ(command.ReplayFile, c.Replay);
     EXPECT_EQ(command.Force, c.Force);
   }
+  // A run opened by itself, as a double-click hands it over, is told by its name.
+  const std::vector<std::pair<std::string, bool>> runNames = {
+      {"best 75.82s.replay", true}, {"C:\\runs\\A.REPLAY", true}, {"x.hopscape-replay", true},
+      {"game.agm", false},          {".replay", false},           {"replay", false},
+      {"run.replay.agm", false},
+  };
+  for (const auto& [name, isRun] : runNames) EXPECT_EQ(IsRunFileName(name), isRun) << name;
 
   struct ErrorCase {
     Args Given;

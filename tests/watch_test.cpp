@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/sha256.h"
+#include "shell/library_screen.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -35,7 +37,8 @@ struct Home {
     std::string Notices;
   };
 
-  Result Run(const std::string& script, int64_t frames) {
+  Result Run(const std::string& script, int64_t frames,
+             const std::vector<std::string>& dialog = {}) {
     static int runs = 0;
     const std::string n = std::to_string(runs++);
     SimOptions o;
@@ -43,6 +46,7 @@ struct Home {
     o.CommandLine = Game;
     o.Frames = frames;
     o.KeepLibrary = true;
+    o.DialogAnswers = dialog;
     o.InputFile = Dir.Str() + "/keys" + n + ".txt";
     o.TraceFile = Dir.Str() + "/trace" + n + ".jsonl";
     o.NoticesFile = Dir.Str() + "/notices" + n + ".txt";
@@ -116,6 +120,59 @@ TEST(Watch, WPlaysTheBestRunAndThePlayerGoesOnWhereHeStood) {
       EXPECT_EQ(ReadFile(home.BestRun), before) << "the watch wrote nothing";
     }
   }
+}
+
+TEST(Watch, EExportsTheBestRunWhichPlaysInSyncFromItsNewPlace) {
+  struct Case {
+    const char* What;
+    bool Kept;            // a clear was played first, keeping its best run
+    std::string Answer;   // the save dialog's answer, under the folder "out"
+    std::string Written;  // the file then written, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"where the player chose", true, "mine.replay", "mine.replay"},
+      {"a name without the ending gets it", true, "mine", "mine.replay"},
+      {"cancelled: nothing written", true, "cancel", ""},
+      {"no best run: no dialog, nothing written", false, "mine.replay", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    Home home;
+    if (c.Kept) home.Run(Clear, 90);
+    const fs::path out = home.Dir.Path() / "out";
+    fs::create_directories(out);
+    const std::string answer = c.Answer == "cancel" ? c.Answer : (out / c.Answer).string();
+    const Home::Result plain = home.Run(Stand, 40);
+    const Home::Result exported = home.Run(Stand + "14 tap E\n", 40, {answer});
+    EXPECT_EQ(exported.Trace, plain.Trace) << "the player's game stood still";
+    std::vector<std::string> files;
+    for (const auto& f : fs::directory_iterator(out)) files.push_back(f.path().filename().string());
+    if (c.Written.empty()) {
+      EXPECT_TRUE(files.empty());
+      continue;
+    }
+    ASSERT_EQ(files, std::vector<std::string>{c.Written});
+    EXPECT_EQ(ReadFile((out / c.Written).string()), ReadFile(home.BestRun));
+    EXPECT_NE(exported.Notices.find("\t最高記録を書き出しました\n"), std::string::npos)
+        << exported.Notices;
+    // Watched by another copy of the program, from where it was written.
+    TempDir other;
+    SimOptions o;
+    o.ProgramDir = ProgramDir(other);
+    o.ReplayFile = (out / c.Written).string();
+    std::string error;
+    EXPECT_EQ(RunSim(o, error), 0) << error;
+  }
+}
+
+TEST(Watch, AnExportedRunIsNamedAfterItsGameAndTime) {
+  const std::vector<std::tuple<std::string, int64_t, std::string>> cases = {
+      {"Goal", 3033, "Goal 75.82s.replay"},
+      {"a/b:c*?\"<>|", 40, "a_b_c______ 1.00s.replay"},
+      {"ゴール. ", 1, "ゴール 0.02s.replay"},  // Windows drops trailing dots and spaces
+      {"...", 0, "run 0.00s.replay"},
+  };
+  for (const auto& [title, passes, name] : cases) EXPECT_EQ(ExportedRunName(title, passes), name);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 ; The Windows installer. Built by scripts/windows.sh:
 ;   makensis -DVERSION=x.y.z -DSTAGE=<portable folder> -DOUTFILE=<setup.exe>
 ;            -DICON=<the program's hopscape.ico, built by CMake> hopscape.nsi
-; Installs under Program Files, adds a Start-menu entry and the .agm file
-; association; the uninstaller removes every file it put there and leaves
+; Installs under Program Files, adds a Start-menu entry and the .agm and
+; .replay file associations; the uninstaller removes every file it put there and leaves
 ; the player's settings and saves (under %APPDATA%\Hopscape) alone. While a
 ; copy of the installed program runs, the uninstaller says so and waits for
 ; it to be closed, or gives up (exit code 2) without removing anything.
@@ -71,6 +71,12 @@ Section "Hopscape"
   WriteRegStr HKCR "Hopscape.Game" "" "Hopscape game"
   WriteRegStr HKCR "Hopscape.Game\DefaultIcon" "" "$INSTDIR\hopscape.exe,0"
   WriteRegStr HKCR "Hopscape.Game\shell\open\command" "" '"$INSTDIR\hopscape.exe" "%1"'
+  ; Runs open in the viewer: the program watches a file named *.replay.
+  WriteRegStr HKCR ".replay" "" "Hopscape.Replay"
+  WriteRegStr HKCR ".hopscape-replay" "" "Hopscape.Replay"
+  WriteRegStr HKCR "Hopscape.Replay" "" "Hopscape run"
+  WriteRegStr HKCR "Hopscape.Replay\DefaultIcon" "" "$INSTDIR\hopscape.exe,0"
+  WriteRegStr HKCR "Hopscape.Replay\shell\open\command" "" '"$INSTDIR\hopscape.exe" "%1"'
 
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "Hopscape"
   WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
@@ -153,6 +159,14 @@ Section "Uninstall"
   StrCmp $0 "Hopscape.Game" 0 +2
     DeleteRegKey HKCR ".agm"
   DeleteRegKey HKCR "Hopscape.Game"
+  ; Another program's association of the same extension is left alone.
+  ReadRegStr $0 HKCR ".replay" ""
+  StrCmp $0 "Hopscape.Replay" 0 +2
+    DeleteRegKey HKCR ".replay"
+  ReadRegStr $0 HKCR ".hopscape-replay" ""
+  StrCmp $0 "Hopscape.Replay" 0 +2
+    DeleteRegKey HKCR ".hopscape-replay"
+  DeleteRegKey HKCR "Hopscape.Replay"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"
   DeleteRegKey HKLM "Software\Hopscape"
 SectionEnd

@@ -310,6 +310,9 @@ struct LibraryState {
   // Set by a program that plays such a request (the window, the runner); the
   // screen offers "watch" only then.
   bool CanWatch = false;
+  // Set by a program with a save-file dialog (the window, the runner): the
+  // screen offers to export a best run only then.
+  bool CanExport = false;
 };
 
 // ---- The program ----------------------------------------------------------------

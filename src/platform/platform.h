@@ -115,6 +115,17 @@ class Platform {
   virtual std::string AskOpenFile(const std::string& title, const std::string& filterName,
                                   const std::string& pattern, const std::string& initialDir,
                                   const std::string& unavailableText) = 0;
+  // The save-file dialog, offering `suggestedName` in `initialDir`: the
+  // chosen path, or empty on cancel. Where no dialog can be shown,
+  // `unavailableText` is shown instead; without one at all (the page), empty.
+  virtual std::string AskSaveFile(const std::string& title, const std::string& filterName,
+                                  const std::string& pattern, const std::string& initialDir,
+                                  const std::string& suggestedName,
+                                  const std::string& unavailableText) {
+    (void)title, (void)filterName, (void)pattern, (void)initialDir, (void)suggestedName,
+        (void)unavailableText;
+    return {};
+  }
 
   // --- Sound -----------------------------------------------------------------
   // Runs one sound request. Returns true when it succeeded; a status query

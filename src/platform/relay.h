@@ -39,6 +39,13 @@ class PlatformRelay : public Platform {
                           const std::string& unavailableText) override {
     return inner_.AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
   }
+  std::string AskSaveFile(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& suggestedName,
+                          const std::string& unavailableText) override {
+    return inner_.AskSaveFile(title, filterName, pattern, initialDir, suggestedName,
+                              unavailableText);
+  }
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     return inner_.Media(request, mode);
   }

@@ -25,16 +25,24 @@ namespace {
 
 // Plays a replay file in the window: 0 in sync (or stopped by the viewer),
 // 2 when it cannot be played, 3 when the run left the recorded one.
-int WatchReplay(hop::Platform& platform, const std::string& file, bool force) {
+// `opened`: the file was opened from a file manager, with no console to
+// read, so what went wrong is shown in a message box too.
+int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bool opened) {
   const hop::ProgramSetup home = hop::MachineSetup(hop::ProgramFolder());
   hop::PlayRunSetup setup;
   setup.ProgramDir = home.ProgramDir;
   setup.Places = home.Places;
   setup.Force = force;
+  // A run handed over as a file may have come without its game's path.
+  setup.LookInLibrary = true;
   setup.Controls.Keys = true;
   setup.Controls.Caption = &platform;
   hop::PlayRun run(setup);
   if (run.Open(file)) run.Play(platform);
+  const bool fine =
+      run.Verdict() == hop::RunVerdict::InSync || run.Verdict() == hop::RunVerdict::Stopped;
+  if (opened && !fine)
+    platform.MessageBox(hop::MessageIcon::Warning, "Hopscape", run.ShownDetail());
   switch (run.Verdict()) {
     case hop::RunVerdict::InSync:
     case hop::RunVerdict::Stopped:
@@ -95,6 +103,8 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
   // The library screen's "watch" plays a best run in the window, over the
   // platform itself: the keeper records nothing of it.
   setup.CanWatch = true;
+  // "Export run" writes it where the player chooses (the save dialog).
+  setup.CanExport = true;
   hop::SetUpProgram(program, setup);
   hop::RunOptions options;
   options.CommandLine = commandLine;
@@ -139,6 +149,7 @@ int main(int argc, char** argv) {
         "Hopscape",
         hop::HelpText(
             "Usage: hopscape [--record FILE | --replay FILE [--force]] [GAME.agm | /develop]\n"
+            "       hopscape RUN.replay\n"
             "       hopscape --help | --version\n",
             "Plays a Hopscape game; without a game, the title menu offers \"Open\".\n",
             hop::TextsOf(hop::DesktopOptionRules())) +
@@ -171,7 +182,11 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape: " << error << '\n';
     return 1;
   }
-  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force);
+  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force, false);
+  // A run opened by itself (a double-click on it) is watched as --replay is.
+  if (taken == 0 && args.size() == 1 && hop::IsRunFileName(args[0])) {
+    return WatchReplay(*platform, args[0], false, true);
+  }
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   return Play(*platform, commandLine);
 }

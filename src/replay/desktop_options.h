@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/command_options.h"
+#include "services/replay_file.h"
 
 namespace hop {
 

@@ -2,9 +2,13 @@
 
 #include <utility>
 
+#include "core/limits.h"
+#include "platform/files.h"
 #include "replay/record.h"
 #include "services/layout.h"
+#include "services/library_file.h"
 #include "services/messages.h"
+#include "shell/library.h"
 #include "shell/program_setup.h"
 
 namespace hop {
@@ -25,6 +29,44 @@ RunVerdict PlayRun::Conclude(RunVerdict verdict, MessageText detail) {
   return verdict;
 }
 
+namespace {
+
+// The last part of a path written on either system.
+std::string FileNameOf(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool PlayRun::FindMovedGame() {
+  if (replay_.GamePath.empty()) return false;
+  std::vector<std::string> places;
+  // Beside the run: a run handed over with its game, under the game's name.
+  const size_t slash = file_.find_last_of("/\\");
+  const std::string runFolder = slash == std::string::npos ? "" : file_.substr(0, slash + 1);
+  places.push_back(runFolder + FileNameOf(replay_.GamePath));
+  std::string text, why;
+  std::vector<LibraryEntry> games;
+  const std::string library =
+      LibraryFolder(setup_.ProgramDir, setup_.Places) + "/" + LibraryFileName;
+  if (setup_.LookInLibrary && ReadFileUpTo(library, MaxLibraryFileBytes, text) &&
+      ReadLibraryText(text, games, why) == LibraryRead::Read) {
+    for (const LibraryEntry& e : games)
+      if (e.Sha256 == replay_.GameSha256) places.push_back(e.Path);
+  }
+  for (const std::string& place : places) {
+    ReplayData moved = replay_;
+    moved.GamePath = place;
+    // Only the very bytes recorded: the digest is checked again here.
+    if (GameMatches(moved, why)) {
+      replay_.GamePath = place;
+      return true;
+    }
+  }
+  return false;
+}
+
 bool PlayRun::Open(const std::string& file) {
   file_ = file;
   open_ = false;
@@ -36,7 +78,7 @@ bool PlayRun::Open(const std::string& file) {
              Say("{0}: made by another version of Hopscape (its digests are of version {1}; "
                  "this version checks version {2})",
                  {Value(file), Value(replay_.DigestVersion), Value(StateDigestVersion)}));
-  } else if (!setup_.Force && !GameMatches(replay_, error)) {
+  } else if (!setup_.Force && !GameMatches(replay_, error) && !FindMovedGame()) {
     Conclude(RunVerdict::OtherGame, Value(error));
   } else if (!folder_.Prepare(PlaybackSources(setup_.ProgramDir, setup_.Places), replay_, error)) {
     Conclude(RunVerdict::Unplayable, Value(error));

@@ -47,7 +47,11 @@ struct PlayRunSetup {
   std::vector<std::string> Catalogues;
   // The player's texts, taken instead of reading a catalogue.
   const std::unordered_map<std::string, std::string>* Texts = nullptr;
-  bool Force = false;    // play it even when its game file is not the one recorded
+  bool Force = false;  // play it even when its game file is not the one recorded
+  // A game not where the run says is looked for beside the run, then, when
+  // set, among the games of the player's library (ProgramDir and Places),
+  // by its digest.
+  bool LookInLibrary = false;
   int SpeedPercent = 0;  // the game speed to play at; 0: the run's own
   // Pause, step, speed and seek for the person watching; none: the run
   // plays through as recorded.
@@ -80,6 +84,8 @@ class PlayRun {
 
  private:
   RunVerdict Conclude(RunVerdict verdict, MessageText detail);
+  // Points the run at its game found elsewhere; false when it is nowhere.
+  bool FindMovedGame();
 
   PlayRunSetup setup_;
   std::unordered_map<std::string, std::string> texts_;

@@ -119,13 +119,21 @@ std::string SettingsFolder(const Program& p) {
   return p.Shell.Places.Installed ? p.Shell.Places.Config : p.Shell.ProgramDir + "/system";
 }
 
-std::string SaveFolder(const Program& p) {
-  return p.Shell.Places.Installed ? p.Shell.Places.Saves : p.Shell.ProgramDir + "/system";
+std::string SaveFolder(const Program& p) { return SaveFolder(p.Shell.ProgramDir, p.Shell.Places); }
+
+std::string SaveFolder(const std::string& programDir, const Folders& places) {
+  return places.Installed ? places.Saves : programDir + "/system";
 }
 
 // Beside the saves: the user's data folder once installed, the `system`
 // folder (beside the settings) in the portable layout and in the page.
-std::string LibraryFolder(const Program& p) { return SaveFolder(p) + "/library"; }
+std::string LibraryFolder(const Program& p) {
+  return LibraryFolder(p.Shell.ProgramDir, p.Shell.Places);
+}
+
+std::string LibraryFolder(const std::string& programDir, const Folders& places) {
+  return SaveFolder(programDir, places) + "/library";
+}
 
 std::string LockFile(const Program& p) {
   return p.Shell.Places.Installed ? p.Shell.Places.Lock + "/hopscape.lock"

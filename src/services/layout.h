@@ -53,6 +53,9 @@ std::string SaveFolder(const Program& p);         // <title>.sav
 std::string LockFile(const Program& p);           // the single-copy lock
 std::string LibraryFolder(const Program& p);      // the library file, thumbnails, best runs
 std::string DialogFolder(const Program& p);       // where the open-file dialog starts
+// The same folders for a program not yet set up (a run about to be watched).
+std::string SaveFolder(const std::string& programDir, const Folders& places);
+std::string LibraryFolder(const std::string& programDir, const Folders& places);
 
 // The folders whose files a playback's own program folder links: the
 // built-in sounds and the saves, wherever the layout keeps them.

@@ -393,6 +393,19 @@ bool FileSha256(const std::string& path, std::string& hex, std::string& error) {
   return true;
 }
 
+bool IsRunFileName(const std::string& path) {
+  std::string lower = path;
+  // ASCII only: a name's other letters never make the ending.
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
+  auto ends = [&](const std::string& tail) {
+    return lower.size() > tail.size() &&
+           lower.compare(lower.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  return ends(".replay") || ends(".hopscape-replay");
+}
+
 bool GameMatches(const ReplayData& r, std::string& error) {
   if (r.GamePath.empty()) {
     if (r.GameSha256 == "none") return true;

@@ -76,6 +76,8 @@ struct ReplayData {
 // line; a file is refused whole, before anything of it is played.
 bool ParseReplay(const std::string& text, ReplayData& replay, std::string& error);
 bool ReadReplayFile(const std::string& path, ReplayData& replay, std::string& error);
+// A run's file by its name: *.replay or *.hopscape-replay, in any case.
+bool IsRunFileName(const std::string& path);
 // The whole file for `replay`.
 std::string ReplayText(const ReplayData& replay);
 

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
+#include "core/limits.h"
 #include "core/paths.h"
 #include "core/seconds.h"
 #include "core/virtual_keys.h"
+#include "platform/files.h"
 #include "services/draw.h"
 #include "services/layout.h"
 #include "services/messages.h"
+#include "services/replay_file.h"
 #include "shell/library.h"
 
 namespace hop {
@@ -68,6 +72,38 @@ std::string BestRunOf(const Program& p) {
   return std::filesystem::is_regular_file(PathOf(path), ec) ? path : std::string();
 }
 
+// "Export run": the selected game's best run, written where the player
+// chooses, whole or not at all.
+void ExportBestRun(Program& p) {
+  const std::string run = BestRunOf(p);
+  if (run.empty()) return;
+  const LibraryEntry& e = p.Library.Games[static_cast<size_t>(p.Library.Row)];
+  std::string bytes, error;
+  ReplayData r;
+  if (!ReadFileUpTo(run, MaxReplayFileBytes, bytes) || !ParseReplay(bytes, r, error)) {
+    p.Sys.ShowNotice(Translate(p, "最高記録を読めません"));
+    return;
+  }
+  std::string path = p.Sys.AskSaveFile(
+      Translate(p, "最高記録を書き出す"), Translate(p, "Hopscapeリプレイ(*.replay)"), "*.replay",
+      DialogFolder(p), ExportedRunName(e.Title.empty() ? "run" : e.Title, r.End),
+      Translate(p, "ファイルを選ぶダイアログを開けません（zenity も kdialog も見つかりません）。"));
+  if (path.empty()) return;
+  // What is double-clicked later opens as a run; a file of that name the
+  // dialog did not ask about is never written over.
+  std::error_code ec;
+  if (!IsRunFileName(path) && !std::filesystem::exists(PathOf(path + ".replay"), ec) && !ec) {
+    path += ".replay";
+  }
+  try {
+    ReplaceFileAtomically(path, bytes);
+    p.Sys.ShowNotice(Translate(p, "最高記録を書き出しました"));
+  } catch (const std::exception&) {
+    p.Sys.MessageBox(MessageIcon::Warning, Translate(p, "エラー"),
+                     Translate(p, "最高記録を書き出せませんでした:") + "\n" + path);
+  }
+}
+
 void Draw(Program& p) {
   const LibraryState& l = p.Library;
   Surface& screen = p.Gfx.ScreenBuffer;
@@ -107,8 +143,11 @@ void Draw(Program& p) {
   if (l.Row >= 0 && l.Row < count) {
     DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], top + rows * Pitch + 2);
   }
-  if (p.Library.CanWatch && !BestRunOf(p).empty())
-    DrawText(p, 8, 200, Size, grey, Translate(p, "W: 最高記録を見る"));
+  if (p.Library.CanWatch && !BestRunOf(p).empty()) {
+    std::string hint = Translate(p, "W: 最高記録を見る");
+    if (p.Library.CanExport) hint += "   " + Translate(p, "E: 書き出す");
+    DrawText(p, 8, 200, Size, grey, hint);
+  }
   DrawText(p, 8, 212, Size, grey, Translate(p, "Enter: 開く   Del: 忘れる   Esc/F2: 閉じる"));
 }
 
@@ -124,6 +163,18 @@ void LookAtGames(Program& p) {
 }
 
 }  // namespace
+
+std::string ExportedRunName(const std::string& title, int64_t passes) {
+  std::string name;
+  for (char c : title) {
+    const auto u = static_cast<unsigned char>(c);
+    name += u < 0x20 || std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos ? '_' : c;
+  }
+  // Windows drops a name's trailing dots and spaces.
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (name.empty()) name = "run";
+  return name + " " + PassesAsSeconds(passes) + "s.replay";
+}
 
 void OpenLibraryScreen(Program& p) {
   LibraryState& l = p.Library;
@@ -184,6 +235,8 @@ std::string LibraryScreenStep(Program& p, int padButton) {
                             padButton == static_cast<int>(PadButton::North))) {
     // Played by the program after this pass; the screen stays open under it.
     l.WatchRequest = BestRunOf(p);
+  } else if (l.CanExport && pressed[static_cast<size_t>('E')]) {
+    ExportBestRun(p);
   } else if (l.Row < count &&
              (pressed[vk::Delete] || padButton == static_cast<int>(PadButton::West))) {
     // Only a game whose file is gone: the records of one that is there are

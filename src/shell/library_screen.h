@@ -3,6 +3,7 @@
 // frame.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/program.h"
@@ -16,5 +17,10 @@ void CloseLibraryScreen(Program& p);
 // the previous pass, or -1. Returns the path of the game chosen to open (the
 // screen is then closed), or nothing.
 std::string LibraryScreenStep(Program& p, int padButton);
+
+// The name "Export run" offers for a run of `passes` of the game `title`:
+// the title and the time in seconds, with what no file system takes in a
+// name replaced ("Goal 1.25s.replay").
+std::string ExportedRunName(const std::string& title, int64_t passes);
 
 }  // namespace hop

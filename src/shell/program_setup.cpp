@@ -23,6 +23,7 @@ void SetUpProgram(Program& p, const ProgramSetup& setup) {
   }
   p.Library.Kept = setup.KeepLibrary;
   p.Library.CanWatch = setup.CanWatch;
+  p.Library.CanExport = setup.CanExport;
 }
 
 }  // namespace hop

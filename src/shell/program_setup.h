@@ -23,6 +23,7 @@ struct ProgramSetup {
   const std::unordered_map<std::string, std::string>* Texts = nullptr;
   bool KeepLibrary = false;  // keep the library's records and best runs
   bool CanWatch = false;     // its library screen offers a best run to watch
+  bool CanExport = false;    // ... and to export it (a save-file dialog)
 };
 
 // The copy of the program in `programDir` as this machine lays it out

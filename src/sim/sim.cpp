@@ -275,6 +275,8 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     setup.KeepLibrary = keep;
     // The library screen's "watch" plays a best run over the runner's own keys.
     setup.CanWatch = true;
+    // Its save dialog is answered by --dialog.
+    setup.CanExport = true;
     SetUpProgram(p, setup);
     RunOptions run;
     run.CommandLine = o.CommandLine;

@@ -59,8 +59,12 @@ grep -q "<release version=\"$version\"" "$root/usr/share/metainfo/$id.metainfo.x
   || fail "the metainfo does not carry version $version"
 grep -q 'glob pattern="\*.agm" case-sensitive="false"' "$root/usr/share/mime/packages/$id.xml" \
   || fail "the MIME type does not claim *.agm in any case"
-grep -qx 'MimeType=application/x-hopscape-game;' "$root/usr/share/applications/$id.desktop" \
-  || fail "the desktop entry does not open the MIME type"
+for ending in replay hopscape-replay; do
+  grep -q "glob pattern=\"\*.$ending\" case-sensitive=\"false\"" "$root/usr/share/mime/packages/$id.xml" \
+    || fail "the run's MIME type does not claim *.$ending in any case"
+done
+grep -qx 'MimeType=application/x-hopscape-game;application/x-hopscape-replay;' \
+  "$root/usr/share/applications/$id.desktop" || fail "the desktop entry does not open the MIME types"
 for page in hopscape hopscape-sim hopscape-solve; do
   file="$root/usr/share/man/man6/$page.6"
   warnings="$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$file" 2>&1 >/dev/null)"

@@ -4,7 +4,9 @@ program before its game opens and a notice says how it went, as the
 library's Watch says it: a clear found by hopscape-solve plays in sync, the
 same run with a check changed is said to have left its course, and a run
 whose game is not where it says is found beside it (without asking the
-site for the path it names, which would be a failed fetch).
+site for the path it names, which would be a failed fetch); a folder
+written by `publish-web.sh --run` links its run ("Watch the best run"),
+which plays in sync from that link.
 
 Usage: watch_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR (hopscape-solve is
 taken from beside HOPSCAPE_SIM)
@@ -12,6 +14,7 @@ Exits 77 (skipped) when chromium or python3-websocket is missing.
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -42,7 +45,25 @@ def serve(site, work, sim, source):
     # A run that names its game where the author had it.
     lines_moved = ["game /home/author/levels/sample.agm" if line.startswith("game ") else line for line in lines]
     open(os.path.join(runs, "moved.replay"), "w", encoding="utf-8").write("\n".join(lines_moved))
+    # The same run published with its game, served below the site.
+    subprocess.run(["bash", os.path.join(source, "scripts/publish-web.sh"),
+                    os.path.join(source, "games/sample/sample.agm"), os.path.join(root, "published"),
+                    "--run", os.path.join(runs, "moved.replay")],
+                   check=True, capture_output=True, env={**os.environ, "HOPSCAPE_SITE": site, "HOPSCAPE_SIM": sim})
     return root
+
+
+def published_link(root):
+    """The published page's link to its run, and the run it copied."""
+    page = open(os.path.join(root, "published", "index.html"), encoding="utf-8").read()
+    link = re.search(r'<a id="watch-run" class="button" href="\?replay=([^"]+)" data-text="watchBest">'
+                     r'Watch the best run</a>', page)
+    if not link:
+        raise Failure("the published page has no 'Watch the best run' link")
+    copied = open(os.path.join(root, "published", "sample", "moved.replay"), encoding="utf-8").read()
+    if "\ngame sample.agm\n" not in copied:
+        raise Failure("the published run does not name its game beside it")
+    return link.group(1)
 
 
 def checks(t):
@@ -56,6 +77,12 @@ def checks(t):
         shown = t.page.eval("hopscapeTest.pass")
         t.page.wait_pass(shown + 20)
         print(f"ok: {run}: '{verdict}', then its game plays")
+    link = published_link(t.root)
+    t.page.open(f"{t.base}published/index.html?replay={link}",
+                until=(f"typeof hopscapeTest === 'object' && "
+                       f"hopscapeTest.notices.some((n) => n.text === {json.dumps(IN_SYNC)})",
+                       "the published run played in sync from its link"))
+    print(f"ok: the published page's link ?replay={link} plays its run in sync")
 
 
 def main():

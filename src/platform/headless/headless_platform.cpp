@@ -94,6 +94,14 @@ std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::s
   return answer == "cancel" ? std::string() : answer;
 }
 
+std::string HeadlessPlatform::AskSaveFile(const std::string& title, const std::string& filterName,
+                                          const std::string& pattern, const std::string& initialDir,
+                                          const std::string& suggestedName,
+                                          const std::string& unavailableText) {
+  SaveNames.push_back(suggestedName);
+  return AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
+}
+
 bool HeadlessPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   MediaLog.push_back({pass_, FormatMediaRequest(request)});
   return media_.Run(request, mode, now_);

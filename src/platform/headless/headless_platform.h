@@ -62,6 +62,7 @@ class HeadlessPlatform : public Platform {
   std::vector<LoggedMessage> Messages;
   std::vector<std::string> DialogRequests;  // initial folders the dialog was opened with
   std::vector<std::string> DialogTexts;     // its title and filter name, as "title<TAB>filter"
+  std::vector<std::string> SaveNames;       // the names the save dialog offered
   std::string Caption;
   bool WindowShown = false;
   bool WindowClosed = false;
@@ -86,6 +87,11 @@ class HeadlessPlatform : public Platform {
   void MessageBox(MessageIcon icon, const std::string& title, const std::string& text) override;
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
+                          const std::string& unavailableText) override;
+  // Answered from the same queue as the open-file dialog.
+  std::string AskSaveFile(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& suggestedName,
                           const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
   PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;

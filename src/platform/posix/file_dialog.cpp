@@ -85,4 +85,28 @@ std::string RunFileDialog(const std::string& title, const std::string& filterNam
   return run == DialogRun::Chosen ? chosen : std::string();
 }
 
+std::string RunSaveDialog(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& suggestedName, bool& unavailable) {
+  unavailable = false;
+  const std::string folder =
+      initialDir.empty() || initialDir.back() == '/' ? initialDir : initialDir + "/";
+  const std::string offered = folder + suggestedName;
+  std::string chosen;
+  DialogRun run =
+      RunProgram({"zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=" + title,
+                  "--file-filter=" + filterName + " | " + pattern, "--filename=" + offered},
+                 chosen);
+  if (run == DialogRun::NotStarted) {
+    run = RunProgram(
+        {"kdialog", "--title", title, "--getsavefilename", offered, pattern + "|" + filterName},
+        chosen);
+  }
+  if (run == DialogRun::NotStarted) {
+    unavailable = true;
+    return {};
+  }
+  return run == DialogRun::Chosen ? chosen : std::string();
+}
+
 }  // namespace hop

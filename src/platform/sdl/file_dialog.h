@@ -11,5 +11,10 @@ namespace hop {
 std::string RunFileDialog(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
                           bool& unavailable);
+// The save dialog, offering `suggestedName` in `initialDir`; asks before a
+// file is written over. As RunFileDialog otherwise.
+std::string RunSaveDialog(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& suggestedName, bool& unavailable);
 
 }  // namespace hop

@@ -377,6 +377,20 @@ std::string SdlPlatform::AskOpenFile(const std::string& title, const std::string
   return path;
 }
 
+std::string SdlPlatform::AskSaveFile(const std::string& title, const std::string& filterName,
+                                     const std::string& pattern, const std::string& initialDir,
+                                     const std::string& suggestedName,
+                                     const std::string& unavailableText) {
+  bool unavailable = false;
+  std::string path =
+      RunSaveDialog(title, filterName, pattern, initialDir, suggestedName, unavailable);
+  if (unavailable) {
+    MessageBox(MessageIcon::Warning, "Hopscape", unavailableText);
+    return {};
+  }
+  return path;
+}
+
 bool SdlPlatform::Media(const MediaRequest& request, ChannelMode& mode) {
   return media_.Run(request, mode);
 }

@@ -58,6 +58,10 @@ class SdlPlatform : public Platform {
   std::string AskOpenFile(const std::string& title, const std::string& filterName,
                           const std::string& pattern, const std::string& initialDir,
                           const std::string& unavailableText) override;
+  std::string AskSaveFile(const std::string& title, const std::string& filterName,
+                          const std::string& pattern, const std::string& initialDir,
+                          const std::string& suggestedName,
+                          const std::string& unavailableText) override;
   bool Media(const MediaRequest& request, ChannelMode& mode) override;
   PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override;
   void DrawText(Surface& target, int x, int y, int pixelSize, Colour colour,

@@ -10,4 +10,10 @@ std::string RunFileDialog(const std::string&, const std::string&, const std::str
   return {};
 }
 
+std::string RunSaveDialog(const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&, bool& unavailable) {
+  unavailable = true;
+  return {};
+}
+
 }  // namespace hop
