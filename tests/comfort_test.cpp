@@ -313,6 +313,11 @@ TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
     EXPECT_EQ(c.SpeedPercent, 90);
     EXPECT_EQ(c.Scale, 2);
     EXPECT_TRUE(c.Fullscreen);
+    // A run watched before any program of the player's starts reads the same file.
+    Folders places;
+    places.Installed = installed;
+    places.Config = r.Dir.Str() + "/config";
+    EXPECT_EQ(PlayerComforts(r.Dir.Str() + (installed ? "/bin" : ""), places), c);
     // The settings file is not touched by window choices.
     EXPECT_FALSE(std::filesystem::exists(r.Dir.Path() / folder / "config.dat"));
   }

@@ -17,6 +17,7 @@
 #include "replay/watch.h"
 #include "services/layout.h"
 #include "services/messages.h"
+#include "shell/comfort.h"
 #include "shell/main_loop.h"
 #include "shell/program_setup.h"
 #include "shell/settings.h"
@@ -38,7 +39,10 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bo
   setup.Controls.Keys = true;
   setup.Controls.Caption = &platform;
   hop::PlayRun run(setup);
-  if (run.Open(file)) run.Play(platform);
+  // The window as the player keeps it (its scale, Show keys), which the
+  // run's own program, set up in a folder of its own, does not change.
+  platform.SetComforts(hop::PlayerComforts(home.ProgramDir, home.Places));
+  if (run.Open(file)) hop::PlaySheltered(run, platform);
   const bool fine =
       run.Verdict() == hop::RunVerdict::InSync || run.Verdict() == hop::RunVerdict::Stopped;
   if (opened && !fine)

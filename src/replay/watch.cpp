@@ -45,6 +45,15 @@ class Shelter : public PlatformRelay {
 
 }  // namespace
 
+RunVerdict PlaySheltered(PlayRun& run, Platform& window) {
+  {
+    Shelter shelter(window);
+    run.Play(shelter);
+  }
+  window.ShowViewer({});
+  return run.Verdict();
+}
+
 RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
                          std::string& detail) {
   PlayRunSetup setup;
@@ -57,8 +66,7 @@ RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::s
   setup.Controls.Caption = &platform;
   PlayRun run(setup);
   if (run.Open(file)) {
-    Shelter shelter(platform);
-    run.Play(shelter);
+    PlaySheltered(run, platform);
     platform.SetCaption(player.Shell.GameLoaded ? player.Game.GameTitle : "Hopscape");
   }
   detail = run.Detail();

@@ -20,6 +20,12 @@ namespace hop {
 RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
                          std::string& detail);
 
+// Plays an opened `run` in `window` as a watched run: the played program
+// neither claims the lock nor closes, renames or changes the comforts of
+// the window, and its sounds are its own. The viewer's place is cleared
+// from the window at the end.
+RunVerdict PlaySheltered(PlayRun& run, Platform& window);
+
 // The notice (untranslated) of how a watched run went; null when the
 // person watching stopped it.
 const char* WatchNotice(RunVerdict verdict);

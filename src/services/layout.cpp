@@ -116,7 +116,11 @@ std::string SystemSoundFolder(const Program& p) {
 }
 
 std::string SettingsFolder(const Program& p) {
-  return p.Shell.Places.Installed ? p.Shell.Places.Config : p.Shell.ProgramDir + "/system";
+  return SettingsFolder(p.Shell.ProgramDir, p.Shell.Places);
+}
+
+std::string SettingsFolder(const std::string& programDir, const Folders& places) {
+  return places.Installed ? places.Config : programDir + "/system";
 }
 
 std::string SaveFolder(const Program& p) { return SaveFolder(p.Shell.ProgramDir, p.Shell.Places); }

@@ -55,6 +55,7 @@ std::string LibraryFolder(const Program& p);      // the library file, thumbnail
 std::string DialogFolder(const Program& p);       // where the open-file dialog starts
 // The same folders for a program not yet set up (a run about to be watched).
 std::string SaveFolder(const std::string& programDir, const Folders& places);
+std::string SettingsFolder(const std::string& programDir, const Folders& places);
 std::string LibraryFolder(const std::string& programDir, const Folders& places);
 
 // The folders whose files a playback's own program folder links: the

@@ -136,12 +136,17 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
   }
 }
 
-void LoadComforts(Program& p) {
+ComfortChoices PlayerComforts(const std::string& programDir, const Folders& places) {
   ComfortChoices c;
   std::string text;
   // A larger file, or anything but a file, is not read: the defaults stand.
-  if (ReadFileUpTo(ComfortPath(p), MaxComfortFileBytes, text)) ReadComfortRecord(text, c);
-  p.Sys.SetComforts(c);
+  const std::string path = SettingsFolder(programDir, places) + "/comfort.ini";
+  if (ReadFileUpTo(path, MaxComfortFileBytes, text)) ReadComfortRecord(text, c);
+  return c;
+}
+
+void LoadComforts(Program& p) {
+  p.Sys.SetComforts(PlayerComforts(p.Shell.ProgramDir, p.Shell.Places));
   p.Comfort.Saved = p.Sys.Comforts();
   p.Comfort.SpeedPercent = p.Comfort.Saved.SpeedPercent;
 }

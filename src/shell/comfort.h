@@ -26,6 +26,9 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c);
 
 // Reads the comfort file and applies it to the window; at start-up.
 void LoadComforts(Program& p);
+// The player's choices as their comfort file holds them, for a window that
+// shows a run before any program of the player's has started.
+ComfortChoices PlayerComforts(const std::string& programDir, const Folders& places);
 
 // Sets the game speed (one of GameSpeeds) as the settings screen does: kept
 // in the comfort file, pacing the frames from this pass on.
