@@ -40,6 +40,7 @@
     media: [],           // media requests sent: [pass, command], as the runner's media log
     keepMedia: false,    // ...kept only when a plan asks (the log grows every pass)
     notices: [],         // notices shown: {pass, text}
+    viewer: [],          // a watched run's places shown: {pass, on, at, total, paused, line}
     syncs: 0,            // completed writes of the system folder to the browser's storage
     savesKept: 0,        // ...of them, the ones that held a save
     savePasses: [],      // passes whose picture came after a save was stored
@@ -86,8 +87,11 @@
   // picture (where they share the screen with it, on a touch screen).
   if (touch && typeof ResizeObserver === 'function') {
     const watch = new ResizeObserver(fit);
-    for (const el of [document.querySelector('header'), $('lines')]) watch.observe(el);
+    for (const el of [document.querySelector('header'), $('lines'), $('beside')]) watch.observe(el);
   }
+  // The keys held and a watched run's buttons show beside the picture.
+  const beside = window.hopscapeBeside;
+  beside.onChange = fit;
   function fullscreen() {
     // The whole page on a touch screen: the controls come along.
     (touch ? document.documentElement : $('stage')).requestFullscreen().catch(() => {});
@@ -523,6 +527,7 @@
         }
         if (pass === 1) keepOffline();
         if (touch) touch.presented(pass);
+        beside.presented(pass);
         if (test.gameKeys && test.gameKeys.has(pass + 1)) {
           module.ccall('hopscape_game_key', 'number', ['number', 'number'], [0, test.gameKeys.get(pass + 1)]);
         }
@@ -539,6 +544,11 @@
       standingStill: () => standingStill,
       // The settings (F1) or library (F2) screen opened or closed.
       screens(settings, library) { if (touch) touch.screens(settings, library); },
+      keysHeld(held) { beside.keysHeld(held); },
+      viewer(on, pass, total, paused, line) {
+        test.viewer.push({ pass: test.pass, on, at: pass, total, paused, line });
+        beside.viewer(on, pass, total, paused, line);
+      },
     },
     preRun: [(m) => {
       module = m;
@@ -548,6 +558,7 @@
       FS.mount(FS.filesystems.IDBFS, {}, S.SystemDir);
       m.hopscapeMusic = window.hopscapeMusic;
       if (window.hopscapeTouch) window.hopscapeTouch.attach(m);
+      beside.attach(m);
       // The stored folder is read once this tab holds it: another tab may
       // be writing it until then.
       m.addRunDependency('system-folder');

@@ -282,8 +282,10 @@ window.hopscapeTouch = (() => {
     } else {
       const above = Math.max(document.querySelector('header').offsetHeight,
                              document.getElementById('touch-menu-button').offsetHeight + 13);
-      const lines = document.getElementById('lines').offsetHeight;
-      const controls = Math.max(pad, small + gap + jump) + 20;
+      const lines = document.getElementById('lines').offsetHeight +
+        document.getElementById('beside').offsetHeight;
+      // A watched run has the viewer's buttons beside the picture instead.
+      const controls = body.classList.contains('watching') ? 0 : Math.max(pad, small + gap + jump) + 20;
       side = Math.min(w, h - above - lines - controls);
     }
     body.style.setProperty('--pad', `${Math.floor(pad)}px`);

@@ -53,6 +53,16 @@ struct ComfortChoices {
   bool operator==(const ComfortChoices&) const = default;
 };
 
+// Where a watched run is: the window says it in its caption; a page shows
+// it beside its picture, with buttons for the viewer's keys.
+struct ViewerShown {
+  bool On = false;  // false: no run is being watched
+  int64_t Pass = 0;
+  int64_t Total = 0;
+  bool Paused = false;
+  std::string Line;  // pass / total, the speed and a pause or verdict, in the player's words
+};
+
 // What the sound device could not do, said once in the caption.
 enum class SoundTrouble { None, NoMidiOutput, NoSoundDevice };
 
@@ -168,6 +178,8 @@ class Platform {
   // SetGameKeys), for the input display of the next picture; without it a
   // window shows the keys held on its own keyboard and gamepad.
   virtual void ShowKeysHeld(uint8_t held) { (void)held; }
+  // Where a watched run is, each time it changes (a window has its caption).
+  virtual void ShowViewer(const ViewerShown& shown) { (void)shown; }
 };
 
 }  // namespace hop

@@ -69,6 +69,7 @@ class PlatformRelay : public Platform {
   }
   void ShowNotice(const std::string& utf8) override { inner_.ShowNotice(utf8); }
   void ShowKeysHeld(uint8_t held) override { inner_.ShowKeysHeld(held); }
+  void ShowViewer(const ViewerShown& shown) override { inner_.ShowViewer(shown); }
 
  protected:
   Platform& Inner() { return inner_; }

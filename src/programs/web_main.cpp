@@ -18,6 +18,7 @@
 #include "replay/round_keeper.h"
 #include "replay/watch.h"
 #include "services/messages.h"
+#include "shell/comfort.h"
 #include "shell/main_loop.h"
 #include "shell/program_setup.h"
 #include "shell/settings.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   hop::WatchingObserver watching(*platform, &keeper);
   options.Observer = &watching;
   if (!watchFirst.empty()) {
+    // The page as the player keeps it (Show keys) while the run plays.
+    hop::LoadComforts(program);
     std::string detail;
     const hop::RunVerdict verdict = hop::WatchReplayIn(*platform, program, watchFirst, detail);
     if (!detail.empty()) std::cerr << "hopscape: " << detail << '\n';

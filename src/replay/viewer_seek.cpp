@@ -183,19 +183,21 @@ bool ReplayViewer::Media(const MediaRequest& request, ChannelMode& mode) {
 
 void ReplayViewer::ShowCaption(const Program& p) {
   if (!controls_.Caption) return;
-  std::string text = p.Game.GameTitle.empty() ? "Hopscape" : p.Game.GameTitle;
-  text += " \xE2\x80\x94 " + std::to_string(pass_) + " / " + std::to_string(replay_.End);
+  std::string line = std::to_string(pass_) + " / " + std::to_string(replay_.End);
   const std::string mark = SpeedMark(ViewerSpeeds[static_cast<size_t>(speedIndex_)]);
-  if (!mark.empty()) text += " " + mark;
+  if (!mark.empty()) line += " " + mark;
   if (checker_.Finished(pass_) && !checker_.Diverged()) {
     const bool sync = checker_.ChecksPassed() >= static_cast<int>(replay_.Checks.size());
-    text += " \xE2\x80\x94 " + Translate(p, sync ? "一致しました" : "ずれました");
+    line += " \xE2\x80\x94 " + Translate(p, sync ? "一致しました" : "ずれました");
   } else if (paused_) {
-    text += " \xE2\x80\x94 " + Translate(p, "一時停止");
+    line += " \xE2\x80\x94 " + Translate(p, "一時停止");
   }
+  const std::string title = p.Game.GameTitle.empty() ? "Hopscape" : p.Game.GameTitle;
+  const std::string text = title + " \xE2\x80\x94 " + line;
   if (text == caption_) return;
   caption_ = text;
   controls_.Caption->SetCaption(text);
+  controls_.Caption->ShowViewer({true, pass_, replay_.End, paused_, line});
 }
 
 }  // namespace hop

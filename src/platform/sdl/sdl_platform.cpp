@@ -322,7 +322,12 @@ void SdlPlatform::Present(const Surface& screen) {
     lastPresent_ = now;
   }
   if (!renderer_ || screen.W <= 0 || screen.H <= 0) return;
-  const int held = showKeys_ ? HeldKeys() : -1;
+  int held = showKeys_ ? HeldKeys() : -1;
+  if (beside_) {
+    if (held != besideShown_) beside_(held);
+    besideShown_ = held;
+    held = -1;
+  }
   if (!redrawNeeded_ && textureW_ == screen.W && textureH_ == screen.H && held == shownHeld_ &&
       screen.Px == shownPx_) {
     return;
@@ -410,10 +415,12 @@ std::unique_ptr<Platform> MakeSdlPlatform(std::string& error) {
   return platform;
 }
 
-std::unique_ptr<Platform> MakeSdlPlatform(std::string& error, std::unique_ptr<MidiOutput> midi) {
+std::unique_ptr<Platform> MakeSdlPlatform(std::string& error, std::unique_ptr<MidiOutput> midi,
+                                          HeldKeysBeside beside) {
   auto platform = std::make_unique<SdlPlatform>();
   if (!platform->Open(error)) return nullptr;
   platform->SetMidiOutput(std::move(midi));
+  platform->ShowHeldKeysBeside(std::move(beside));
   return platform;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/sdl/gamepad.h"
 #include "platform/sdl/key_state.h"
 #include "platform/sdl/sdl_media.h"
+#include "platform/sdl/sdl_platform.h"
 #include "platform/text.h"
 
 namespace hop {
@@ -78,6 +79,7 @@ class SdlPlatform : public Platform {
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override;
   void SetMidiOutput(std::unique_ptr<MidiOutput> midi) { media_.SetMidiOutput(std::move(midi)); }
+  void ShowHeldKeysBeside(HeldKeysBeside beside) { beside_ = std::move(beside); }
 
  private:
   int HeldKeys();
@@ -130,7 +132,9 @@ class SdlPlatform : public Platform {
   bool showKeys_ = false;   // the game keys held, drawn over the window's picture
   uint8_t givenHeld_ = 0;   // the keys a playback holds, for the next picture
   bool heldGiven_ = false;
-  int shownHeld_ = -1;   // the keys drawn over the picture shown; -1: none drawn
+  int shownHeld_ = -1;     // the keys drawn over the picture shown; -1: none drawn
+  HeldKeysBeside beside_;  // set: the input display goes there instead
+  int besideShown_ = -1;
   SDL_Rect windowed_{};  // the window's place before fullscreen
   Gamepads pads_;
   std::string caption_ = "Hopscape";

@@ -70,6 +70,13 @@ EM_JS(int, hop_page_standing_still, (), {
 EM_JS(void, hop_page_screens, (int settings, int library), {
   Module.hopscapePage.screens(settings !== 0, library !== 0);
 });
+// The input display and a watched run's place, shown beside the picture.
+EM_JS(void, hop_page_keys_held, (int held), {
+  if (Module.hopscapePage.keysHeld) Module.hopscapePage.keysHeld(held);
+});
+EM_JS(void, hop_page_viewer, (int on, double pass, double total, int paused, const char* line), {
+  if (Module.hopscapePage.viewer) Module.hopscapePage.viewer(on !== 0, pass, total, paused !== 0, UTF8ToString(line));
+});
 // clang-format on
 
 // Test hook: a key as if typed on the keyboard, by SDL key name ("Space",
@@ -137,6 +144,10 @@ class WebPlatform : public PlatformRelay {
     hop_page_media(static_cast<double>(pass), FormatMediaRequest(request).c_str());
     return PlatformRelay::Media(request, mode);
   }
+  void ShowViewer(const ViewerShown& shown) override {
+    hop_page_viewer(shown.On ? 1 : 0, static_cast<double>(shown.Pass),
+                    static_cast<double>(shown.Total), shown.Paused ? 1 : 0, shown.Line.c_str());
+  }
   void SetGameKeys(const std::array<int16_t, 8>& keys) override {
     hop_page_game_keys(keys.data());
     PlatformRelay::SetGameKeys(keys);
@@ -198,7 +209,8 @@ void TellPageScreens(bool settings, bool library) {
 }
 
 std::unique_ptr<Platform> MakeWebPlatform(std::string& error) {
-  std::unique_ptr<Platform> desktop = MakeSdlPlatform(error, MakePageMidi());
+  std::unique_ptr<Platform> desktop =
+      MakeSdlPlatform(error, MakePageMidi(), [](int held) { hop_page_keys_held(held); });
   if (!desktop) return nullptr;
   return std::make_unique<WebPlatform>(std::move(desktop));
 }
