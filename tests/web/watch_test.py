@@ -8,10 +8,19 @@ site for the path it names, which would be a failed fetch); a folder
 written by `publish-web.sh --run` links its run ("Watch the best run"),
 which plays in sync from that link.
 
+Each watched run is shown picture by picture as the runner plays it
+(`hopscape-sim --replay`): the page's pass N during a run is the run's pass
+N (from ?replay=, the page's first passes are the run's; from Watch, the
+passes after the one in which W was pressed), and the verdict comes right
+after the run's last pass. The best run the library's Watch plays is the
+one the page itself kept, playing the solver's clear by keys: byte for byte
+the runner's own for the same keys, but for where the game is.
+
 Usage: watch_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR (hopscape-solve is
 taken from beside HOPSCAPE_SIM)
 Exits 77 (skipped) when chromium or python3-websocket is missing.
 """
+import hashlib
 import json
 import os
 import re
@@ -20,7 +29,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import Failure, web_test_main  # noqa: E402
+from browser_test import Failure, fresh, key_plan, web_test_main  # noqa: E402
 
 IN_SYNC = "Best run played in sync"
 LEFT = "Best run left its recorded course"
@@ -66,23 +75,140 @@ def published_link(root):
     return link.group(1)
 
 
-def checks(t):
-    for run, verdict in (("clear.hopscape-replay", IN_SYNC), ("broken.hopscape-replay", LEFT),
-                         ("moved.replay", IN_SYNC)):
-        t.page.open(f"{t.base}index.html?replay=runs/sample/{run}",
+def run_end(text):
+    """The last pass of a run (its `end` line)."""
+    return int(next(line for line in text.split("\n") if line.startswith("end ")).split()[1])
+
+
+def replay_pictures(run, name, replay, passes):
+    """The runner playing the run `replay` as a window plays it; its folder,
+    with the pictures <folder>/<pass>.png."""
+    d = run.sim_dir(name)
+    args = [run.sim, "--program-dir", d, "--replay", replay]
+    for p in passes:
+        args += ["--screenshot", f"{p}={d}/{p}.png"]
+    done = subprocess.run(args, env=run.env, capture_output=True, text=True)
+    # 3: the run left its course, which some cases ask for.
+    missing = [p for p in passes if not os.path.exists(f"{d}/{p}.png")]
+    if done.returncode not in (0, 3) or missing:
+        raise Failure(f"the runner could not play {replay}: {done.stderr.strip()} "
+                      f"(no pictures at {missing})")
+    return d
+
+
+def same_run_pictures(t, what, ref, first, passes):
+    """The canvas at page pass `first` + N is the runner's picture at the
+    run's pass N, for each N of `passes`."""
+    for n in passes:
+        t.run.same_picture(f"{what} pass {n}", t.page.frame(first + n), f"{ref}/{n}.png")
+
+
+def notice_pass(page, verdict):
+    """The pass after which the page showed `verdict`."""
+    return page.eval(f"hopscapeTest.notices.find((n) => n.text === {json.dumps(verdict)}).pass")
+
+
+def check_replay_address(t):
+    """?replay=: the run's passes are the page's first ones, picture for
+    picture the runner's; its verdict follows its last pass played."""
+    runs = os.path.join(t.root, "runs", "sample")
+    clear = open(os.path.join(runs, "clear.hopscape-replay"), encoding="utf-8").read()
+    clear_end = run_end(clear)
+    # The check broken (the second) is not met: the run stops at its pass.
+    broken_at = [int(line.split()[1]) for line in clear.split("\n") if line.startswith("check ")][1]
+    cases = [  # (run, verdict, passes compared, the pass the verdict follows)
+        # Early, midway, and the last pass, which ends the run.
+        ("clear.hopscape-replay", IN_SYNC, [30, clear_end // 2, clear_end], clear_end),
+        ("broken.hopscape-replay", LEFT, [broken_at // 2, broken_at], broken_at),
+        ("moved.replay", IN_SYNC, [clear_end // 2, clear_end], clear_end),
+    ]
+    for name, verdict, passes, verdict_after in cases:
+        ref = replay_pictures(t.run, f"replay-{name}", os.path.join(runs, name), passes)
+        t.page.open(f"{t.base}index.html?replay=runs/sample/{name}", capture=passes,
                     until=(f"typeof hopscapeTest === 'object' && "
                            f"hopscapeTest.notices.some((n) => n.text === {json.dumps(verdict)})",
-                           f"the notice '{verdict}' for {run}"))
+                           f"the notice '{verdict}' for {name}"))
+        same_run_pictures(t, f"?replay={name}", ref, 0, passes)
+        shown = notice_pass(t.page, verdict)
+        if shown != verdict_after:
+            raise Failure(f"{name}: '{verdict}' came after pass {shown}, not after the run's "
+                          f"pass {verdict_after}")
         # Then the run's game is open on its title screen, for the person to play.
         shown = t.page.eval("hopscapeTest.pass")
         t.page.wait_pass(shown + 20)
-        print(f"ok: {run}: '{verdict}', then its game plays")
+        print(f"ok: {name}: '{verdict}' after its pass {verdict_after}, then its game plays")
+
+
+# The solver's clear played by keys on the page from this pass on (the page
+# presses keys from its second pass); then the library (F2), and W.
+KEYS_FROM = 10
+LIBRARY_AT = 520
+WATCH_AT = 540
+GAME_SEED = "1"  # the solver's
+
+
+def check_watch(t, clear):
+    """The page keeps the best run of a clear played by keys, as the runner
+    does; the library's W plays it picture for picture as the runner plays
+    that file, and says it played in sync right after its last pass."""
+    page, run = t.page, t.run
+    played = [(int(n) + KEYS_FROM, key, word == "down") for n, word, key in
+              (line.split() for line in clear.split("\n")
+               if re.fullmatch(r"[0-9]+ (down|up) \S+", line))]
+    keys = played + key_plan((LIBRARY_AT, "F2"), (WATCH_AT, "W"))
+    # The runner's best run of the same keys.
+    kept = run.sim_dir("kept")
+    script = os.path.join(kept, "keys.txt")
+    with open(script, "w") as f:
+        f.writelines(f"{n} {'down' if down else 'up'} {key}\n" for n, key, down in sorted(
+            keys, key=lambda k: k[0]) if n < LIBRARY_AT)
+    subprocess.run([run.sim, "--program-dir", kept, "--command-line", run.game, "--seed", GAME_SEED,
+                    "--input", script, "--frames", str(LIBRARY_AT), "--library"],
+                   check=True, env=run.env)
+    sha = hashlib.sha256(open(run.game, "rb").read()).hexdigest()
+    expected = open(os.path.join(kept, "system", "library", f"{sha}.replay"), encoding="utf-8").read()
+    end = run_end(expected)
+    passes = [30, end // 2, end]
+
+    fresh(page, t.base)
+    page.open(f"{t.base}index.html?seed={GAME_SEED}", capture=[WATCH_AT + n for n in passes],
+              keys=keys,
+              until=(f"typeof hopscapeTest === 'object' && "
+                     f"hopscapeTest.notices.some((n) => n.text === {json.dumps(IN_SYNC)})",
+                     "the best run kept on the page to be watched in sync"))
+    best = page.read_file(f"/hopscape/system/library/{sha}.replay")
+    if best is None:
+        raise Failure("the page kept no best run of the clear")
+    best = best.decode("utf-8")
+
+    def elsewhere(text):
+        return re.sub(r"(?m)^game .*$", "game -", text)
+    if elsewhere(best) != elsewhere(expected):
+        raise Failure(f"the page's best run differs from the runner's for the same keys:\n{best}")
+    print("ok: the page kept the clear's best run, the runner's but for its game's place")
+    # Played by the runner from a folder holding the run beside its game.
+    watched = os.path.join(t.work, "watched")
+    shutil.copytree(os.path.join(t.source, "games/sample"), watched)
+    open(os.path.join(watched, "best.replay"), "w", encoding="utf-8").write(best)
+    ref = replay_pictures(run, "watched", os.path.join(watched, "best.replay"), passes)
+    same_run_pictures(t, "Watch on the library screen", ref, WATCH_AT, passes)
+    shown = notice_pass(page, IN_SYNC)
+    if shown != WATCH_AT + end:
+        raise Failure(f"'{IN_SYNC}' came after pass {shown}: not right after the watched run's "
+                      f"{end} passes from pass {WATCH_AT}")
+    print(f"ok: W at pass {WATCH_AT} played the best run's {end} passes in sync")
+
+
+def checks(t):
+    check_replay_address(t)
     link = published_link(t.root)
     t.page.open(f"{t.base}published/index.html?replay={link}",
                 until=(f"typeof hopscapeTest === 'object' && "
                        f"hopscapeTest.notices.some((n) => n.text === {json.dumps(IN_SYNC)})",
                        "the published run played in sync from its link"))
     print(f"ok: the published page's link ?replay={link} plays its run in sync")
+    check_watch(t, open(os.path.join(t.root, "runs", "sample", "clear.hopscape-replay"),
+                        encoding="utf-8").read())
 
 
 def main():
