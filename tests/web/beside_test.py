@@ -14,29 +14,18 @@ and a watched run shows its own keys there.
 Usage: beside_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
 """
+import base64
 import json
 import os
-import shutil
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import Failure, key_plan, web_test_main  # noqa: E402
 from reach_test import phone, tap  # noqa: E402
+from watch_test import serve_clear  # noqa: E402
 
 RUN = "runs/sample/clear.hopscape-replay"
-
-
-def serve(site, work, sim, source):
-    """The site with the solver's clear of the sample beside it."""
-    root = os.path.join(work, "root")
-    shutil.copytree(site, root)
-    runs = os.path.join(root, "runs", "sample")
-    shutil.copytree(os.path.join(source, "games/sample"), runs)
-    solve = os.path.join(os.path.dirname(sim), "hopscape-solve")
-    subprocess.run([solve, "--out", "clear.hopscape-replay", "sample.agm"], cwd=runs, check=True,
-                   capture_output=True)
-    return root
 
 
 def shown(page):
@@ -52,7 +41,6 @@ def wait_place(page, condition, what):
 
 def canvas(page):
     """The canvas as it shows now: RGB bytes."""
-    import base64
     b64 = page.eval("""(() => {
         const d = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 224, 224).data;
         let s = '';
@@ -187,7 +175,7 @@ def checks(t):
 def main():
     site, sim, source = (os.path.abspath(a) for a in sys.argv[1:4]) if len(sys.argv) == 4 else ("", "", "")
     return web_test_main(__doc__, "hopscape-web-beside.", checks,
-                         serve=lambda s, w: serve(s, w, sim, source))
+                         serve=lambda s, w: serve_clear(s, w, sim, source)[0])
 
 
 if __name__ == "__main__":

@@ -35,8 +35,9 @@ IN_SYNC = "Best run played in sync"
 LEFT = "Best run left its recorded course"
 
 
-def serve(site, work, sim, source):
-    """The site with a folder of runs beside the sample game's copy."""
+def serve_clear(site, work, sim, source):
+    """The site with the sample game's copy in runs/sample/ and the solver's
+    clear of it beside it (clear.hopscape-replay); returns (root, runs)."""
     root = os.path.join(work, "root")
     shutil.copytree(site, root)
     runs = os.path.join(root, "runs", "sample")
@@ -44,6 +45,12 @@ def serve(site, work, sim, source):
     solve = os.path.join(os.path.dirname(sim), "hopscape-solve")
     subprocess.run([solve, "--out", "clear.hopscape-replay", "sample.agm"], cwd=runs, check=True,
                    capture_output=True)
+    return root, runs
+
+
+def serve(site, work, sim, source):
+    """The site with a folder of runs beside the sample game's copy."""
+    root, runs = serve_clear(site, work, sim, source)
     lines = open(os.path.join(runs, "clear.hopscape-replay"), encoding="utf-8").read().split("\n")
     # The same run with its second check's first group changed.
     checks = [i for i, line in enumerate(lines) if line.startswith("check ")]
