@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/limits.h"
 #include "core/sha256.h"
 #include "game/loader.h"
+#include "platform/common/temporary_file.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -87,6 +90,33 @@ TEST(ReplaceFile, MakesItsTemporaryNewAndNeverWritesThroughWhatItFinds) {
   ReplaceFileAtomically(path, "newer");
   EXPECT_FALSE(fs::exists(stale));
   EXPECT_TRUE(fs::exists(fresh));
+}
+
+// Every backend names its temporaries alike, the form the cleaner of a
+// killed writer's leftovers looks for; a taken name is passed over, and a
+// folder where every name is taken ends the tries instead of looping.
+TEST(TemporaryName, TriesFreshNamesOfTheOneFormUntilOneIsMade) {
+  const std::string path = "/saves/Goal.sav";
+  const std::regex form(R"(/saves/Goal\.sav\.[a-z0-9]{8}\.tmp)");
+  std::vector<std::string> tried;
+  const std::string made = CreateTemporaryName(path, [&](const std::string& name) {
+    tried.push_back(name);
+    return tried.size() == 4;
+  });
+  ASSERT_EQ(tried.size(), 4u);
+  EXPECT_EQ(made, tried.back());
+  for (const std::string& name : tried) EXPECT_TRUE(std::regex_match(name, form)) << name;
+  std::sort(tried.begin(), tried.end());
+  EXPECT_EQ(std::unique(tried.begin(), tried.end()), tried.end()) << "each try a new name";
+
+  size_t tries = 0;
+  const std::string none = CreateTemporaryName(path, [&tries](const std::string&) {
+    ++tries;
+    return false;
+  });
+  EXPECT_EQ(none, "");
+  EXPECT_GT(tries, 1u);
+  EXPECT_LE(tries, 100u);
 }
 
 TEST(ClipText, KeepsBothEndsAndNeverCutsACharacter) {

@@ -28,39 +28,11 @@ namespace {
 std::string SampleGame() { return SourcePath("games/sample/sample.agm"); }
 
 // A run of the sample from program start in the runner (seed 1), written as
-// a replay with its digests every 100 passes and at its end; its trace.
-struct Recorded {
-  std::string File;
-  std::vector<std::string> Trace;
-};
-
-Recorded Record(const TempDir& dir, const std::string& name, const std::string& script,
-                int64_t passes, const std::string& settings = "") {
-  const std::string programDir = ProgramDir(dir.Path() / (name + "-original"));
-  if (!settings.empty()) WriteFile(programDir + "/system/config.dat", settings + "\r\n");
-  SimOptions o;
-  o.ProgramDir = programDir;
-  o.CommandLine = SampleGame();
-  o.Frames = passes;
-  o.InputFile = programDir + "/keys.txt";
-  o.TraceFile = programDir + "/trace.jsonl";
-  WriteFile(o.InputFile, script);
-  SimResult result;
-  std::string error;
-  EXPECT_EQ(RunSim(o, error, &result), 0) << error;
-  ReplayData r;
-  r.GamePath = SampleGame();
-  EXPECT_TRUE(FileSha256(r.GamePath, r.GameSha256, error)) << error;
-  r.HasSettings = !settings.empty();
-  r.SettingsRecord = settings;
-  for (const std::string& line : Lines(script)) {
-    if (!line.empty() && line[0] != '#') r.EventLines.push_back(line);
-  }
-  for (const auto& [pass, digest] : result.Digests) r.Checks.push_back({pass, digest});
-  r.End = passes;
-  Recorded run{(dir.Path() / (name + ".replay")).string(), Lines(ReadFile(o.TraceFile))};
-  WriteFile(run.File, ReplayText(r));
-  return run;
+// a replay with its digests; its trace.
+RecordedRun Record(const TempDir& dir, const std::string& name, const std::string& script,
+                   int64_t passes, const std::string& settings = "") {
+  return RecordRun(ProgramDir(dir.Path() / (name + "-original")), SampleGame(), script, passes,
+                   (dir.Path() / (name + ".replay")).string(), settings);
 }
 
 // The window a run is watched in: the person at it presses keys of their
@@ -130,7 +102,7 @@ TEST(PlayRun, TheWindowPlaysARunPassForPassAsTheRunnerDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    const Recorded run = Record(dir, "run", c.Script, 300, c.Settings);
+    const RecordedRun run = Record(dir, "run", c.Script, 300, c.Settings);
     ASSERT_EQ(run.Trace.size(), 300u);
     EXPECT_EQ(TraceRow(run.Trace[200]).Int("GameMode"), static_cast<int>(GameMode::Playing))
         << "the run's round started";
@@ -158,7 +130,7 @@ TEST(PlayRun, TheWindowPlaysARunPassForPassAsTheRunnerDoes) {
 
 TEST(DigestVersion, ARunOfAnotherVersionIsReportedAsSuchAndNotPlayed) {
   TempDir dir;
-  const Recorded run = Record(dir, "run", "5 down SPACE\n8 up SPACE\n10 down RIGHT\n", 150);
+  const RecordedRun run = Record(dir, "run", "5 down SPACE\n8 up SPACE\n10 down RIGHT\n", 150);
   const std::string text = ReadFile(run.File);
   ASSERT_EQ(text.find("\ndigest "), std::string::npos) << "the first digests name no version";
   // A newer version's run, whose digests this version would not make.
@@ -312,7 +284,7 @@ TEST(PlayRun, AGameThatMovedIsFoundBesideTheRunOrInTheLibraryByItsDigest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    const Recorded run = Record(dir, "run", clear, 300);
+    const RecordedRun run = Record(dir, "run", clear, 300);
     // The run names a game whose folder is gone.
     ReplayData r;
     std::string error;

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "platform/pictures.h"
+#include "services/replay_file.h"
+#include "sim/sim.h"
 
 namespace hop::test {
 
@@ -60,6 +62,34 @@ std::vector<std::string> Lines(const std::string& text) {
   std::string line;
   while (std::getline(in, line)) out.push_back(line);
   return out;
+}
+
+RecordedRun RecordRun(const std::string& programDir, const std::string& game,
+                      const std::string& script, int64_t passes, const std::string& file,
+                      const std::string& settings) {
+  if (!settings.empty()) WriteFile(programDir + "/system/config.dat", settings + "\r\n");
+  SimOptions o;
+  o.ProgramDir = programDir;
+  o.CommandLine = game;
+  o.Frames = passes;
+  o.InputFile = programDir + "/keys.txt";
+  o.TraceFile = programDir + "/trace.jsonl";
+  WriteFile(o.InputFile, script);
+  SimResult result;
+  std::string error;
+  EXPECT_EQ(RunSim(o, error, &result), 0) << error;
+  ReplayData r;
+  r.GamePath = game;
+  EXPECT_TRUE(FileSha256(r.GamePath, r.GameSha256, error)) << error;
+  r.HasSettings = !settings.empty();
+  r.SettingsRecord = settings;
+  for (const std::string& line : Lines(script)) {
+    if (!line.empty() && line[0] != '#') r.EventLines.push_back(line);
+  }
+  for (const auto& [pass, digest] : result.Digests) r.Checks.push_back({pass, digest});
+  r.End = passes;
+  WriteFile(file, ReplayText(r));
+  return {file, Lines(ReadFile(o.TraceFile))};
 }
 
 ::testing::AssertionResult MatchesReference(const Surface& s, const std::string& name) {

@@ -58,6 +58,20 @@ void WriteSmallLevel(const std::string& path, const std::string& title, int time
 // beside the programs; returns its path. The TempDir form makes dir/prog.
 std::string ProgramDir(const std::filesystem::path& at);
 std::string ProgramDir(const TempDir& dir);
+// A run recorded through the runner: its replay file and its trace, a line a
+// pass.
+struct RecordedRun {
+  std::string File;
+  std::vector<std::string> Trace;
+};
+// Runs `game` from program start in the runner (seed 1) for `passes` passes
+// with the keys of `script`, in the program folder `programDir`, and writes
+// the run as a replay at `file` with the runner's digests (every 100 passes
+// and at the end). `settings`, when given, is the settings record the run
+// starts from: written to the program folder and named in the replay.
+RecordedRun RecordRun(const std::string& programDir, const std::string& game,
+                      const std::string& script, int64_t passes, const std::string& file,
+                      const std::string& settings = "");
 // The solver's options for a game, with a budget no test meets.
 SolveOptions SolveFor(const std::string& game, const std::string& programDir);
 

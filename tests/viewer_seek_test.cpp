@@ -26,37 +26,12 @@ constexpr int64_t RunPasses = 1500;
 
 // The sample cleared, then started again from the round end and played on:
 // a run that crosses rounds and menus. Its replay and its trace.
-struct LongRun {
-  std::string File;
-  std::vector<std::string> Trace;
-};
-
-LongRun RecordLongRun(const TempDir& dir) {
+RecordedRun RecordLongRun(const TempDir& dir) {
   const std::string script = ReadFile(SourcePath("tests/fixtures/replays/sample_clear.txt")) +
                              "420 down SPACE\n423 up SPACE\n430 down RIGHT\n520 down SPACE\n"
                              "522 up SPACE\n700 up RIGHT\n900 down LEFT\n1100 up LEFT\n";
-  const std::string programDir = ProgramDir(dir.Path() / "original");
-  SimOptions o;
-  o.ProgramDir = programDir;
-  o.CommandLine = SourcePath("games/sample/sample.agm");
-  o.Frames = RunPasses;
-  o.InputFile = programDir + "/keys.txt";
-  o.TraceFile = programDir + "/trace.jsonl";
-  WriteFile(o.InputFile, script);
-  SimResult result;
-  std::string error;
-  EXPECT_EQ(RunSim(o, error, &result), 0) << error;
-  ReplayData r;
-  r.GamePath = o.CommandLine;
-  EXPECT_TRUE(FileSha256(r.GamePath, r.GameSha256, error)) << error;
-  for (const std::string& line : Lines(script)) {
-    if (!line.empty() && line[0] != '#') r.EventLines.push_back(line);
-  }
-  for (const auto& [pass, digest] : result.Digests) r.Checks.push_back({pass, digest});
-  r.End = RunPasses;
-  LongRun run{(dir.Path() / "long.replay").string(), Lines(ReadFile(o.TraceFile))};
-  WriteFile(run.File, ReplayText(r));
-  return run;
+  return RecordRun(ProgramDir(dir.Path() / "original"), SourcePath("games/sample/sample.agm"),
+                   script, RunPasses, (dir.Path() / "long.replay").string());
 }
 
 // What the viewer showed, in order: the pass and its trace line.
@@ -74,7 +49,7 @@ ViewerStep Do(int64_t tick, ViewerCommand what) { return {tick, what, 0}; }
 
 TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
   TempDir dir;
-  const LongRun run = RecordLongRun(dir);
+  const RecordedRun run = RecordLongRun(dir);
   ASSERT_EQ(run.Trace.size(), static_cast<size_t>(RunPasses));
   struct Case {
     const char* Name;
@@ -146,7 +121,7 @@ TEST(ViewerSeek, EverySeekLandsOnThePlayedThroughState) {
 // pass played, and each is the played-through one.
 TEST(ViewerSeek, TheRunnerSeeksAsAListSays) {
   TempDir dir;
-  const LongRun run = RecordLongRun(dir);
+  const RecordedRun run = RecordLongRun(dir);
   const std::string list = (dir.Path() / "viewer.txt").string();
   WriteFile(list,
             "# to 900, back 5 s, to the start\n10 seek 900\n11 back\n12 start\n20 pause\n"
@@ -186,7 +161,7 @@ TEST(ViewerSeek, TheRunnerSeeksAsAListSays) {
 // person watching holds.
 TEST(ViewerSeek, APlaybackShowsTheRunsKeysNotThePersons) {
   TempDir dir;
-  const LongRun run = RecordLongRun(dir);
+  const RecordedRun run = RecordLongRun(dir);
   struct Keys : FrameObserver {
     HeadlessPlatform* Sys = nullptr;
     std::map<int64_t, int> Shown;
@@ -213,7 +188,7 @@ TEST(ViewerSeek, APlaybackShowsTheRunsKeysNotThePersons) {
 
 TEST(ViewerSeek, ADivergenceFoundDuringASeekIsReported) {
   TempDir dir;
-  const LongRun run = RecordLongRun(dir);
+  const RecordedRun run = RecordLongRun(dir);
   ReplayData r;
   std::string error;
   ASSERT_TRUE(ParseReplay(ReadFile(run.File), r, error)) << error;

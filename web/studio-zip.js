@@ -32,6 +32,21 @@
     };
   }
 
+  // The fields the local header and the central record share, in the same
+  // order, from the version needed to extract on: written at `at`.
+  function writeCommon(view, at, f) {
+    view.setUint16(at, 20, true);  // version needed: 2.0
+    view.setUint16(at + 2, 0x0800, true);  // names in UTF-8
+    view.setUint16(at + 4, f.method, true);
+    view.setUint16(at + 6, f.time, true);
+    view.setUint16(at + 8, f.date, true);
+    view.setUint32(at + 10, f.crc, true);
+    view.setUint32(at + 14, f.packed, true);
+    view.setUint32(at + 18, f.size, true);
+    view.setUint16(at + 22, f.name.length, true);
+    view.setUint16(at + 24, 0, true);  // no extra field
+  }
+
   // entries: [{name: 'folder/file', data: Uint8Array}] -> the zip as a Blob.
   async function zip(entries, when = new Date()) {
     const { time, date } = dosTime(when);
@@ -46,31 +61,16 @@
       const packed = await deflate(data);
       const deflated = packed && packed.length < data.length;
       const body = deflated ? packed : data;
+      const method = deflated ? 8 : 0;
+      const fields = { method, time, date, crc, packed: body.length, size: data.length, name };
       const head = new DataView(new ArrayBuffer(30));
       head.setUint32(0, 0x04034b50, true);
-      head.setUint16(4, 20, true);
-      head.setUint16(6, 0x0800, true);  // names in UTF-8
-      head.setUint16(8, deflated ? 8 : 0, true);
-      head.setUint16(10, time, true);
-      head.setUint16(12, date, true);
-      head.setUint32(14, crc, true);
-      head.setUint32(18, body.length, true);
-      head.setUint32(22, data.length, true);
-      head.setUint16(26, name.length, true);
-      head.setUint16(28, 0, true);
+      writeCommon(head, 4, fields);
       parts.push(head, name, body);
       const cd = new DataView(new ArrayBuffer(46));
       cd.setUint32(0, 0x02014b50, true);
-      cd.setUint16(4, 20, true);
-      cd.setUint16(6, 20, true);
-      cd.setUint16(8, 0x0800, true);
-      cd.setUint16(10, deflated ? 8 : 0, true);
-      cd.setUint16(12, time, true);
-      cd.setUint16(14, date, true);
-      cd.setUint32(16, crc, true);
-      cd.setUint32(20, body.length, true);
-      cd.setUint32(24, data.length, true);
-      cd.setUint16(28, name.length, true);
+      cd.setUint16(4, 20, true);  // made by: the version it needs
+      writeCommon(cd, 6, fields);
       cd.setUint32(42, offset, true);
       central.push(cd, name);
       offset += 30 + name.length + body.length;

@@ -9,9 +9,10 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
-#include <random>
 #include <system_error>
 #include <vector>
+
+#include "platform/common/temporary_file.h"
 
 namespace hop {
 
@@ -95,20 +96,18 @@ namespace {
 // file or a link left in its place (a stray temporary of a crash, or a link
 // a playback folder holds), and the random part keeps two writers apart.
 int CreateTemporary(const std::string& path, std::string& temp) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = path + ".";
-    for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
-    name += ".tmp";
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      temp = std::move(name);
-      return fd;
-    }
+  int fd = -1;
+  temp = CreateTemporaryName(path, [&fd](const std::string& name) {
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) return true;
     if (errno != EEXIST) ThrowErrno("open " + name);
+    return false;
+  });
+  if (fd < 0) {
+    errno = EEXIST;  // every name tried was taken
+    ThrowErrno("open " + path + ".tmp");
   }
-  ThrowErrno("open " + path + ".tmp");
+  return fd;
 }
 
 // Temporaries of `path` that a killed writer left: the name this file's
@@ -123,8 +122,8 @@ void RemoveStaleTemporaries(const std::string& path) {
   for (fs::directory_iterator it(file.parent_path().empty() ? "." : file.parent_path(), ec), end;
        !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != prefix.size() + 8 + 4 || !name.starts_with(prefix) ||
-        !name.ends_with(".tmp")) {
+    if (name.size() != prefix.size() + TemporaryRandomLength + TemporarySuffix.size() ||
+        !name.starts_with(prefix) || !name.ends_with(TemporarySuffix)) {
       continue;
     }
     std::error_code timeEc;

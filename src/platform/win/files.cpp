@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/paths.h"
+#include "platform/common/temporary_file.h"
 #include "platform/win/utf.h"
 
 namespace hop {
@@ -66,23 +67,23 @@ namespace {
 // A temporary beside `path` made new for one write (CREATE_NEW never opens
 // a file or a link left in its place), under a name of its own.
 HANDLE CreateTemporary(const std::string& path, std::string& temp) {
-  static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = path + ".";
-    for (int i = 0; i < 8; ++i) name += Letters[random() % (sizeof Letters - 1)];
-    name += ".tmp";
-    HANDLE h = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h != INVALID_HANDLE_VALUE) {
-      temp = std::move(name);
-      return h;
-    }
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {
+  HANDLE h = INVALID_HANDLE_VALUE;
+  DWORD taken = ERROR_FILE_EXISTS;
+  temp = CreateTemporaryName(path, [&](const std::string& name) {
+    h = CreateFileW(WideFromUtf8(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h != INVALID_HANDLE_VALUE) return true;
+    taken = GetLastError();
+    if (taken != ERROR_FILE_EXISTS && taken != ERROR_ALREADY_EXISTS) {
       ThrowLastError("open " + name);
     }
+    return false;
+  });
+  if (h == INVALID_HANDLE_VALUE) {
+    SetLastError(taken);  // every name tried was taken
+    ThrowLastError("open " + path + ".tmp");
   }
-  ThrowLastError("open " + path + ".tmp");
+  return h;
 }
 
 }  // namespace
