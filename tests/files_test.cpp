@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -97,7 +97,18 @@ TEST(ReplaceFile, MakesItsTemporaryNewAndNeverWritesThroughWhatItFinds) {
 // folder where every name is taken ends the tries instead of looping.
 TEST(TemporaryName, TriesFreshNamesOfTheOneFormUntilOneIsMade) {
   const std::string path = "/saves/Goal.sav";
-  const std::regex form(R"(/saves/Goal\.sav\.[a-z0-9]{8}\.tmp)");
+  // "/saves/Goal.sav." then 8 of [a-z0-9], then ".tmp" (no std::regex: GCC's
+  // hardened package build warns inside it).
+  const auto ofTheForm = [&path](const std::string& name) {
+    const std::string head = path + ".", tail = ".tmp";
+    if (name.size() != head.size() + 8 + tail.size() || !name.starts_with(head) ||
+        !name.ends_with(tail)) {
+      return false;
+    }
+    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(head.size()),
+                       name.end() - static_cast<std::ptrdiff_t>(tail.size()),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); });
+  };
   std::vector<std::string> tried;
   const std::string made = CreateTemporaryName(path, [&](const std::string& name) {
     tried.push_back(name);
@@ -105,7 +116,7 @@ TEST(TemporaryName, TriesFreshNamesOfTheOneFormUntilOneIsMade) {
   });
   ASSERT_EQ(tried.size(), 4u);
   EXPECT_EQ(made, tried.back());
-  for (const std::string& name : tried) EXPECT_TRUE(std::regex_match(name, form)) << name;
+  for (const std::string& name : tried) EXPECT_TRUE(ofTheForm(name)) << name;
   std::sort(tried.begin(), tried.end());
   EXPECT_EQ(std::unique(tried.begin(), tried.end()), tried.end()) << "each try a new name";
 
