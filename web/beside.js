@@ -43,7 +43,8 @@ window.hopscapeBeside = (() => {
       b.type = 'button';
       b.dataset.key = key;
       b.textContent = sign;
-      b.title = b.ariaLabel = texts().t(text);
+      b.title = texts().t(text);
+      b.setAttribute('aria-label', b.title);
       // Pressed, not focused: the keys stay the game's.
       b.addEventListener('pointerdown', (e) => e.preventDefault());
       b.addEventListener('click', () => tap(key));

@@ -9,7 +9,8 @@ picture there), the speeds show, and stop ends the run with its game open.
 On a screen with a keyboard the legend names the viewer's keys while a run
 is watched. With Show keys on, the keys held are shown beside the picture,
 never in it (the canvas equals the runner's picture with the same keys),
-and a watched run shows its own keys there.
+and a watched run shows its own keys there. At four phone sizes, in English
+and Japanese, the viewer's row fits the screen and overlaps nothing.
 
 Usage: beside_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -22,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import Failure, key_plan, web_test_main  # noqa: E402
-from reach_test import phone, tap  # noqa: E402
+from reach_test import BOXES, PARTS, SIZES, phone, tap  # noqa: E402
 from watch_test import serve_clear  # noqa: E402
 
 RUN = "runs/sample/clear.hopscape-replay"
@@ -166,10 +167,62 @@ def check_show_keys(t):
     print("ok: Show keys: the keys held beside the picture, the picture the game's")
 
 
+VIEWER_PARTS = PARTS + ["#viewer-line", "#viewer-buttons button", "#keys-held"]
+
+
+def check_layout(t, lang, accept):
+    """A paused run with the keys shown, at each phone size: the viewer's
+    row and buttons are on the screen, fit their texts and overlap nothing."""
+    page = t.page
+    agent = page.eval("navigator.userAgent")
+    page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage=accept)
+    try:
+        phone(page, *SIZES[0])
+        page.open(f"{t.base}index.html?touch=1&replay={RUN}",
+                  until=("typeof hopscapeTest === 'object' && hopscapeTest.viewer.some((v) => v.on && v.at >= 10)",
+                         "the run watched"))
+        tap(page, '#viewer-buttons [data-key="Space"]')
+        wait_place(page, "v.paused", "the run paused")
+        for width, height in SIZES:
+            what = f"{lang} {width}x{height}"
+            phone(page, width, height)
+            page.wait_for(f"innerWidth === {width} && innerHeight === {height}", f"the {what} screen")
+            page.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
+            parts = page.eval(f"{BOXES}({json.dumps(VIEWER_PARTS)})")
+            names = [p["name"] for p in parts]
+            for must in ("canvas", "viewer-line", "keys-held"):
+                if must not in names:
+                    raise Failure(f"{what}: {must} is not shown ({names})")
+            if names.count("#viewer-buttons button") != 8:
+                raise Failure(f"{what}: not every viewer button shows ({names})")
+            for p in parts:
+                x0, y0, x1, y1 = p["box"]
+                if x0 < -0.5 or y0 < -0.5 or x1 > width + 0.5 or y1 > height + 0.5:
+                    raise Failure(f"{what}: {p['name']} at {p['box']} leaves the screen")
+                if p["cut"]:
+                    raise Failure(f"{what}: {p['name']} does not fit its text {p['text']!r}")
+            for i, a in enumerate(parts):
+                for b in parts[i + 1:]:
+                    w = min(a["box"][2], b["box"][2]) - max(a["box"][0], b["box"][0])
+                    h = min(a["box"][3], b["box"][3]) - max(a["box"][1], b["box"][1])
+                    if w > 0.5 and h > 0.5:
+                        raise Failure(f"{what}: {a['name']} {a['box']} and {b['name']} {b['box']} overlap")
+        line = page.eval("document.getElementById('viewer-line').textContent")
+        if lang == "ja" and "一時停止" not in line:
+            raise Failure(f"the Japanese page's viewer says {line!r}")
+        print(f"ok: {lang}: the viewer's row fits at {[f'{w}x{h}' for w, h in SIZES]} ({line})")
+    finally:
+        page.call("Network.setUserAgentOverride", userAgent=agent, acceptLanguage="en-US")
+        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
+        page.call("Emulation.clearDeviceMetricsOverride")
+
+
 def checks(t):
     check_viewer_by_touch(t)
     check_show_keys(t)
     check_legend(t)
+    check_layout(t, "en", "en-US,en")
+    check_layout(t, "ja", "ja-JP,ja")
 
 
 def main():
