@@ -23,7 +23,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import Failure, key_plan, web_test_main  # noqa: E402
-from reach_test import BOXES, PARTS, SIZES, phone, tap  # noqa: E402
+from reach_test import BOXES, PARTS, SIZES, check_boxes, phone, tap  # noqa: E402
 from watch_test import serve_clear  # noqa: E402
 
 RUN = "runs/sample/clear.hopscape-replay"
@@ -195,18 +195,7 @@ def check_layout(t, lang, accept):
                     raise Failure(f"{what}: {must} is not shown ({names})")
             if names.count("#viewer-buttons button") != 8:
                 raise Failure(f"{what}: not every viewer button shows ({names})")
-            for p in parts:
-                x0, y0, x1, y1 = p["box"]
-                if x0 < -0.5 or y0 < -0.5 or x1 > width + 0.5 or y1 > height + 0.5:
-                    raise Failure(f"{what}: {p['name']} at {p['box']} leaves the screen")
-                if p["cut"]:
-                    raise Failure(f"{what}: {p['name']} does not fit its text {p['text']!r}")
-            for i, a in enumerate(parts):
-                for b in parts[i + 1:]:
-                    w = min(a["box"][2], b["box"][2]) - max(a["box"][0], b["box"][0])
-                    h = min(a["box"][3], b["box"][3]) - max(a["box"][1], b["box"][1])
-                    if w > 0.5 and h > 0.5:
-                        raise Failure(f"{what}: {a['name']} {a['box']} and {b['name']} {b['box']} overlap")
+            check_boxes(what, parts, width, height)
         line = page.eval("document.getElementById('viewer-line').textContent")
         if lang == "ja" and "一時停止" not in line:
             raise Failure(f"the Japanese page's viewer says {line!r}")

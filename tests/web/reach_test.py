@@ -183,6 +183,23 @@ BOXES = """((selectors) => {
 })"""
 
 
+def check_boxes(what, parts, width, height):
+    """Each part (BOXES's answer) within the screen, fitting its text, and
+    overlapping no other."""
+    for p in parts:
+        x0, y0, x1, y1 = p["box"]
+        if x0 < -0.5 or y0 < -0.5 or x1 > width + 0.5 or y1 > height + 0.5:
+            raise Failure(f"{what}: {p['name']} at {p['box']} leaves the screen")
+        if p["cut"]:
+            raise Failure(f"{what}: {p['name']} does not fit its text {p['text']!r}")
+    for i, a in enumerate(parts):
+        for b in parts[i + 1:]:
+            w = min(a["box"][2], b["box"][2]) - max(a["box"][0], b["box"][0])
+            h = min(a["box"][3], b["box"][3]) - max(a["box"][1], b["box"][1])
+            if w > 0.5 and h > 0.5:
+                raise Failure(f"{what}: {a['name']} {a['box']} and {b['name']} {b['box']} overlap")
+
+
 def check_layout(t, lang, accept):
     page, work, base = t.page, t.work, t.base
     agent = page.eval("navigator.userAgent")
@@ -208,18 +225,7 @@ def check_layout(t, lang, accept):
             page.wait_for(f"innerWidth === {width} && innerHeight === {height}", f"the {what} screen")
             page.eval("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))")
             parts = page.eval(f"{BOXES}({json.dumps(PARTS)})")
-            for p in parts:
-                x0, y0, x1, y1 = p["box"]
-                if x0 < -0.5 or y0 < -0.5 or x1 > width + 0.5 or y1 > height + 0.5:
-                    raise Failure(f"{what}: {p['name']} at {p['box']} leaves the screen")
-                if p["cut"]:
-                    raise Failure(f"{what}: {p['name']} does not fit its text {p['text']!r}")
-            for i, a in enumerate(parts):
-                for b in parts[i + 1:]:
-                    w = min(a["box"][2], b["box"][2]) - max(a["box"][0], b["box"][0])
-                    h = min(a["box"][3], b["box"][3]) - max(a["box"][1], b["box"][1])
-                    if w > 0.5 and h > 0.5:
-                        raise Failure(f"{what}: {a['name']} {a['box']} and {b['name']} {b['box']} overlap")
+            check_boxes(what, parts, width, height)
             names = [p["name"] for p in parts]
             for must in ("canvas", "touch-dpad", "touch-menu-button", "music-off", "not-kept"):
                 if must not in names:
