@@ -6,6 +6,7 @@
 'use strict';
 
 const test = require('node:test');
+const { after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -22,7 +23,7 @@ const A = globalThis.hopscapeAgm;
 const sim = process.env.HOPSCAPE_SIM || '';
 const noSim = sim ? false : 'HOPSCAPE_SIM is not set: the loader\'s reading is not compared';
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-agm-'));
-test.after(() => fs.rmSync(work, { recursive: true, force: true }));
+after(() => fs.rmSync(work, { recursive: true, force: true }));
 
 // The loader's reading of these bytes (hopscape-sim --fields), or
 // {failed: message} when it refuses the file.
@@ -92,6 +93,13 @@ const concat = (...parts) => {
 const text = (bytes) => new TextDecoder().decode(bytes);
 const Sounds = '"jump.wav","stomp.wav","clear.wav","over.wav","bgm.mid"';
 const Map3 = '020202\r\n000102\r\n';
+
+// Stands in the summary as skipped, with its reason, when the loader's
+// reading is not at hand.
+test('the loader\'s reading is at hand (hopscape-sim --fields)', { skip: noSim }, () => {
+  const fields = loaderReads(fs.readFileSync(path.join(source, 'games/sample/sample.agm')));
+  assert.equal(fields.GameTitle, 'Hopscape Sample');
+});
 
 // ---- Every game file of the repository ----------------------------------------------
 function gameFiles(dir) {
@@ -200,7 +208,6 @@ test('hand-made files: the studio reads what the loader reads, and writes them b
       sameAsLoader(c.bytes, model);
     });
   }
-  if (!sim) t.diagnostic(noSim);
 });
 
 test('files the studio cannot open, nor the loader read', async (t) => {
@@ -286,7 +293,6 @@ test('one edit, written and read again: the loader reads the edit', async (t) =>
       assert.deepEqual(A.write(again.doc, again.model), bytes);
     });
   }
-  if (!sim) t.diagnostic(noSim);
 });
 
 test('a new game is written as the loader reads it', () => {
