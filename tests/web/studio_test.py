@@ -436,8 +436,10 @@ def check_comma_survives_reload(t):
     page = t.page
     note = "Hop, skip and jump"
     page.eval("studioTest.newGame()")
-    page.eval(f"studioTest.setField('GameNote', {json.dumps(note)})")
-    page.wait_for("studioTest.checks[studioTest.checks.length - 1].ok === true", "the new game checked")
+    # The check of the edit is the next one shown: one asked before it is dropped.
+    n = page.eval(f"(() => {{ studioTest.setField('GameNote', {json.dumps(note)}); return studioTest.checks.length; }})()")
+    page.wait_for(f"studioTest.checks.length > {n} && studioTest.checks[studioTest.checks.length - 1].ok === true",
+                  "the new game checked")
     before = page_bytes(page)
     written = loader_fields(t, before, "comma-before.agm")
     if written["GameNote"] != note or (written["RowCount"], written["ColCount"]) != (12, 20):
@@ -454,8 +456,10 @@ def check_comma_survives_reload(t):
     if page.eval("studioTest.game.model.fields.GameNote") != note or page_bytes(page) != before:
         raise Failure(f"reloaded, the description reads {page.eval('studioTest.game.model.fields.GameNote')!r}"
                       f"{'' if page_bytes(page) == before else ' and the file changed'}")
-    page.eval("studioTest.setCode(6); studioTest.setTool('paint'); studioTest.applyAt(5, 10)")
-    page.wait_for("studioTest.checks[studioTest.checks.length - 1].ok === true", "the painted game checked")
+    n = page.eval("(() => { const T = studioTest; T.setCode(6); T.setTool('paint'); T.applyAt(5, 10); "
+                  "return T.checks.length; })()")
+    page.wait_for(f"studioTest.checks.length > {n} && studioTest.checks[studioTest.checks.length - 1].ok === true",
+                  "the painted game checked")
     page.eval("studioTest.download()")
     z = last_download(page)
     game = [n for n in z.namelist() if n.endswith(".agm")]
