@@ -453,9 +453,10 @@ def check_comma_survives_reload(t):
         raise Failure(f"the refused text shows {shown!r}")
     page.eval("studioTest.saveNow()")
     open_studio(t)
-    if page.eval("studioTest.game.model.fields.GameNote") != note or page_bytes(page) != before:
-        raise Failure(f"reloaded, the description reads {page.eval('studioTest.game.model.fields.GameNote')!r}"
-                      f"{'' if page_bytes(page) == before else ' and the file changed'}")
+    seen = page.eval("(() => { const m = studioTest.game.model; return [m.fields.GameNote, m.fields.TileSheetFile, "
+                     "m.fields.TimeLimit, m.map.rows, m.map.cols]; })()")
+    if seen != [note, "tiles.png", "2400", 12, 20] or page_bytes(page) != before:
+        raise Failure(f"reloaded, the studio reads {seen}{'' if page_bytes(page) == before else ', the file changed'}")
     n = page.eval("(() => { const T = studioTest; T.setCode(6); T.setTool('paint'); T.applyAt(5, 10); "
                   "return T.checks.length; })()")
     page.wait_for(f"studioTest.checks.length > {n} && studioTest.checks[studioTest.checks.length - 1].ok === true",
