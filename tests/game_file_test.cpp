@@ -235,6 +235,38 @@ TEST(GameFileReader, NamedFiles) {
                                               "over.wav", "bgm.mid", "select.wav", "accept.wav"}));
 }
 
+// hopscape-sim --fields prints this; the studio's tests compare their
+// reading with it field by field.
+TEST(GameFileReader, FieldsAsJson) {
+  const std::string plain =
+      "{\"GameTitle\":\"T\",\"GameNote\":\"\",\"TileSheetFile\":\"s.png\",\"TimeLimit\":100,"
+      "\"WalkAnimPeriod\":6,\"RowCount\":2,\"ColCount\":3,\"JumpSoundFile\":\"j\","
+      "\"EnemySoundFile\":\"e\",\"ClearSoundFile\":\"c\",\"GameOverSoundFile\":\"o\","
+      "\"BgmFile\":\"m\",\"Map\":[[2,0,0],[0,1,2]],\"ExtendedGame\":false,\"CustomLook\":0,"
+      "\"MenuStyle\":0,\"Palette\":[[255,255,255],[0,0,0],[255,255,255],[128,128,128],[255,0,0],"
+      "[0,0,255],[100,100,100]],\"MaxRunSpeed\":4,\"MaxFallSpeed\":10,\"JumpSpeed\":15,"
+      "\"BounceSpeed\":10,\"SelectSoundFile\":\"\",\"AcceptSoundFile\":\"\",\"SkinRead\":false,"
+      "\"SkinPieces\":[";
+  std::string pieces;
+  for (int n = 0; n < 17; ++n) pieces += std::string(n ? "," : "") + "[0,0,0,0,0,0]";
+  EXPECT_EQ(GameFileJson(ReadGameFile(WithHeader(kMap), "t.agm")), plain + pieces + "]}");
+
+  // Texts escaped as JSON; the extended section with a skin.
+  const GameFile g =
+      ReadGameFile("say \"hi\",\"a\tb\",s.png,1,1,1,1,j,e,c,o,m\r\n07\r\n16\r\n1,2\r\n" + kPalette +
+                       "5,11,16,9\r\n\"sel.wav\",\"\"\r\n" + SkinLines("Skin"),
+                   "t.agm");
+  const std::string json = GameFileJson(g);
+  for (const char* part :
+       {"\"GameTitle\":\"say \\\"hi\\\"\"", "\"GameNote\":\"a\\tb\"", "\"Map\":[[7]]",
+        "\"ExtendedGame\":true,\"CustomLook\":1,\"MenuStyle\":2,\"Palette\":[[1,2,3],[4,5,6],",
+        "\"MaxRunSpeed\":5,\"MaxFallSpeed\":11,\"JumpSpeed\":16,\"BounceSpeed\":9,"
+        "\"SelectSoundFile\":\"sel.wav\",\"AcceptSoundFile\":\"\",\"SkinRead\":true,"
+        "\"SkinPieces\":[[0,1,2,3,4,5],[1,1,2,3,4,5],"}) {
+    EXPECT_NE(json.find(part), std::string::npos) << part << " not in " << json;
+  }
+}
+
 TEST(GameFileReader, TileCodeOfPair) {
   struct Case {
     const char* pair;

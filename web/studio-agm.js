@@ -25,7 +25,10 @@
   const hasBom = (b) => b.length >= 3 && b[0] === 0xef && b[1] === 0xbb && b[2] === 0xbf;
   const sjisDecoder = new TextDecoder('shift_jis');
   const utf8Decoder = new TextDecoder('utf-8');
-  const decode = (bytes, encoding) => (encoding === 'utf-8' ? utf8Decoder : sjisDecoder).decode(bytes);
+  // Code page 932 has no character for a lone byte 80 (the browser's
+  // Shift_JIS reads it as U+0080, which no byte pair gives).
+  const decode = (bytes, encoding) => (encoding === 'utf-8' ? utf8Decoder.decode(bytes)
+    : sjisDecoder.decode(bytes).replace(/\u0080/g, '\ufffd'));
 
   // Character -> its code page 932 bytes, as Windows writes them: the first
   // of duplicates, and never the NEC-selected IBM rows (lead bytes ED, EE)
@@ -153,21 +156,28 @@
     atEnd() { return this.pos >= this.b.length; }
     // One item: its text, and the byte range the studio replaces (from its
     // first character to the delimiter, without a CR before a line feed).
+    // A quoted text runs to its closing quote or the line end, commas
+    // included; what stands between the closing quote and the delimiter is
+    // no part of it.
     item(what) {
       const b = this.b;
       while (this.pos < b.length && Blank(b[this.pos])) this.pos++;
       if (this.atEnd()) throw new ParseError(`the file ends before ${what}`);
       const start = this.pos, line = this.line;
-      let end = start;
-      while (end < b.length && b[end] !== 0x2c && b[end] !== 0x0a) end++;
-      let textStart = start, textEnd = end;
+      const toDelimiter = (i) => {
+        while (i < b.length && b[i] !== 0x2c && b[i] !== 0x0a) i++;
+        return i;
+      };
+      let textStart = start, textEnd, end;
       if (b[start] === 0x22) {
         textStart = start + 1;
         textEnd = textStart;
         while (textEnd < b.length && b[textEnd] !== 0x22 && b[textEnd] !== 0x0a) textEnd++;
+        end = toDelimiter(textEnd < b.length && b[textEnd] === 0x22 ? textEnd + 1 : textEnd);
         // A CR that ends the text is the line end's, as the reader takes it.
         if (textEnd > textStart && b[textEnd - 1] === 0x0d && (end >= b.length || b[end] === 0x0a)) textEnd--;
       } else {
+        end = textEnd = toDelimiter(start);
         while (textEnd > textStart && (Blank(b[textEnd - 1]) || b[textEnd - 1] === 0x0d)) textEnd--;
       }
       let rangeEnd = end;
@@ -261,8 +271,37 @@
   const MaxCells = 4 << 20;
 
   // ---- Writing -----------------------------------------------------------------------
-  const quoted = (text) => `"${text}"`;
-  const itemText = (field, value) => (TextFields.has(field) ? quoted(value) : String(value));
+  // An item the file cannot hold as the studio has it.
+  class FormatError extends Error {
+    constructor(field, problem) {
+      super(`${field}: ${problem === 'lineBreak' ? 'a line break' : 'a double quote with a comma or an outer blank'} cannot be written`);
+      this.field = field;
+      this.problem = problem;
+    }
+  }
+  // What the reader takes from `raw` written as an item, ended by a comma
+  // or by a line end (the two ways the writer ends items).
+  function readsBack(raw, value) {
+    return [',', CRLF].every((end) => new ByteReader(encodeUtf8(raw + end), 'utf-8').item('').text === value);
+  }
+  // Why `value` cannot be written as the item `field`, or null: a text is
+  // written quoted (it may then hold commas and outer blanks), or bare when
+  // it holds a double quote; a number is written bare.
+  function itemProblem(field, value) {
+    try {
+      itemText(field, value);
+      return null;
+    } catch (err) {
+      if (err instanceof FormatError) return err.problem;
+      throw err;
+    }
+  }
+  function itemText(field, value) {
+    value = String(value);
+    const forms = TextFields.has(field) ? [`"${value}"`, value] : [value];
+    for (const raw of forms) if (readsBack(raw, value)) return raw;
+    throw new FormatError(field, /[\r\n]/.test(value) ? 'lineBreak' : TextFields.has(field) ? 'quote' : 'number');
+  }
 
   // The file for `model` (opened as `doc`, or new when doc is null), as
   // bytes in the encoding the authoring tool writes: Shift_JIS when every
@@ -288,9 +327,10 @@
       (field === 'RowCount' || field === 'ColCount') ? numberOf(orig.text) === Number(value) : orig.text === value;
 
     if (!doc) {
-      text(quoted(values.GameTitle) + ',' + quoted(values.GameNote) + ',' + quoted(values.TileSheetFile) + CRLF);
-      text([values.TimeLimit, values.WalkAnimPeriod, values.RowCount, values.ColCount].join(',') + CRLF);
-      text(['JumpSoundFile', 'EnemySoundFile', 'ClearSoundFile', 'GameOverSoundFile', 'BgmFile'].map((f) => quoted(values[f])).join(',') + CRLF);
+      const line = (fields) => text(fields.map((f) => itemText(f, values[f])).join(',') + CRLF);
+      line(['GameTitle', 'GameNote', 'TileSheetFile']);
+      line(['TimeLimit', 'WalkAnimPeriod', 'RowCount', 'ColCount']);
+      line(['JumpSoundFile', 'EnemySoundFile', 'ClearSoundFile', 'GameOverSoundFile', 'BgmFile']);
       for (let row = 0; row < map.rows; row++) text(rowText(row) + CRLF);
     } else {
       let at = 0;
@@ -321,9 +361,10 @@
 
   function lookLines(e) {
     const lines = [];
-    for (const role of ColourRoles) lines.push(['Red', 'Green', 'Blue'].map((p) => e[role + p]).join(','));
-    lines.push(SpeedFields.map((f) => e[f]).join(','));
-    lines.push(quoted(e.SelectSoundFile) + ',' + quoted(e.AcceptSoundFile));
+    const line = (fields) => lines.push(fields.map((f) => itemText(f, e[f])).join(','));
+    for (const role of ColourRoles) line(['Red', 'Green', 'Blue'].map((p) => role + p));
+    line(SpeedFields);
+    line(['SelectSoundFile', 'AcceptSoundFile']);
     return lines.map((l) => l + CRLF).join('');
   }
 
@@ -338,7 +379,8 @@
     if (!ext) {
       // A new extended section, right after the map; what followed the map
       // (ignored by the loader) stays after it.
-      text('16' + CRLF + e.CustomLook + ',' + e.MenuStyle + CRLF + (custom ? lookLines(e) : ''));
+      text('16' + CRLF + itemText('CustomLook', e.CustomLook) + ',' + itemText('MenuStyle', e.MenuStyle) + CRLF +
+        (custom ? lookLines(e) : ''));
       if (doc) raw(doc.mapEnd, doc.bytes.length);
       return;
     }
@@ -445,7 +487,7 @@
   }
 
   root.hopscapeAgm = {
-    parse, write, ParseError, encodeSjis, isUtf8, decode, numberOf, tileCodeOfPair, pairOf,
+    parse, write, ParseError, FormatError, itemProblem, encodeSjis, isUtf8, decode, numberOf, tileCodeOfPair, pairOf,
     sheetCellOf, spriteOf, newModel, copyModel, namedFiles, defaultLookValues,
     HeaderFields, TextFields, ColourRoles, ColourFields, SpeedFields, LookFields, MaxCells,
   };

@@ -100,12 +100,17 @@ function readIf(M, path) {
 
 const lang = (m) => (m.lang === 'ja' ? 'ja' : 'en');
 
+// A message names the game's files as the game names them: the folder they
+// are put in here is the worker's own, not the author's.
+const asGameNames = (text) => String(text).replace(new RegExp(`(^|[^\\w./-])${Root}/`, 'g'), '$1');
+
 function check(M, m) {
   const game = putFiles(M, m.files, m.game);
   const answer = call(M, 'studio_check', ['string', 'string'], [game, lang(m)]);
   const failure = answer.failure;
   // The file a failure is about, as the game names it when it is one of its own.
   if (failure && failure.file.startsWith(`${Root}/`)) failure.file = failure.file.slice(Root.length + 1);
+  if (failure) failure.text = asGameNames(failure.text);
   postMessage({ type: 'checked', id: m.id, ok: answer.ok, failure });
 }
 
@@ -141,7 +146,7 @@ function preview(M, m) {
   const pass = Math.round(number(m.pass, 10, 1, 100000));
   const answer = call(M, 'studio_preview', ['string', 'string', 'number'], [game, lang(m), pass]);
   const png = answer.ok ? readIf(M, PreviewFile) : null;
-  if (!png) throw new Error(answer.error || 'the runner drew no picture');
+  if (!png) throw new Error(answer.error ? asGameNames(answer.error) : 'the runner drew no picture');
   postMessage({ type: 'previewed', id: m.id, png }, [png.buffer]);
 }
 

@@ -411,15 +411,17 @@
   }
 
   // A header or extended-section field: written as typed, unless the file
-  // has no way to hold it (a quote or a line break, or a comma in a number).
+  // has no way to hold it (a line break; in a text, a quote with a comma or
+  // an outer blank; in a number, a comma or a quote).
   function setField(name, value) {
     const m = game.model;
     const ext = A.LookFields.includes(name) || name === 'CustomLook' || name === 'MenuStyle';
     const group = ext ? 'extFields' : 'fields';
     const text = A.TextFields.has(name);
     value = text ? String(value) : String(value).trim();
-    if (text ? /["\r\n]/.test(value) : /[",\r\n]/.test(value)) {
-      fieldNote(name, t(text ? 'noQuote' : 'noComma'));
+    const problem = text ? A.itemProblem(name, value) : /[",\r\n]/.test(value) && 'number';
+    if (problem) {
+      fieldNote(name, t({ lineBreak: 'noLineBreak', quote: 'noQuote', number: 'noComma' }[problem]));
       return false;
     }
     if (m[group][name] === value) return true;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <optional>
 
+#include "core/json_text.h"
 #include "core/limits.h"
 #include "core/utf8.h"
 
@@ -365,6 +367,81 @@ GameFile ReadGameFile(const std::string& text, const std::string& fileName) {
   g.ExtendedGame = !in.AtEnd() && in.ReadLine() == "16";
   if (g.ExtendedGame) ReadExtendedSection(in, g);
   return g;
+}
+
+std::string GameFileJson(const GameFile& f) {
+  std::string out = "{";
+  auto key = [&](const char* name) {
+    if (out.size() > 1) out += ',';
+    out += '"';
+    out += name;
+    out += "\":";
+  };
+  auto text = [&](const char* name, const std::string& value) {
+    key(name);
+    AppendJsonString(out, value);
+  };
+  auto number = [&](const char* name, long long value) {
+    key(name);
+    out += std::to_string(value);
+  };
+  auto numbers = [&](std::initializer_list<long long> values) {
+    out += '[';
+    for (long long v : values) out += (out.back() == '[' ? "" : ",") + std::to_string(v);
+    out += ']';
+  };
+  text("GameTitle", f.GameTitle);
+  text("GameNote", f.GameNote);
+  text("TileSheetFile", f.TileSheetFile);
+  number("TimeLimit", f.TimeLimit);
+  number("WalkAnimPeriod", f.WalkAnimPeriod);
+  number("RowCount", f.RowCount);
+  number("ColCount", f.ColCount);
+  text("JumpSoundFile", f.JumpSoundFile);
+  text("EnemySoundFile", f.EnemySoundFile);
+  text("ClearSoundFile", f.ClearSoundFile);
+  text("GameOverSoundFile", f.GameOverSoundFile);
+  text("BgmFile", f.BgmFile);
+  key("Map");
+  out += '[';
+  const size_t cols = f.ColCount > 0 ? static_cast<size_t>(f.ColCount) : 0;
+  for (size_t at = 0; cols > 0 && at < f.Map.size(); at += cols) {
+    if (at > 0) out += ',';
+    out += '[';
+    for (size_t c = 0; c < cols; ++c) {
+      if (c > 0) out += ',';
+      out += std::to_string(f.Map[at + c]);
+    }
+    out += ']';
+  }
+  out += ']';
+  key("ExtendedGame");
+  out += f.ExtendedGame ? "true" : "false";
+  number("CustomLook", f.CustomLook);
+  number("MenuStyle", f.MenuStyle);
+  key("Palette");
+  out += '[';
+  for (Colour c : f.Palette) {
+    if (out.back() != '[') out += ',';
+    numbers({RedOf(c), GreenOf(c), BlueOf(c)});
+  }
+  out += ']';
+  number("MaxRunSpeed", f.MaxRunSpeed);
+  number("MaxFallSpeed", f.MaxFallSpeed);
+  number("JumpSpeed", f.JumpSpeed);
+  number("BounceSpeed", f.BounceSpeed);
+  text("SelectSoundFile", f.SelectSoundFile);
+  text("AcceptSoundFile", f.AcceptSoundFile);
+  key("SkinRead");
+  out += f.SkinRead ? "true" : "false";
+  key("SkinPieces");
+  out += '[';
+  for (const SkinPiece& p : f.SkinPieces) {
+    if (out.back() != '[') out += ',';
+    numbers({p.SrcX, p.SrcY, p.DstX, p.DstY, p.Width, p.Height});
+  }
+  out += "]}";
+  return out;
 }
 
 std::vector<std::string> NamedFiles(const GameFile& f) {

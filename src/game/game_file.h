@@ -83,6 +83,11 @@ struct GameFile {
 // LoadError when the file breaks the layout.
 GameFile ReadGameFile(const std::string& text, const std::string& fileName);
 
+// Every field of `f` as one JSON object, named as in GameFile; the map as
+// an array of rows, the palette as [red, green, blue] triples, the skin
+// pieces as [SrcX, SrcY, DstX, DstY, Width, Height]. Texts are UTF-8.
+std::string GameFileJson(const GameFile& f);
+
 // The files a game names beside it (tile sheet, sounds, music), each once,
 // in the order read, "\" turned to "/". Empty names are left out.
 std::vector<std::string> NamedFiles(const GameFile& f);

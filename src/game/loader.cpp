@@ -417,8 +417,12 @@ int16_t SheetCellOf(int16_t code) {
   }
 }
 
+GameFile GameFileAt(const std::string& path) {
+  return ReadGameFile(DecodeGameText(ReadGameBytes(path)), FileNameOf(path));
+}
+
 std::vector<std::string> GameNamedFiles(const std::string& path) {
-  return NamedFiles(ReadGameFile(DecodeGameText(ReadGameBytes(path)), FileNameOf(path)));
+  return NamedFiles(GameFileAt(path));
 }
 
 std::string AskGameFile(Program& p) {

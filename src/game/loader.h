@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "game/game_file.h"
 #include "game/load_place.h"
 
 namespace hop {
@@ -37,6 +38,10 @@ struct GamePathParts {
   std::string Folder;
 };
 std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules);
+
+// The game file at `path` as the loader reads it, before the checks of its
+// values. Throws LoadError as a load would for a missing or broken file.
+GameFile GameFileAt(const std::string& path);
 
 // The files the game file at `path` names beside it (NamedFiles). Throws
 // LoadError as a load would for a missing or broken game file.

@@ -162,6 +162,18 @@ int PrintNamedFiles(const std::string& game, std::string& error) {
   return 0;
 }
 
+// The fields as the loader reads them, before it checks their values: for
+// tools (the studio's tests) that must read game files as the program does.
+int PrintFields(const std::string& game, std::string& error) {
+  try {
+    std::cout << GameFileJson(GameFileAt(GameFilePath(game))) << '\n';
+  } catch (const LoadError& e) {
+    error = e.what();
+    return 2;
+  }
+  return 0;
+}
+
 // The input script, read and parsed; false with `error` when it cannot be.
 bool ReadInput(const SimOptions& o, std::vector<ScriptEvent>& events, std::string& error) {
   if (o.InputFile.empty()) return true;
@@ -297,6 +309,7 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
 
 int RunSim(const SimOptions& o, std::string& error, SimResult* result) {
   if (!o.NamedFilesOf.empty()) return PrintNamedFiles(o.NamedFilesOf, error);
+  if (!o.FieldsOf.empty()) return PrintFields(o.FieldsOf, error);
   std::error_code ec;
   // A program folder that is not there is a mistake, not one to make.
   if (o.ProgramDirGiven && !std::filesystem::is_directory(PathOf(o.ProgramDir), ec)) {

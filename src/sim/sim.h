@@ -35,6 +35,7 @@ struct SimOptions {
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   std::string NamedFilesOf;       // print the files this game names, one a line, and stop
+  std::string FieldsOf;           // print this game file's fields as read, as JSON, and stop
   bool KeepLibrary = false;       // --library: keep the library in the portable layout too
   bool Ghost = false;             // --ghost: race the best run (needs the library kept)
   std::string ViewerFile;         // --viewer: a replay's viewer commands (pause, step, seek...)

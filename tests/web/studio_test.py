@@ -6,7 +6,8 @@ unchanged is the sample's bytes; a field the loader refuses shows the
 loader's message (the runner's) at that field and blocks Publish; "Play from
 here" plays the runner's picture of the level with its start moved; an edit
 during a search stops it; a published zip served alone plays its game and its clear; a
-game the studio wrote plays in the runner as in the page.
+game the studio wrote plays in the runner as in the page; a description with
+commas survives a reload, a paint and a download.
 
 Usage: studio_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -421,6 +422,60 @@ def check_open_asked(t):
     print("ok: ?game= opens the game named, byte for byte")
 
 
+def loader_fields(t, data, name):
+    """The runner's reading of a game file's bytes (hopscape-sim --fields)."""
+    path = os.path.join(t.work, name)
+    open(path, "wb").write(data)
+    return json.loads(subprocess.run([t.sim, "--fields", path], check=True, capture_output=True,
+                                     text=True).stdout)
+
+
+def check_comma_survives_reload(t):
+    """A new game's description with commas survives a reload, a paint and a
+    download: the runner reads that description and the map painted."""
+    page = t.page
+    note = "Hop, skip and jump"
+    page.eval("studioTest.newGame()")
+    # The check of the edit is the next one shown: one asked before it is dropped.
+    n = page.eval(f"(() => {{ studioTest.setField('GameNote', {json.dumps(note)}); return studioTest.checks.length; }})()")
+    page.wait_for(f"studioTest.checks.length > {n} && studioTest.checks[studioTest.checks.length - 1].ok === true",
+                  "the new game checked")
+    before = page_bytes(page)
+    written = loader_fields(t, before, "comma-before.agm")
+    if written["GameNote"] != note or (written["RowCount"], written["ColCount"]) != (12, 20):
+        raise Failure(f"the new game as written reads {written['GameNote']!r}, "
+                      f"{written['RowCount']} x {written['ColCount']}")
+    # A text the file cannot hold is refused in the page's words, the game unchanged.
+    if page.eval("studioTest.setField('GameNote', 'say \"hi\", then')") is not False or page_bytes(page) != before:
+        raise Failure("a text with a quote and a comma was taken")
+    shown = page.eval("document.getElementById('note-GameNote').textContent")
+    if "double quote" not in shown:
+        raise Failure(f"the refused text shows {shown!r}")
+    page.eval("studioTest.saveNow()")
+    open_studio(t)
+    seen = page.eval("(() => { const m = studioTest.game.model; return [m.fields.GameNote, m.fields.TileSheetFile, "
+                     "m.fields.TimeLimit, m.map.rows, m.map.cols]; })()")
+    if seen != [note, "tiles.png", "2400", 12, 20] or page_bytes(page) != before:
+        raise Failure(f"reloaded, the studio reads {seen}{'' if page_bytes(page) == before else ', the file changed'}")
+    n = page.eval("(() => { const T = studioTest; T.setCode(6); T.setTool('paint'); T.applyAt(5, 10); "
+                  "return T.checks.length; })()")
+    page.wait_for(f"studioTest.checks.length > {n} && studioTest.checks[studioTest.checks.length - 1].ok === true",
+                  "the painted game checked")
+    page.eval("studioTest.download()")
+    z = last_download(page)
+    game = [n for n in z.namelist() if n.endswith(".agm")]
+    if len(game) != 1:
+        raise Failure(f"the download holds {z.namelist()}")
+    got = loader_fields(t, z.read(game[0]), "comma-downloaded.agm")
+    expected = dict(written)
+    expected["Map"] = [list(r) for r in written["Map"]]
+    expected["Map"][5][10] = 6
+    if got != expected:
+        diff = {k: (got.get(k), v) for k, v in expected.items() if got.get(k) != v}
+        raise Failure(f"the downloaded game reads otherwise: {diff}")
+    print(f"ok: a description with commas ({note!r}) survives a reload, a paint and a download")
+
+
 def all_checks(t):
     src = sample(t.source)
     replay = solver_replay(t)
@@ -434,6 +489,7 @@ def all_checks(t):
     check_written_game_plays(t)
     check_published(t, src, replay)
     check_open_asked(t)
+    check_comma_survives_reload(t)
 
 
 def main():

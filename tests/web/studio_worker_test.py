@@ -198,7 +198,8 @@ def test_check(studio, t):
         f = a["failure"]
         if a["type"] != "checked" or a["ok"] or not f:
             raise Failure(f"check {name}: the worker answered {a}")
-        want = native_message(t, folder, game, lang).replace(folder + "/", "/game/")
+        # The game's files as the game names them, not where the worker puts them.
+        want = native_message(t, folder, game, lang).replace(folder + "/", "")
         got = [f["number"], f["text"], f["line"], f["item"], f["field"], f["row"], f["col"], f["file"]]
         if got != [number, want, line, item, field, row, col, file]:
             raise Failure(f"check {name} ({lang}): {got}, not "
