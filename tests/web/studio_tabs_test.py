@@ -124,7 +124,9 @@ def check_two_tabs(t):
         said = waiting_notice(one)
         if one.eval("studioTest.holding"):
             raise Failure("tab 1 holds the game while tab 2 edits it")
-        # Keys, a click on the map, a hidden page: no edit, no write.
+        # Keys, a click on the map, a hidden page: no edit, no write. (Not
+        # on the focused "Edit here", where Enter would rightly take over.)
+        one.eval("document.activeElement.blur()")
         key(one, "ArrowRight", "ArrowRight", 39, shift=True)
         key(one, "Enter", "Enter", 13, text="\r")
         key(one, "e", "KeyE", 69, text="e")
@@ -186,8 +188,7 @@ def check_frame_studio_button(t):
 
 
 def check_reload(t):
-    """?game= makes its copy once: a reload comes back to it, edited, with a
-    field's text typed and not yet committed."""
+    """?game= makes its copy once: a reload comes back to it, edited."""
     page = t.page
     fresh(page, t.base)
     open_studio_at(page, f"{t.base}studio.html?game=/hopscape/games/sample/sample.agm")
@@ -200,6 +201,12 @@ def check_reload(t):
         raise Failure(f"the reload opened {page.eval(GAME_PATH)}, not the edited {path}")
     print(f"ok: a reload of ?game= comes back to the copy edited ({path})")
 
+
+def check_field_reload(t):
+    """A field's text typed and not yet committed is kept by a reload."""
+    page = t.page
+    fresh(page, t.base)
+    open_studio_at(page, f"{t.base}studio.html?seed={SEED}")
     page.eval("document.getElementById('field-GameTitle').focus(); document.getElementById('field-GameTitle').select()")
     page.call("Input.insertText", text="Hill of hops")
     page.call("Page.reload")
@@ -226,6 +233,17 @@ def check_pinch(t):
         f = Fingers(page)
         f.press(0, cell_point(page, *SKY[0]))
         f.move(0, cell_point(page, *SKY[1]))
+        f.lift(0)
+        page.wait_for("!document.getElementById('undo').disabled", "one finger's stroke")
+        if cells(page, SKY[:2]) != [2, 2]:
+            raise Failure(f"one finger's stroke painted {cells(page, SKY[:2])}")
+        page.eval("studioTest.undo()")
+        if cells(page, touched) != before or page_bytes(page) != original:
+            raise Failure("one undo does not take back one finger's stroke")
+        print("ok: one finger paints, one step to undo")
+
+        f.press(0, cell_point(page, *SKY[0]))
+        f.move(0, cell_point(page, *SKY[1]))
         x, y = cell_point(page, 6, 12)
         f.press(1, (x, y))
         for step in range(1, 9):
@@ -241,24 +259,12 @@ def check_pinch(t):
         if zoomed <= width:
             raise Failure(f"fingers spread apart did not zoom in (map {width} px wide, then {zoomed})")
         print(f"ok: a pinch zooms ({width} to {zoomed} px) and changes no cell")
-
-        f.press(0, cell_point(page, *SKY[0]))
-        f.move(0, cell_point(page, *SKY[1]))
-        f.lift(0)
-        page.wait_for("!document.getElementById('undo').disabled", "one finger's stroke")
-        if cells(page, SKY[:2]) != [2, 2]:
-            raise Failure(f"one finger's stroke painted {cells(page, SKY[:2])}")
-        page.eval("studioTest.undo()")
-        if cells(page, touched) != before or page_bytes(page) != original:
-            raise Failure("one undo does not take back one finger's stroke")
-        print("ok: one finger paints, one step to undo")
     finally:
         page.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
-def check_view_and_keys(t):
-    """A smaller game opens at its top left; V selects after a tool button
-    was clicked (not while typing in a field)."""
+def check_view(t):
+    """A smaller game opens at its top left."""
     page = t.page
     open_studio_at(page, f"{t.base}studio.html?seed={SEED}")
     page.eval("document.getElementById('zoom-in').click()")
@@ -270,6 +276,12 @@ def check_view_and_keys(t):
         raise Failure(f"a new, smaller game opened scrolled to {at}, not its top left")
     print("ok: opening a game shows its top left")
 
+
+def check_tool_keys(t):
+    """V selects after a tool button was clicked, not while typing in a field."""
+    page = t.page
+    open_studio_at(page, f"{t.base}studio.html?seed={SEED}")
+    page.eval("studioTest.newGame()")
     pressed = "document.querySelector('[data-tool=\"select\"]').getAttribute('aria-pressed') === 'true'"
     page.eval("document.getElementById('field-GameTitle').focus()")
     key(page, "v", "KeyV", 86, text="v")
@@ -294,8 +306,10 @@ def all_checks(t):
     check_two_tabs(t)
     check_frame_studio_button(t)
     check_reload(t)
+    check_field_reload(t)
     check_pinch(t)
-    check_view_and_keys(t)
+    check_view(t)
+    check_tool_keys(t)
 
 
 def main():
