@@ -1255,7 +1255,8 @@
     if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
     if (keeper) await keeper.stop();
     stopSolve();
-    showOtherTab(() => holdAgain((playHere) => playHere()));
+    // Back, as it was: a verdict cut short runs again.
+    showOtherTab(() => holdAgain((playHere) => playHere()).then((kept) => { if (kept && game && !solved) scheduleSolve(); }));
   }
   tabs.onHandOver = () => standStill(true);
   tabs.onTakenOver = () => standStill(false);
