@@ -179,6 +179,33 @@ window.hopscapeKeep = (() => {
       });
     }
 
+    // What the browser's storage holds under a folder now, as another tab
+    // may have left it: path -> record ({timestamp, mode, contents?}).
+    storedUnder(dir) {
+      return new Promise((resolve, reject) => {
+        this.IDBFS.getDB(this.dir, (err, db) => {
+          if (err) return reject(err);
+          const out = new Map();
+          let request;
+          try {
+            // '0' is the character after '/': every path below the folder.
+            const range = IDBKeyRange.bound(`${dir}/`, `${dir}0`, false, true);
+            request = db.transaction([this.IDBFS.DB_STORE_NAME], 'readonly')
+              .objectStore(this.IDBFS.DB_STORE_NAME).openCursor(range);
+          } catch (e) {
+            return reject(e);
+          }
+          request.onerror = () => reject(request.error);
+          request.onsuccess = () => {
+            const cursor = request.result;
+            if (!cursor) return resolve(out);
+            out.set(cursor.key, cursor.value);
+            cursor.continue();
+          };
+        });
+      });
+    }
+
     // The tab stands still: what is written is stored, then nothing more.
     async stop() {
       await this.write();

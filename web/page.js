@@ -378,6 +378,14 @@
   // chosen with the jump key, pressed before pass 2 and let go before pass 4.
   if (params.get('round') === '1') {
     test.gameKeys = new Map([[2, 1], [4, 0]]);
+    // The studio around the frame is the one to go back to: a second studio
+    // inside its frame would edit the same game behind its back.
+    if (window.parent !== window) {
+      $('studio-link').addEventListener('click', (e) => {
+        e.preventDefault();
+        window.parent.postMessage({ type: 'hopscape-back-to-studio' }, location.origin);
+      });
+    }
   }
 
   function namesOf(gamePath) {

@@ -153,13 +153,23 @@
     undoStack = [];
     redoStack = [];
     cursor = { row: 0, col: 0 };
+    drag = null;
     solved = null;
     writeFile(CurrentFile, new TextEncoder().encode(path));
+    // A reload, or "Edit here", comes back to this game, not to a new copy
+    // of the one the address named first.
+    const params = new URLSearchParams(location.search);
+    params.set('game', path);
+    history.replaceState(history.state, '', `${location.pathname}?${params}${location.hash}`);
     $('game-name').textContent = game.file;
     await loadSheet();
     buildPalette();
     buildFields();
     sizeMap();
+    // The view starts at the top left: an older, larger map's scroll
+    // position would show none of this one.
+    scroller.scrollLeft = 0;
+    scroller.scrollTop = 0;
     changed(false);
     return true;
   }
@@ -783,17 +793,29 @@
   }
 
   // Mouse, pen and touch: one pointer paints, fills, picks or selects; the
-  // select tool scrolls by dragging.
+  // select tool scrolls by dragging. Two fingers never edit: they zoom
+  // (pinch) and scroll; the second finger takes back what the first one's
+  // stroke had painted.
   function cellAt(e) {
     const r = sizer.getBoundingClientRect();
     const cs = cellSize();
     return { row: Math.floor((e.clientY - r.top) / cs), col: Math.floor((e.clientX - r.left) / cs) };
   }
+  const fingers = new Map();  // pointerId -> {clientX, clientY}, of touch pointers down on the map
   canvas.addEventListener('pointerdown', (e) => {
     if (!game || e.button > 0) return;
     e.preventDefault();
+    if (!mayEdit()) return;
     scroller.focus({ preventScroll: true });
     canvas.setPointerCapture(e.pointerId);
+    if (e.pointerType === 'touch') {
+      fingers.set(e.pointerId, { clientX: e.clientX, clientY: e.clientY });
+      if (fingers.size > 1) {
+        cancelDrag();
+        startPinch();
+        return;
+      }
+    }
     const at = cellAt(e);
     if (!onMap(at.row, at.col)) return;
     select(at.row, at.col);
@@ -815,8 +837,45 @@
     cursor = at;
     drawMap();
   }
+  // A drag given up: a stroke's cells as they were, nothing kept.
+  function cancelDrag() {
+    const d = drag;
+    drag = null;
+    if (d && d.kind === 'stroke') for (const [i, v] of d.cells) game.model.map.cells[i] = v;
+    if (d) drawMap();
+  }
+  function midpoint() {
+    const [a, b] = fingers.values();
+    return { clientX: (a.clientX + b.clientX) / 2, clientY: (a.clientY + b.clientY) / 2,
+      spread: Math.hypot(a.clientX - b.clientX, a.clientY - b.clientY) };
+  }
+  function startPinch() {
+    const m = midpoint();
+    drag = { kind: 'pinch', x: m.clientX, y: m.clientY, spread: Math.max(1, m.spread) };
+  }
+  // The zoom steps are far apart: one step each time the fingers' spread
+  // doubles or halves; the map scrolls with their midpoint.
+  function pinchTo() {
+    const m = midpoint();
+    scroller.scrollLeft -= m.clientX - drag.x;
+    scroller.scrollTop -= m.clientY - drag.y;
+    drag.x = m.clientX;
+    drag.y = m.clientY;
+    const ratio = m.spread / drag.spread;
+    if (ratio >= 1.6 || ratio <= 1 / 1.6) {
+      const cs = cellSize(), r = sizer.getBoundingClientRect();
+      const keep = { row: (m.clientY - r.top) / cs, col: (m.clientX - r.left) / cs };
+      zoomBy(ratio > 1 ? 1 : -1, keep);
+      drag.spread = Math.max(1, m.spread);
+    }
+  }
   canvas.addEventListener('pointermove', (e) => {
+    if (fingers.has(e.pointerId)) fingers.set(e.pointerId, { clientX: e.clientX, clientY: e.clientY });
     if (!drag) return;
+    if (drag.kind === 'pinch') {
+      if (fingers.size > 1) pinchTo();
+      return;
+    }
     if (drag.kind === 'pan') {
       scroller.scrollLeft = drag.left - (e.clientX - drag.x);
       scroller.scrollTop = drag.top - (e.clientY - drag.y);
@@ -845,8 +904,19 @@
     }
     drawMap();
   }
-  canvas.addEventListener('pointerup', endDrag);
-  canvas.addEventListener('pointercancel', endDrag);
+  // A finger lifted from a pinch ends it: the one left down edits nothing
+  // until it is lifted too.
+  function pointerUp(e) {
+    const wasFinger = fingers.delete(e.pointerId);
+    if (drag && drag.kind === 'pinch') {
+      if (fingers.size === 0) drag = null;
+      return;
+    }
+    if (e.type === 'pointercancel' && drag && drag.kind === 'stroke') cancelDrag();
+    else if (!wasFinger || fingers.size === 0) endDrag();
+  }
+  canvas.addEventListener('pointerup', pointerUp);
+  canvas.addEventListener('pointercancel', pointerUp);
   scroller.addEventListener('wheel', (e) => {
     if (!e.ctrlKey) return;
     e.preventDefault();
@@ -858,9 +928,11 @@
   }
 
   // The keyboard: tools, the cell cursor, undo and redo, zoom, play.
+  // Keys typed into a text field are the field's.
+  const TypedIn = 'input:not([type=checkbox]):not([type=radio]):not([type=button]):not([type=file]), textarea, select, [contenteditable]';
   document.addEventListener('keydown', (e) => {
-    if (!game || !$('play-overlay').hidden || [...document.querySelectorAll('dialog')].some((d) => d.open)) return;
-    const typing = e.target instanceof HTMLInputElement || e.target instanceof HTMLSelectElement;
+    if (!mayEdit() || !$('play-overlay').hidden || [...document.querySelectorAll('dialog')].some((d) => d.open)) return;
+    const typing = e.target instanceof Element && e.target.matches(TypedIn);
     const ctrl = e.ctrlKey || e.metaKey;
     if (ctrl && !typing && (e.key === 'z' || e.key === 'Z')) {
       e.preventDefault();
@@ -873,13 +945,15 @@
       return;
     }
     if (typing || ctrl || e.altKey) return;
-    const onMapKeys = e.target === scroller || e.target === document.body;
+    // Whatever was clicked last; Enter and Space stay with a focused
+    // button or box, whose own keys they are.
+    const activates = !(e.target === scroller || e.target === document.body || e.target === canvas);
     const keys = { b: 'paint', r: 'fill', e: 'erase', i: 'pick', v: 'select' };
-    if (keys[e.key.toLowerCase()] && onMapKeys) setTool(keys[e.key.toLowerCase()]);
-    else if ((e.key === '+' || e.key === '=') && onMapKeys) zoomBy(1);
-    else if (e.key === '-' && onMapKeys) zoomBy(-1);
-    else if (e.key.toLowerCase() === 'p' && onMapKeys) play(e.shiftKey);
-    else if (onMapKeys && e.key.startsWith('Arrow')) {
+    if (keys[e.key.toLowerCase()]) setTool(keys[e.key.toLowerCase()]);
+    else if (e.key === '+' || e.key === '=') zoomBy(1);
+    else if (e.key === '-') zoomBy(-1);
+    else if (e.key.toLowerCase() === 'p') play(e.shiftKey);
+    else if (e.key.startsWith('Arrow')) {
       e.preventDefault();
       const d = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] }[e.key];
       const to = { row: cursor.row + d[0], col: cursor.col + d[1] };
@@ -887,7 +961,7 @@
       if (drag && drag.kind === 'rect') { drag.r1 = to.row; drag.c1 = to.col; }
       select(to.row, to.col);
       if (e.shiftKey && (tool === 'paint' || tool === 'erase')) applyAt(to.row, to.col);
-    } else if (onMapKeys && (e.key === 'Enter' || e.key === ' ')) {
+    } else if (!activates && (e.key === 'Enter' || e.key === ' ')) {
       e.preventDefault();
       if (tool === 'fill') {
         if (!drag) drag = { kind: 'rect', r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col };
@@ -895,8 +969,7 @@
         drawMap();
       } else applyAt(cursor.row, cursor.col);
     } else if (e.key === 'Escape' && drag) {
-      drag = null;
-      drawMap();
+      cancelDrag();
     }
   });
 
@@ -953,7 +1026,10 @@
       div.className = 'check';
       input.type = 'checkbox';
       label.append(input, document.createTextNode(t('f_CustomLook')));
-      input.addEventListener('change', () => setField('CustomLook', input.checked ? '1' : '0'));
+      input.addEventListener('change', () => {
+        if (mayEdit()) setField('CustomLook', input.checked ? '1' : '0');
+        else input.checked = A.numberOf(valueOf('CustomLook')) === 1;
+      });
       div.append(label);
     } else {
       input.type = 'text';
@@ -961,7 +1037,7 @@
       label.textContent = t(`f_${name}`);
       if (!A.TextFields.has(name)) input.inputMode = 'numeric';
       if (/File$/.test(name)) input.setAttribute('list', 'game-files');
-      input.addEventListener('change', () => { if (!setField(name, input.value)) input.value = valueOf(name); });
+      input.addEventListener('change', () => commit(input));
       div.append(label, input);
     }
     const note = document.createElement('p');
@@ -984,7 +1060,7 @@
       input.inputMode = 'numeric';
       input.name = role + part;
       input.ariaLabel = `${role} ${part}`;
-      input.addEventListener('change', () => { if (!setField(input.name, input.value)) input.value = valueOf(input.name); });
+      input.addEventListener('change', () => commit(input));
       row.append(input);
     }
     const swatch = document.createElement('span');
@@ -997,6 +1073,18 @@
     note.hidden = true;
     div.append(label, row, note);
     return div;
+  }
+  // A text field's value into the game: as typed, or back to the game's
+  // value when refused (or when this tab does not hold the game).
+  function commit(input) {
+    if (!game || !input.name) return;
+    if (!mayEdit() || !setField(input.name, input.value)) input.value = valueOf(input.name) ?? '';
+  }
+  // The field being typed in: committed before the tab may be closed or
+  // hands the game over.
+  function commitField() {
+    const input = document.activeElement;
+    if (input instanceof HTMLInputElement && input.type === 'text' && input.form === $('fields')) commit(input);
   }
   function valueOf(name) {
     const m = game.model;
@@ -1033,7 +1121,7 @@
   // selected cell (every other start cell empty); the edited game is left
   // as it is.
   async function play(fromHere = false) {
-    if (!game || !$('play-overlay').hidden) return;
+    if (!mayEdit() || !$('play-overlay').hidden) return;
     let path = `${game.folder}/${game.file}`;
     if (fromHere) {
       const copy = A.copyModel(game.model);
@@ -1061,11 +1149,13 @@
   async function closePlay() {
     if ($('play-overlay').hidden) return;
     const frame = $('play-frame');
+    // The frame's page goes, and with it its hold on the folder.
+    const gone = new Promise((r) => frame.addEventListener('load', r, { once: true }));
     frame.src = 'about:blank';
     $('play-overlay').hidden = true;
     test.playing = null;
-    // The frame's page is gone with its hold on the folder.
-    await takeBack();
+    await gone;
+    if (!(await takeBack())) return;
     if (game && isFile(`${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`)) {
       FS.unlink(`${game.folder}/${game.file.replace(/\.agm$/i, '')}.from-here.agm`);
     }
@@ -1076,6 +1166,11 @@
   $('play').addEventListener('click', () => play(false));
   $('play-here').addEventListener('click', () => play(true));
   $('play-close').addEventListener('click', closePlay);
+  // The player's own "Studio" button, in the frame, comes back here.
+  window.addEventListener('message', (e) => {
+    if (e.origin === location.origin && e.source === $('play-frame').contentWindow &&
+        e.data && e.data.type === 'hopscape-back-to-studio') closePlay();
+  });
   window.addEventListener('keydown', (e) => {
     if (e.key === 'Escape' && !$('play-overlay').hidden) {
       e.preventDefault();
@@ -1083,38 +1178,90 @@
     }
   }, true);
 
-  async function letGo() {
-    await keeper.write();
-    keeper.allowed = false;
-    holding = false;
-    tabs.release();
-  }
-  async function takeBack() {
-    await tabs.reclaim();
-    $('other-tab').hidden = true;
-    holding = true;
-    keeper.allowed = true;
-    await keeper.write();
-  }
+  // ---- One studio tab edits at a time --------------------------------------------------------
+  // The tab that holds the system folder edits; another says so, takes no
+  // edit and writes nothing until it holds the folder again. Then, if what
+  // is stored of its game is not what it shows (another tab edited it
+  // meanwhile), it reloads: the stored game wins over this tab's older copy.
+  const editor = () => [$('bar'), $('work'), document.querySelector('footer')];
   function showOtherTab(playHere) {
     $('loading').hidden = true;
     $('other-tab').hidden = false;
+    for (const el of editor()) el.inert = true;
     const b = $('edit-here');
     b.disabled = false;
     b.onclick = () => {
       b.disabled = true;
       playHere();
     };
+    b.focus();
   }
-  // Another tab asked for the folder: what is written is stored, and this
-  // tab stands still until reloaded.
-  async function standStill() {
+  function hideOtherTab() {
+    $('other-tab').hidden = true;
+    for (const el of editor()) el.inert = false;
+  }
+  const mayEdit = () => holding && !!game;
+
+  async function letGo() {
+    await keeper.write();
+    keeper.allowed = false;
+    holding = false;
+    tabs.release();
+  }
+  // Resolves to true once this tab holds the folder with its game as
+  // stored; false when it reloads instead.
+  async function holdAgain(onWaiting) {
+    await tabs.claim(onWaiting);
+    if (!(await sameAsStored())) {
+      location.reload();
+      return false;
+    }
+    hideOtherTab();
+    holding = true;
+    keeper.allowed = true;
+    return true;
+  }
+  // Nothing changed here while another tab could write, and the game's
+  // folder is stored as this tab has it.
+  async function sameAsStored() {
+    if (!game) return true;
+    if (keeper.pending) return false;
+    let stored;
+    try {
+      stored = await keeper.storedUnder(game.folder);
+    } catch (err) {
+      console.warn('hopscape studio: the stored folder cannot be read:', err);
+      return false;
+    }
+    const here = exists(game.folder) ? listFiles(game.folder).map((n) => `${game.folder}/${n}`) : [];
+    if (here.length !== [...stored.values()].filter((r) => r.contents).length) return false;
+    for (const path of here) {
+      const record = stored.get(path);
+      if (!record || !record.contents) return false;
+      const a = FS.readFile(path), b = new Uint8Array(record.contents);
+      if (a.length !== b.length || a.some((v, i) => v !== b[i])) return false;
+    }
+    return true;
+  }
+  async function takeBack() {
+    return holdAgain(showOtherTab);
+  }
+  // Another tab asked for the folder (what this tab has is stored first,
+  // a field being typed in too), or took it: this tab stands still until
+  // its author asks to edit here again.
+  async function standStill(asked) {
+    cancelDrag();
+    if (asked && holding) commitField();
+    holding = false;
+    if (!asked) keeper.allowed = false;
+    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
     if (keeper) await keeper.stop();
     stopSolve();
-    showOtherTab(() => location.reload());
+    // Back, as it was: a verdict cut short runs again.
+    showOtherTab(() => holdAgain((playHere) => playHere()).then((kept) => { if (kept && game && !solved) scheduleSolve(); }));
   }
-  tabs.onHandOver = standStill;
-  tabs.onTakenOver = standStill;
+  tabs.onHandOver = () => standStill(true);
+  tabs.onTakenOver = () => standStill(false);
 
   // ---- Download and publish -------------------------------------------------------------------
   function saveBlob(blob, name) {
@@ -1302,7 +1449,7 @@
       m.addRunDependency('system-folder');
       tabs.claim(showOtherTab).then(() => {
         holding = true;
-        $('other-tab').hidden = true;
+        hideOtherTab();
         FS.syncfs(true, (err) => {
           if (err) console.warn('hopscape studio: the stored system folder cannot be read:', err);
           m.removeRunDependency('system-folder');
@@ -1319,7 +1466,9 @@
       store = new S.Store(module, keeper);
       for (const [target, type] of [[document, 'visibilitychange'], [window, 'pagehide']]) {
         target.addEventListener(type, () => {
-          if (holding && (type === 'pagehide' || document.visibilityState === 'hidden')) keeper.retry();
+          if (!holding || (type !== 'pagehide' && document.visibilityState !== 'hidden')) return;
+          commitField();
+          keeper.retry();
         });
       }
       start().catch((err) => {
