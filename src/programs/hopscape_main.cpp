@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/escape_text.h"
 #include "core/program.h"
 #include "platform/console.h"
 #include "platform/handoff.h"
@@ -55,13 +56,14 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bo
       return 0;
     case hop::RunVerdict::Diverged:
     case hop::RunVerdict::Unfinished:
-      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail()) << '\n';
       return 3;
     case hop::RunVerdict::OtherGame:
-      std::cerr << "hopscape: " << run.ShownDetail() << " (--force plays it all the same)\n";
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail())
+                << " (--force plays it all the same)\n";
       return 2;
     default:
-      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail()) << '\n';
       return 2;
   }
 }
@@ -82,12 +84,12 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   options.Observer = &keeper;
   std::string error;
   if (!recorder.Begin(commandLine, hop::SettingsPath(program), options.Seed, error)) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   hop::Main(program, options);
   if (!recorder.Finish(error)) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   return 0;
@@ -115,7 +117,7 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
   hop::WatchingObserver watching(platform, &keeper);
   watching.Report = [](hop::RunVerdict verdict, const std::string&, const std::string& detail) {
     if (verdict != hop::RunVerdict::InSync && verdict != hop::RunVerdict::Stopped) {
-      std::cerr << "hopscape: " << detail << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(detail) << '\n';
     }
   };
   options.Observer = &watching;
@@ -132,7 +134,7 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
     text +=
         "\n" + hop::Translate(program, "ほかのユーザーが作ったフォルダがあります:") + " " + folder;
   }
-  std::cerr << "hopscape: " << text << '\n';
+  std::cerr << "hopscape: " << hop::PrintableLines(text) << '\n';
   platform.MessageBox(hop::MessageIcon::Warning, hop::Translate(program, "エラー"), text);
   return 1;
 }
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeSdlPlatform(error);
   if (!platform) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force, false);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_text.h"
 #include "platform/console.h"
 #include "platform/instance.h"
 #include "services/layout.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   hop::SimOptions options;
   std::string error;
   if (!hop::ParseSimArgs(args, hop::ProgramFolder(), options, error)) {
-    std::cerr << "hopscape-sim: " << error << '\n';
+    std::cerr << "hopscape-sim: " << hop::PrintableText(error) << '\n';
     return 2;
   }
   // The runner's own copy, whose layout serves when no program folder is
@@ -36,7 +37,7 @@ int main(int argc, char** argv) {
   if (!options.ProgramDirGiven) options.Places = options.OwnPlaces;
   hop::SimResult result;
   int status = hop::RunSim(options, error, &result);
-  if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';
+  if (status != 0) std::cerr << "hopscape-sim: " << hop::PrintableText(error) << '\n';
   if (status == 0 && !options.ReplayFile.empty()) {
     std::cout << "replay in sync: " << result.Passes << " passes\n";
   }

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <numeric>
 
+#include "core/escape_text.h"
 #include "core/limits.h"
 #include "core/paths.h"
 #include "game/game_file.h"
@@ -154,7 +155,8 @@ std::string WriteLogs(const SimOptions& o, const HeadlessPlatform& platform,
 
 int PrintNamedFiles(const std::string& game, std::string& error) {
   try {
-    for (const std::string& name : GameNamedFiles(GameFilePath(game))) std::cout << name << '\n';
+    for (const std::string& name : GameNamedFiles(GameFilePath(game)))
+      std::cout << PrintableText(name) << '\n';
   } catch (const LoadError& e) {
     error = e.what();
     return 2;

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/escape_text.h"
 #include "core/paths.h"
 #include "game/loader.h"
 
@@ -132,12 +133,14 @@ int WatchGame(const SolveCommand& command, const WatchTiming& timing,
   }
   SolveCommand c = command;
   const std::string game = c.Paths[0];
+  const std::string shown = PrintableText(game);
   if (c.Map.empty()) c.Map = WatchMapFor(game);
   std::vector<std::string> files = WatchedFiles(game);
   // The map is written again and again: never over the game or its files.
   for (const std::string& file : files) {
     if (Resolved(file) == Resolved(c.Map)) {
-      std::cerr << "hopscape-solve: the map " << c.Map << " would overwrite " << file << '\n';
+      std::cerr << "hopscape-solve: the map " << PrintableText(c.Map) << " would overwrite "
+                << PrintableText(file) << '\n';
       return 2;
     }
   }
@@ -145,16 +148,16 @@ int WatchGame(const SolveCommand& command, const WatchTiming& timing,
   int status = 2;
   for (;;) {
     if (!SolveWhileWatching(c, files, seen, timing, status)) {
-      std::printf("%s changed during the search: solving it again\n", game.c_str());
+      std::printf("%s changed during the search: solving it again\n", shown.c_str());
     } else {
       std::fflush(stdout);
       if (goOn && !goOn(status)) return status;
-      std::printf("watching %s and the files it names (Ctrl+C stops)\n", game.c_str());
+      std::printf("watching %s and the files it names (Ctrl+C stops)\n", shown.c_str());
       std::fflush(stdout);
       for (std::vector<Look> now = seen; now == seen; now = LookAt(files)) {
         Pause(timing.PollSeconds);
       }
-      std::printf("%s changed: solving it again\n", game.c_str());
+      std::printf("%s changed: solving it again\n", shown.c_str());
     }
     std::fflush(stdout);
     Settled(files, timing, LookAt(files));
