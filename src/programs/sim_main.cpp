@@ -6,6 +6,7 @@
 #include "core/escape_text.h"
 #include "platform/console.h"
 #include "platform/instance.h"
+#include "platform/stop_signal.h"
 #include "services/layout.h"
 #include "sim/sim.h"
 
@@ -35,8 +36,15 @@ int main(int argc, char** argv) {
   options.OwnDir = hop::ProgramFolder();
   options.OwnPlaces = hop::ChooseFolders(hop::MachineLayoutInputs(options.OwnDir));
   if (!options.ProgramDirGiven) options.Places = options.OwnPlaces;
+  // A signal ends the run by its own way: its playback folder is removed.
+  hop::StopSignals signals;
+  options.Interrupt = &signals.Flag();
   hop::SimResult result;
   int status = hop::RunSim(options, error, &result);
+  if (signals.Signal() != 0) {
+    std::cerr << "hopscape-sim: interrupted\n";
+    return 128 + signals.Signal();
+  }
   if (status != 0) std::cerr << "hopscape-sim: " << hop::PrintableText(error) << '\n';
   if (status == 0 && !options.ReplayFile.empty()) {
     std::cout << "replay in sync: " << result.Passes << " passes\n";

@@ -80,6 +80,10 @@ class SimObserver : public FrameObserver {
     frameSeen_ = p.Shell.FrameCount;
   }
 
+  bool StopRequested() override {
+    return options_.Interrupt && options_.Interrupt->load(std::memory_order_relaxed);
+  }
+
   void AfterPass(Program& p, int64_t pass) override {
     if (trace_.is_open()) trace_ << TraceLine(p, pass, frameSeen_) << '\n';
     auto shots = options_.Screenshots.find(pass);
@@ -207,6 +211,7 @@ int PlayReplay(const SimOptions& o, std::string& error, SimResult* result) {
   setup.Catalogues = Catalogues(o);
   setup.Force = o.Force;
   setup.SpeedPercent = o.SpeedPercent;
+  setup.Controls.Interrupt = o.Interrupt;
   if (!o.ViewerFile.empty()) {
     std::string text;
     uint64_t size = 0;
@@ -286,6 +291,7 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     run.SeedGiven = true;
     run.Seed = o.Seed;
     WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : after);
+    watching.Interrupt = o.Interrupt;
     run.Observer = &watching;
     Main(p, run);
     writeError = observer.WriteError();
