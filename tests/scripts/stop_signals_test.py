@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """A program asked to end by a signal ends promptly by its own way and
 leaves none of its temporary folders: hopscape-sim --replay of a long run
-on SIGTERM, SIGHUP and SIGINT, and
+and the window's hopscape --replay (under SDL's dummy drivers) on SIGTERM,
+SIGHUP and SIGINT, and
 hopscape-solve --watch on one SIGTERM, while it waits for a change and
 during a search. Each program has a temporary folder of its own (TMPDIR),
 so that what it leaves is exactly what is there after it.
 
-Usage: stop_signals_test.py SIM SOLVE SOURCE_DIR"""
+Usage: stop_signals_test.py SIM SOLVE DESKTOP|- SOURCE_DIR"""
 import os
 import shutil
 import signal
@@ -15,7 +16,7 @@ import sys
 import tempfile
 import time
 
-sim, solve, source = sys.argv[1:4]
+sim, solve, desktop, source = sys.argv[1:5]
 failures = []
 # How long a program may take to end once asked; generous for a loaded machine.
 PROMPT = 10
@@ -49,11 +50,14 @@ def write_game(folder, rows):
 
 
 def started(args, tmp, name):
-    """The program started with a TMPDIR of its own; its output in files."""
+    """The program started with a TMPDIR and a home of its own; its output in files."""
     private = os.path.join(tmp, name + ".tmp")
     os.makedirs(private)
+    home = os.path.join(tmp, name + ".home")
+    os.makedirs(home)
     env = dict(os.environ, LANGUAGE="en", SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy",
-               TMPDIR=private)
+               TMPDIR=private, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"),
+               XDG_DATA_HOME=os.path.join(home, ".local/share"))
     out = open(os.path.join(tmp, name + ".out"), "w+")
     err = open(os.path.join(tmp, name + ".err"), "w+")
     p = subprocess.Popen(args, stdout=out, stderr=err, stdin=subprocess.DEVNULL, env=env)
@@ -100,13 +104,17 @@ with tempfile.TemporaryDirectory() as tmp:
     with open(replay, "w") as f:
         f.write("\n".join(lines) + "\nend 4000000\n")
 
-    for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
-        name = "sim-" + sig.name
-        p, private, out, err = started(
-            [sim, "--program-dir", prog, "--replay", replay], tmp, name)
-        playing = wait_for(lambda: any(n.startswith("hopscape-replay.") for n in os.listdir(private)))
-        check(playing and p.poll() is None, f"{name}: the replay plays in its playback folder")
-        ended(f"sim --replay, {sig.name}", p, private, sig, err)
+    players = [("sim", [sim, "--program-dir", prog, "--replay", replay])]
+    if desktop != "-":
+        players.append(("hopscape", [desktop, "--replay", replay]))
+    for player, args in players:
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            name = f"{player}-{sig.name}"
+            p, private, out, err = started(args, tmp, name)
+            playing = wait_for(
+                lambda: any(n.startswith("hopscape-replay.") for n in os.listdir(private)))
+            check(playing and p.poll() is None, f"{name}: the replay plays in its playback folder")
+            ended(f"{player} --replay, {sig.name}", p, private, sig, err)
 
     # --watch: one SIGTERM while it waits for the game to change.
     p, private, out, err = started([solve, "--watch", game], tmp, "watch-waiting")
