@@ -418,7 +418,12 @@ int16_t SheetCellOf(int16_t code) {
 }
 
 std::vector<std::string> GameNamedFiles(const std::string& path) {
-  return NamedFiles(ReadGameFile(DecodeGameText(ReadGameBytes(path)), FileNameOf(path)));
+  return ReadGameFacts(path).Files;
+}
+
+GameFacts ReadGameFacts(const std::string& path) {
+  const GameFile f = ReadGameFile(DecodeGameText(ReadGameBytes(path)), FileNameOf(path));
+  return {f.GameTitle, f.GameNote, NamedFiles(f)};
 }
 
 std::string AskGameFile(Program& p) {

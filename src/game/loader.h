@@ -42,6 +42,15 @@ std::optional<GamePathParts> SplitGamePath(std::string path, bool windowsRules);
 // LoadError as a load would for a missing or broken game file.
 std::vector<std::string> GameNamedFiles(const std::string& path);
 
+// What a game file says of itself, as a load reads it: its title (the
+// window's caption), its description and the files it names beside it.
+// Throws as GameNamedFiles does.
+struct GameFacts {
+  std::string Title, Note;
+  std::vector<std::string> Files;
+};
+GameFacts ReadGameFacts(const std::string& path);
+
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 

@@ -168,6 +168,16 @@ int PrintNamedFiles(const std::string& game, std::string& error) {
   return 0;
 }
 
+int PrintGameFacts(const std::string& game, std::string& error) {
+  try {
+    std::cout << GameFactsJson(ReadGameFacts(GameFilePath(game))) << '\n';
+  } catch (const LoadError& e) {
+    error = e.what();
+    return 2;
+  }
+  return 0;
+}
+
 // The input script, read and parsed; false with `error` when it cannot be.
 bool ReadInput(const SimOptions& o, std::vector<ScriptEvent>& events, std::string& error) {
   if (o.InputFile.empty()) return true;
@@ -303,8 +313,19 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
 
 }  // namespace
 
+std::string GameFactsJson(const GameFacts& facts) {
+  std::string out = "{\"title\":" + JsonString(facts.Title) +
+                    ",\"description\":" + JsonString(facts.Note) + ",\"files\":[";
+  for (size_t i = 0; i < facts.Files.size(); ++i) {
+    if (i > 0) out += ',';
+    AppendJsonString(out, facts.Files[i]);
+  }
+  return out + "]}";
+}
+
 int RunSim(const SimOptions& o, std::string& error, SimResult* result) {
   if (!o.NamedFilesOf.empty()) return PrintNamedFiles(o.NamedFilesOf, error);
+  if (!o.FactsOf.empty()) return PrintGameFacts(o.FactsOf, error);
   std::error_code ec;
   // A program folder that is not there is a mistake, not one to make.
   if (o.ProgramDirGiven && !std::filesystem::is_directory(PathOf(o.ProgramDir), ec)) {

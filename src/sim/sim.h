@@ -11,6 +11,7 @@
 
 #include "core/command_options.h"
 #include "core/program.h"
+#include "game/loader.h"
 #include "replay/round_keeper.h"
 
 namespace hop {
@@ -36,6 +37,7 @@ struct SimOptions {
   std::string PicturesDir = ".";  // where F12 in the script saves screenshots
   std::string ReplayFile;         // play a replay file: its game, seed, settings and input
   std::string NamedFilesOf;       // print the files this game names, one a line, and stop
+  std::string FactsOf;            // print this game's title, description and files as JSON
   bool KeepLibrary = false;       // --library: keep the library in the portable layout too
   bool Ghost = false;             // --ghost: race the best run (needs the library kept)
   std::string ViewerFile;         // --viewer: a replay's viewer commands (pause, step, seek...)
@@ -68,6 +70,10 @@ const std::vector<OptionRule<SimOptions>>& SimOptionRules();
 // one-line `error` for bad arguments.
 bool ParseSimArgs(const std::vector<std::string>& args, const std::string& defaultProgramDir,
                   SimOptions& options, std::string& error);
+
+// A game's title, description and named files as one JSON object:
+// {"title": ..., "description": ..., "files": [...]}.
+std::string GameFactsJson(const GameFacts& facts);
 
 // Runs the program. Returns the exit status: 0 after a run (a replay: in
 // sync to its end), 2 with `error` when the script or replay cannot be read
