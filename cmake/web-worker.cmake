@@ -4,16 +4,19 @@
 # is this build's) and which ones it keeps at install. Run as
 # cmake -DSITE=DIR -DTEMPLATE=FILE -P (the build, and publish-web.sh for a
 # published folder).
-file(GLOB files RELATIVE ${SITE} ${SITE}/*)
+# The site's own files only, its folders (a published game's, whose name may
+# hold a ";", which a CMake list would split) not listed.
+get_filename_component(SITE "${SITE}" ABSOLUTE)
+file(GLOB files LIST_DIRECTORIES false RELATIVE "${SITE}" "${SITE}/*")
 list(REMOVE_ITEM files sw.js)
 list(SORT files)
 set(digests "")
 set(names "")
 foreach(f ${files})
-  if(IS_DIRECTORY ${SITE}/${f} OR f MATCHES "^games\\.json$")
+  if(f MATCHES "^games\\.json$")
     continue()
   endif()
-  file(SHA256 ${SITE}/${f} h)
+  file(SHA256 "${SITE}/${f}" h)
   string(APPEND digests "${f} ${h}\n")
   # The synthesizer and its soundfont wait for the player's first gesture,
   # the whole font for a text that needs it; the worker keeps them once
@@ -29,7 +32,7 @@ foreach(f ${files})
 endforeach()
 string(MD5 build "${digests}")
 string(SUBSTRING ${build} 0 12 build)
-file(READ ${TEMPLATE} text)
+file(READ "${TEMPLATE}" text)
 string(REPLACE "@HOPSCAPE_BUILD@" "${build}" text "${text}")
 string(REPLACE "@HOPSCAPE_FILES@" "${names}\n" text "${text}")
-file(WRITE ${SITE}/sw.js "${text}")
+file(WRITE "${SITE}/sw.js" "${text}")

@@ -65,7 +65,6 @@ if [ ! -x "$sim" ] && [ -z "${HOPSCAPE_SIM:-}" ]; then
 fi
 [ -f "$site/hopscape.wasm" ] || { echo "publish-web: no browser build in $site (scripts/web.sh)" >&2; exit 1; }
 [ -x "$sim" ] || { echo "publish-web: no headless runner $sim" >&2; exit 1; }
-mkdir -p "$out"
 
 exec /usr/bin/python3 - "$here" "$site" "$sim" "$game" "$out" "$base" "$studio" "$run" <<'PY'
 import hashlib, html, json, os, re, shutil, subprocess, sys, tempfile, urllib.parse
@@ -73,11 +72,28 @@ import hashlib, html, json, os, re, shutil, subprocess, sys, tempfile, urllib.pa
 here, site, sim, game, out, base, studio, run = sys.argv[1:]
 studio = studio == "yes"
 game_dir = os.path.dirname(game)
-name = os.path.splitext(os.path.basename(game))[0]
+game_file = os.path.basename(game)
+name = os.path.splitext(game_file)[0]
 
-# The files the game names, as the program reads them.
-listed = subprocess.run([sim, "--named-files", game], check=True, capture_output=True,
-                        text=True).stdout.splitlines()
+
+def shown(text):
+    """A name as a message shows it: no control character reaches the terminal
+    (C0, DEL, C1, and a byte that is no UTF-8 as \\xHH)."""
+    def escaped(m):
+        c = ord(m.group())
+        return "\\x%02x" % (c - 0xDC00) if c >= 0xDC80 else ("\\u%04x" if c >= 0x80 else "\\x%02x") % c
+    return re.sub("[\x00-\x1f\x7f-\x9f\udc80-\udcff]", escaped, text)
+
+
+def refuse(why):
+    sys.exit(f"publish-web: {why}; nothing written")
+
+
+# The title, the description and the files the game names, as the program
+# reads them.
+facts = json.loads(subprocess.run([sim, "--fields", game], check=True, capture_output=True,
+                                  text=True, encoding="utf-8").stdout)
+listed = facts["NamedFiles"]
 
 
 def inside(rel):
@@ -86,19 +102,29 @@ def inside(rel):
     return bool(parts) and not rel.startswith("/") and ".." not in parts and ":" not in parts[0]
 
 
-dest = os.path.join(out, name)
-os.makedirs(dest)
-shutil.copy2(game, os.path.join(dest, os.path.basename(game)))
+# Everything is checked before anything is written. The game's folder takes
+# its name beside the player's files: never one of theirs (any letter case,
+# as a server on another system may match names).
+players = set(os.listdir(site)) | {"index.html", "games.json", "hopscape.data", "preview.png",
+                                   "icon-32.png", "icon-192.png", "icon-512.png",
+                                   "manifest.webmanifest", "sw.js"}
+if name in ("", ".", "..") or name.casefold() in {f.casefold() for f in players}:
+    refuse(f"the game's name {shown(name)} is taken by the player's own files: rename {shown(game_file)}")
+# Each file by its real path, which must lie in the game's folder: a link
+# that leads out would publish what is not the game's.
+real_dir = os.path.realpath(game_dir)
+copies = []
 for rel in listed:
     if not inside(rel):
-        print(f"publish-web: {rel} is outside the game's folder; left out", file=sys.stderr)
+        print(f"publish-web: {shown(rel)} is outside the game's folder; left out", file=sys.stderr)
         continue
-    src = os.path.join(game_dir, rel)
-    if not os.path.isfile(src):
-        print(f"publish-web: {rel} is missing; the game will say so", file=sys.stderr)
+    real = os.path.realpath(os.path.join(game_dir, rel))
+    if os.path.commonpath([real, real_dir]) != real_dir:
+        refuse(f"{shown(rel)} leads outside the game's folder (to {shown(real)})")
+    if not os.path.isfile(real):
+        print(f"publish-web: {shown(rel)} is missing; the game will say so", file=sys.stderr)
         continue
-    os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
-    shutil.copy2(src, os.path.join(dest, rel))
+    copies.append((rel, real))
 
 # The run to watch, beside the game: its game line names the game's file
 # there, where the page looks first; only a run of these very bytes.
@@ -106,15 +132,26 @@ run_name = ""
 if run:
     run_text = open(run, "rb").read().decode("utf-8", errors="surrogateescape")
     if not run_text.startswith("hopscape-replay "):
-        sys.exit(f"publish-web: {run} is not a replay file")
+        refuse(f"{shown(run)} is not a replay file")
     digest = re.search(r"^game-sha256 ([0-9a-f]+)$", run_text, flags=re.M)
     if not digest or digest.group(1) != hashlib.sha256(open(game, "rb").read()).hexdigest():
-        sys.exit(f"publish-web: {run} is a run of another game than {os.path.basename(game)}")
+        refuse(f"{shown(run)} is a run of another game than {shown(game_file)}")
     run_name = os.path.basename(run)
-    if os.path.exists(os.path.join(dest, run_name)):
-        sys.exit(f"publish-web: the run's name {run_name} is taken by one of the game's files")
-    run_text = re.sub(r"^game(-escaped)? .*$", lambda m: f"game {os.path.basename(game)}",
-                      run_text, count=1, flags=re.M)
+    taken = {game_file} | {rel.split("/")[0] for rel, _ in copies}
+    if run_name in taken:
+        refuse(f"the run's name {shown(run_name)} is taken by one of the game's files")
+    # A name with a line break takes the replay's escaped form.
+    line = (f"game {game_file}" if not re.search("[\r\n]", game_file) else "game-escaped " +
+            game_file.replace("\\", "\\\\").replace("\n", "\\n").replace("\r", "\\r"))
+    run_text = re.sub(r"^game(-escaped)? .*$", lambda m: line, run_text, count=1, flags=re.M)
+
+dest = os.path.join(out, name)
+os.makedirs(dest)
+shutil.copy2(game, os.path.join(dest, game_file))
+for rel, real in copies:
+    os.makedirs(os.path.dirname(os.path.join(dest, rel)), exist_ok=True)
+    shutil.copy2(real, os.path.join(dest, rel))
+if run_name:
     with open(os.path.join(dest, run_name), "w", encoding="utf-8", errors="surrogateescape",
               newline="") as f:
         f.write(run_text)
@@ -144,25 +181,9 @@ try:
 finally:
     shutil.rmtree(work, ignore_errors=True)
 
-# Title and description: the first line of the game file.
-raw = open(game, "rb").read()
-try:
-    text = raw.decode("utf-8-sig")
-except UnicodeDecodeError:
-    text = raw.decode("cp932", errors="replace")
-first = text.splitlines()[0] if text else ""
-fields, field, quoted = [], "", False
-for c in first:
-    if c == '"':
-        quoted = not quoted
-    elif c == "," and not quoted:
-        fields.append(field)
-        field = ""
-    else:
-        field += c
-fields.append(field)
-title = fields[0].strip() if fields and fields[0].strip() else name
-note = fields[1].strip() if len(fields) > 1 else ""
+# Title and description as the program reads them; the game's name for no title.
+title = facts["GameTitle"] if facts["GameTitle"].strip() else name
+note = facts["GameNote"]
 
 e = lambda s: html.escape(s, quote=True)
 image = (base.rstrip("/") + "/preview.png") if base else "preview.png"
@@ -186,7 +207,7 @@ def preload(href, path):
     return (f'<link rel="preload" href="{e(href)}" as="fetch" crossorigin '
             f'data-bytes="{os.path.getsize(path)}">\n')
 
-game_links = preload(f"{name}/{os.path.basename(game)}", game)
+game_links = preload(f"{quoted(name)}/{quoted(game_file)}", game)
 for rel in listed:
     path = os.path.join(dest, rel)
     if inside(rel) and os.path.isfile(path):
@@ -198,7 +219,7 @@ data_bytes = os.path.getsize(os.path.join(out, "hopscape.data"))
 page = data_link.sub(lambda m: re.sub(r'data-bytes="\d+"', f'data-bytes="{data_bytes}"', m.group(0))
                      + game_links, page, count=1)
 if run_name:
-    watch = f"{name}/{quoted(run_name)}"
+    watch = f"{quoted(name)}/{quoted(run_name)}"
     # In the header, before the status line: whether or not the site has a studio.
     page = re.sub(r'^.*<span id="status".*\n',
                   lambda m: f'  <a id="watch-run" class="button" href="?replay={e(watch)}" '
@@ -216,15 +237,16 @@ with open(os.path.join(out, "index.html"), "w", encoding="utf-8") as f:
 # The game is its own app: its manifest names it and starts it, and its
 # icons are its title screen (whole-factor scaling only: 192 the middle of
 # it, 512 twice its size on its own edge colour, 32 scaled down by 7).
-preview = os.path.join(out, "preview.png")
-edge = subprocess.run(["convert", preview, "-format", "%[pixel:p{0,0}]", "info:"], check=True,
-                      capture_output=True, text=True).stdout.strip()
+# Run in the folder on names of its own: ImageMagick reads a "FORMAT:" or a
+# "[…]" in a path as its own syntax.
+edge = subprocess.run(["convert", "preview.png", "-format", "%[pixel:p{0,0}]", "info:"],
+                      check=True, capture_output=True, text=True, cwd=out).stdout.strip()
 for size, args in ((32, ["-scale", "32x32"]),
                    (192, ["-gravity", "center", "-crop", "192x192+0+0", "+repage"]),
                    (512, ["-scale", "200%", "-background", edge, "-gravity", "center",
                           "-extent", "512x512"])):
-    subprocess.run(["convert", preview, *args, "-strip", os.path.join(out, f"icon-{size}.png")],
-                   check=True)
+    subprocess.run(["convert", "preview.png", *args, "-strip", f"icon-{size}.png"], check=True,
+                   cwd=out)
 
 
 def short(text, most=12):
@@ -250,8 +272,9 @@ with open(os.path.join(out, "manifest.webmanifest"), "w", encoding="utf-8") as f
     json.dump(manifest, f, ensure_ascii=False, indent=2)
     f.write("\n")
 
-# The offline copy knows this folder's own files.
-subprocess.run(["cmake", f"-DSITE={out}", f"-DTEMPLATE={os.path.join(here, 'web/sw.js')}", "-P",
-                os.path.join(here, "cmake/web-worker.cmake")], check=True)
-print(f"published {title!r} in {out}")
+# The offline copy knows this folder's own files. Run in the folder, so
+# that no character of its path reaches CMake, whose lists split on ";".
+subprocess.run(["cmake", "-DSITE=.", f"-DTEMPLATE={os.path.join(here, 'web/sw.js')}", "-P",
+                os.path.join(here, "cmake/web-worker.cmake")], check=True, cwd=out)
+print(f"published {shown(title)} in {shown(out)}")
 PY

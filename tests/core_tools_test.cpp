@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_text.h"
 #include "core/fnv.h"
 #include "core/hex.h"
-#include "core/json_text.h"
 #include "core/sha256.h"
 #include "core/utf8.h"
 
@@ -114,8 +114,41 @@ TEST(JsonText, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8) {
       {"a\xFF"
        "b\xE8\xA8",
        R"("a\ufffdb\ufffd\ufffd")"},
+      // C1 controls (a terminal's CSI among them) escaped; U+00A0 on is text.
+      {"\xC2\x80\xC2\x9B"
+       "1m\xC2\xA0",
+       "\"\\u0080\\u009b1m\xC2\xA0\""},
   };
   for (const auto& [text, json] : cases) EXPECT_EQ(JsonString(text), json);
+}
+
+TEST(PrintableText, EscapesEverythingThatCommandsATerminal) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", ""},
+      {"games/sample.agm", "games/sample.agm"},
+      // Windows paths and quotes stay as they are.
+      {R"(C:\games\"a b".agm)", R"(C:\games\"a b".agm)"},
+      {"\xE8\xA8\xAD\xE5\xAE\x9A \xF0\x9F\x98\x80", "\xE8\xA8\xAD\xE5\xAE\x9A \xF0\x9F\x98\x80"},
+      // The terminal's title and colour.
+      {"\x1B]0;PWNED\x07\x1B[31mred", R"(\x1b]0;PWNED\x07\x1b[31mred)"},
+      {"a\nb\rc\td", R"(a\nb\rc\td)"},
+      {std::string("nul\0end\x7F", 8), R"(nul\x00end\x7f)"},
+      // C1 as UTF-8: CSI (U+009B), OSC (U+009D), the range's ends.
+      {"\xC2\x9B"
+       "2J\xC2\x9D\xC2\x80\xC2\x9F\xC2\xA0",
+       "\\u009b2J\\u009d\\u0080\\u009f\xC2\xA0"},
+      // Bytes that begin no character: each shown by its value.
+      {"\x9B"
+       "31m\xFF\xC0\xAF\xED\xA0\x80\xE8\xA8",
+       R"(\x9b31m\xff\xc0\xaf\xed\xa0\x80\xe8\xa8)"},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(PrintableText(text), shown) << shown;
+  for (const auto& [text, shown] : cases) {
+    const std::string out = PrintableText(text);
+    EXPECT_TRUE(IsValidUtf8(out)) << shown;
+    for (unsigned char c : out) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << shown;
+  }
+  EXPECT_EQ(PrintableLines("title\x1B[2J\nline two\x07\n"), "title\\x1b[2J\nline two\\x07\n");
 }
 
 TEST(Hex, WritesAndReadsLowercaseOnly) {

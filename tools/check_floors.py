@@ -47,7 +47,7 @@ SDL_USERS = {"platform/sdl", "platform/web", "platform/sdl_codecs"}
 SMALL_TOOLS = [
     ("UTF-8 decoding", "core/utf8.h",
      re.compile(r"0x10FFFF|0xE0\)\s*==\s*0xC0|>>\s*5\)\s*==\s*6")),
-    ("JSON string escaping", "core/json_text.h", re.compile(r'"\\\\u')),
+    ("JSON string escaping", "core/escape_text.h", re.compile(r'"\\\\u')),
     ("hex writing", "core/hex.h",
      re.compile(r"0123456789abcdef|%[-0-9.]*(?:ll|l|j|z)?[xX]|\bPRIx|std::hex\b", re.I)),
     ("FNV-1a", "core/fnv.h",

@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "core/json_text.h"
+#include "core/escape_text.h"
 #include "core/limits.h"
 #include "core/utf8.h"
 

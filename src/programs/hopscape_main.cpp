@@ -1,12 +1,15 @@
 // hopscape: the desktop program.
 #include <iostream>
+#include <optional>
 #include <string>
 
+#include "core/escape_text.h"
 #include "core/program.h"
 #include "platform/console.h"
 #include "platform/handoff.h"
 #include "platform/instance.h"
 #include "platform/sdl/sdl_platform.h"
+#include "platform/stop_signal.h"
 #include "replay/best_run.h"
 #include "replay/desktop_options.h"
 #include "replay/ghost.h"
@@ -27,8 +30,10 @@ namespace {
 // Plays a replay file in the window: 0 in sync (or stopped by the viewer),
 // 2 when it cannot be played, 3 when the run left the recorded one.
 // `opened`: the file was opened from a file manager, with no console to
-// read, so what went wrong is shown in a message box too.
-int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bool opened) {
+// read, so what went wrong is shown in a message box too. `interrupt`: set
+// when the process is asked to end, which stops the run.
+int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bool opened,
+                const std::atomic<bool>* interrupt) {
   const hop::ProgramSetup home = hop::MachineSetup(hop::ProgramFolder());
   hop::PlayRunSetup setup;
   setup.ProgramDir = home.ProgramDir;
@@ -38,6 +43,7 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bo
   setup.LookInLibrary = true;
   setup.Controls.Keys = true;
   setup.Controls.Caption = &platform;
+  setup.Controls.Interrupt = interrupt;
   hop::PlayRun run(setup);
   // The window as the player keeps it (its scale, Show keys), which the
   // run's own program, set up in a folder of its own, does not change.
@@ -55,13 +61,14 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bo
       return 0;
     case hop::RunVerdict::Diverged:
     case hop::RunVerdict::Unfinished:
-      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail()) << '\n';
       return 3;
     case hop::RunVerdict::OtherGame:
-      std::cerr << "hopscape: " << run.ShownDetail() << " (--force plays it all the same)\n";
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail())
+                << " (--force plays it all the same)\n";
       return 2;
     default:
-      std::cerr << "hopscape: " << run.ShownDetail() << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(run.ShownDetail()) << '\n';
       return 2;
   }
 }
@@ -82,12 +89,12 @@ int Record(hop::Platform& platform, const std::string& file, const std::string& 
   options.Observer = &keeper;
   std::string error;
   if (!recorder.Begin(commandLine, hop::SettingsPath(program), options.Seed, error)) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   hop::Main(program, options);
   if (!recorder.Finish(error)) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   return 0;
@@ -115,7 +122,7 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
   hop::WatchingObserver watching(platform, &keeper);
   watching.Report = [](hop::RunVerdict verdict, const std::string&, const std::string& detail) {
     if (verdict != hop::RunVerdict::InSync && verdict != hop::RunVerdict::Stopped) {
-      std::cerr << "hopscape: " << detail << '\n';
+      std::cerr << "hopscape: " << hop::PrintableText(detail) << '\n';
     }
   };
   options.Observer = &watching;
@@ -132,7 +139,7 @@ int Play(hop::Platform& platform, const std::string& commandLine) {
     text +=
         "\n" + hop::Translate(program, "ほかのユーザーが作ったフォルダがあります:") + " " + folder;
   }
-  std::cerr << "hopscape: " << text << '\n';
+  std::cerr << "hopscape: " << hop::PrintableLines(text) << '\n';
   platform.MessageBox(hop::MessageIcon::Warning, hop::Translate(program, "エラー"), text);
   return 1;
 }
@@ -180,16 +187,31 @@ int main(int argc, char** argv) {
     std::cerr << "hopscape: --record and --replay cannot be used together\n";
     return 2;
   }
+  // A run opened by itself (a double-click on it) is watched as --replay is.
+  const std::string watched = !replayFile.empty() ? replayFile
+                              : taken == 0 && args.size() == 1 && hop::IsRunFileName(args[0])
+                                  ? args[0]
+                                  : std::string();
+  // A playback ends on the first Ctrl+C, SIGTERM or SIGHUP by its own way,
+  // which removes its playback folder. Taken before the window's threads
+  // start, so that no thread of theirs receives the signal instead.
+  std::optional<hop::StopSignals> signals;
+  if (!watched.empty()) signals.emplace();
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeSdlPlatform(error);
   if (!platform) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
-  if (!replayFile.empty()) return WatchReplay(*platform, replayFile, command.Force, false);
-  // A run opened by itself (a double-click on it) is watched as --replay is.
-  if (taken == 0 && args.size() == 1 && hop::IsRunFileName(args[0])) {
-    return WatchReplay(*platform, args[0], false, true);
+  if (!watched.empty()) {
+    const int status =
+        WatchReplay(*platform, watched, command.Force, replayFile.empty(), &signals->Flag());
+    platform.reset();
+    if (signals->Signal() != 0) {
+      std::cerr << "hopscape: interrupted\n";
+      return 128 + signals->Signal();
+    }
+    return status;
   }
   if (!recordFile.empty()) return Record(*platform, recordFile, commandLine);
   return Play(*platform, commandLine);

@@ -3,8 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_text.h"
 #include "platform/console.h"
 #include "platform/instance.h"
+#include "platform/stop_signal.h"
 #include "services/layout.h"
 #include "sim/sim.h"
 
@@ -26,7 +28,7 @@ int main(int argc, char** argv) {
   hop::SimOptions options;
   std::string error;
   if (!hop::ParseSimArgs(args, hop::ProgramFolder(), options, error)) {
-    std::cerr << "hopscape-sim: " << error << '\n';
+    std::cerr << "hopscape-sim: " << hop::PrintableText(error) << '\n';
     return 2;
   }
   // The runner's own copy, whose layout serves when no program folder is
@@ -34,9 +36,16 @@ int main(int argc, char** argv) {
   options.OwnDir = hop::ProgramFolder();
   options.OwnPlaces = hop::ChooseFolders(hop::MachineLayoutInputs(options.OwnDir));
   if (!options.ProgramDirGiven) options.Places = options.OwnPlaces;
+  // A signal ends the run by its own way: its playback folder is removed.
+  hop::StopSignals signals;
+  options.Interrupt = &signals.Flag();
   hop::SimResult result;
   int status = hop::RunSim(options, error, &result);
-  if (status != 0) std::cerr << "hopscape-sim: " << error << '\n';
+  if (signals.Signal() != 0) {
+    std::cerr << "hopscape-sim: interrupted\n";
+    return 128 + signals.Signal();
+  }
+  if (status != 0) std::cerr << "hopscape-sim: " << hop::PrintableText(error) << '\n';
   if (status == 0 && !options.ReplayFile.empty()) {
     std::cout << "replay in sync: " << result.Passes << " passes\n";
   }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_text.h"
 #include "platform/console.h"
 #include "platform/instance.h"
 #include "platform/stop_signal.h"
@@ -18,7 +19,7 @@ const char* const UsageLines =
     "       hopscape-solve --help | --version\n";
 
 int Usage(const std::string& why) {
-  std::cerr << "hopscape-solve: " << why << '\n' << UsageLines;
+  std::cerr << "hopscape-solve: " << hop::PrintableText(why) << '\n' << UsageLines;
   return 2;
 }
 

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "core/json_text.h"
+#include "core/escape_text.h"
 #include "core/program.h"
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"

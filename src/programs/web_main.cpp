@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/escape_text.h"
 #include "core/program.h"
 #include "core/whole_number.h"
 #include "game/game_file.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
   std::string error;
   std::unique_ptr<hop::Platform> platform = hop::MakeWebPlatform(error);
   if (!platform) {
-    std::cerr << "hopscape: " << error << '\n';
+    std::cerr << "hopscape: " << hop::PrintableText(error) << '\n';
     return 1;
   }
   // Every round's input is kept, so that a clear which beats the record is
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
     hop::LoadComforts(program);
     std::string detail;
     const hop::RunVerdict verdict = hop::WatchReplayIn(*platform, program, watchFirst, detail);
-    if (!detail.empty()) std::cerr << "hopscape: " << detail << '\n';
+    if (!detail.empty()) std::cerr << "hopscape: " << hop::PrintableText(detail) << '\n';
     if (const char* text = hop::WatchNotice(verdict)) {
       platform->ShowNotice(hop::Translate(program, text));
     }

@@ -183,7 +183,7 @@ void ReplayViewer::AfterPass(Program& p, int64_t) {
 }
 
 bool ReplayViewer::StopRequested() {
-  if (next_ && next_->StopRequested()) stopped_ = true;
+  if ((next_ && next_->StopRequested()) || controls_.Interrupted()) stopped_ = true;
   return stopped_ || !roundError_.empty() || checker_.Finished(pass_);
 }
 

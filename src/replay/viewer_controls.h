@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ struct ViewerControls {
   std::vector<ViewerStep> Script;  // or this list, in Tick order
   // Where the pass, the total and the speed are shown; null: nowhere.
   Platform* Caption = nullptr;
+  // Set when the process is asked to end (a signal): the run stops, paused
+  // or not, so that its playback folder goes with it. Null: never.
+  const std::atomic<bool>* Interrupt = nullptr;
+  bool Interrupted() const { return Interrupt && Interrupt->load(std::memory_order_relaxed); }
   bool On() const { return Keys || !Script.empty(); }
 };
 

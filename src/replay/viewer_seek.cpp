@@ -67,7 +67,7 @@ void ReplayViewer::Control(Program& p) {
 
 // One frame of a pause: the window is kept alive and shows the pass.
 void ReplayViewer::Hold(Program& p) {
-  if (Inner().PumpEvents() > 0) stopped_ = true;
+  if (Inner().PumpEvents() > 0 || controls_.Interrupted()) stopped_ = true;
   Inner().ShowKeysHeld(heldShown_);  // the run's, not the keys pressed to pause
   Inner().Present(p.Gfx.ScreenBuffer);
   Inner().Idle(FrameMillis);

@@ -55,7 +55,7 @@ RunVerdict PlaySheltered(PlayRun& run, Platform& window) {
 }
 
 RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
-                         std::string& detail) {
+                         std::string& detail, const std::atomic<bool>* interrupt) {
   PlayRunSetup setup;
   setup.ProgramDir = player.Shell.ProgramDir;
   setup.Places = player.Shell.Places;
@@ -64,6 +64,7 @@ RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::s
   // shelter, which keeps the played program's own from it.
   setup.Controls.Keys = true;
   setup.Controls.Caption = &platform;
+  setup.Controls.Interrupt = interrupt;
   PlayRun run(setup);
   if (run.Open(file)) {
     PlaySheltered(run, platform);
@@ -96,7 +97,7 @@ void WatchingObserver::AfterPass(Program& p, int64_t pass) {
   const std::string file = std::move(p.Library.WatchRequest);
   p.Library.WatchRequest.clear();
   std::string detail;
-  const RunVerdict verdict = WatchReplayIn(platform_, p, file, detail);
+  const RunVerdict verdict = WatchReplayIn(platform_, p, file, detail, Interrupt);
   if (Report) Report(verdict, file, detail);
   if (const char* text = WatchNotice(verdict)) p.Sys.ShowNotice(Translate(p, text));
   // Keys pressed while watching are not presses on the library screen.

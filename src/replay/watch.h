@@ -3,6 +3,7 @@
 // player's program goes on where it stood when the run ends or is stopped.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "platform/platform.h"
@@ -17,8 +18,9 @@ namespace hop {
 // player's is written, claimed or closed: the window, its comforts, its
 // caption, the lock and the player's sounds stay as they were. `detail`:
 // why it did not play in sync.
+// `interrupt`: set when the process is asked to end, which stops the run.
 RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::string& file,
-                         std::string& detail);
+                         std::string& detail, const std::atomic<bool>* interrupt = nullptr);
 
 // Plays an opened `run` in `window` as a watched run: the played program
 // neither claims the lock nor closes, renames or changes the comforts of
@@ -45,6 +47,8 @@ class WatchingObserver : public FrameObserver {
 
   // Called with how each watched run ended (the window prints it).
   void (*Report)(RunVerdict verdict, const std::string& file, const std::string& detail) = nullptr;
+  // Set when the process is asked to end: a watched run stops at once.
+  const std::atomic<bool>* Interrupt = nullptr;
 
  private:
   Platform& platform_;

@@ -3,9 +3,9 @@
 #include <sstream>
 
 #include "core/clip_text.h"
+#include "core/escape_text.h"
 #include "core/hex.h"
 #include "core/whole_number.h"
-#include "services/line_escape.h"
 
 namespace hop {
 

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <sstream>
 
+#include "core/escape_text.h"
 #include "core/hex.h"
 #include "core/sha256.h"
 #include "core/whole_number.h"
 #include "platform/files.h"
-#include "services/line_escape.h"
 #include "services/script.h"
 
 namespace hop {

@@ -5,9 +5,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "core/escape_text.h"
 #include "core/fnv.h"
 #include "core/hex.h"
-#include "core/json_text.h"
 
 namespace hop {
 

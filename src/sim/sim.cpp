@@ -6,6 +6,7 @@
 #include <iostream>
 #include <numeric>
 
+#include "core/escape_text.h"
 #include "core/limits.h"
 #include "core/paths.h"
 #include "game/game_file.h"
@@ -77,6 +78,10 @@ class SimObserver : public FrameObserver {
     }
     if (!now.empty()) ApplyScript(now, pass, platform_);
     frameSeen_ = p.Shell.FrameCount;
+  }
+
+  bool StopRequested() override {
+    return options_.Interrupt && options_.Interrupt->load(std::memory_order_relaxed);
   }
 
   void AfterPass(Program& p, int64_t pass) override {
@@ -154,7 +159,8 @@ std::string WriteLogs(const SimOptions& o, const HeadlessPlatform& platform,
 
 int PrintNamedFiles(const std::string& game, std::string& error) {
   try {
-    for (const std::string& name : GameNamedFiles(GameFilePath(game))) std::cout << name << '\n';
+    for (const std::string& name : GameNamedFiles(GameFilePath(game)))
+      std::cout << PrintableText(name) << '\n';
   } catch (const LoadError& e) {
     error = e.what();
     return 2;
@@ -166,7 +172,18 @@ int PrintNamedFiles(const std::string& game, std::string& error) {
 // tools (the studio's tests) that must read game files as the program does.
 int PrintFields(const std::string& game, std::string& error) {
   try {
-    std::cout << GameFileJson(GameFileAt(GameFilePath(game))) << '\n';
+    const GameFile f = GameFileAt(GameFilePath(game));
+    // The reading, and the files it names as a load finds them (what a
+    // publish copies), in the same object.
+    std::string json = GameFileJson(f);
+    json.pop_back();
+    json += ",\"NamedFiles\":[";
+    const std::vector<std::string> named = NamedFiles(f);
+    for (size_t i = 0; i < named.size(); ++i) {
+      if (i > 0) json += ',';
+      AppendJsonString(json, named[i]);
+    }
+    std::cout << json << "]}\n";
   } catch (const LoadError& e) {
     error = e.what();
     return 2;
@@ -217,6 +234,7 @@ int PlayReplay(const SimOptions& o, std::string& error, SimResult* result) {
   setup.Catalogues = Catalogues(o);
   setup.Force = o.Force;
   setup.SpeedPercent = o.SpeedPercent;
+  setup.Controls.Interrupt = o.Interrupt;
   if (!o.ViewerFile.empty()) {
     std::string text;
     uint64_t size = 0;
@@ -296,6 +314,7 @@ int RunScript(const SimOptions& o, std::string& error, SimResult* result) {
     run.SeedGiven = true;
     run.Seed = o.Seed;
     WatchingObserver watching(platform, keep ? static_cast<FrameObserver*>(&keeper) : after);
+    watching.Interrupt = o.Interrupt;
     run.Observer = &watching;
     Main(p, run);
     writeError = observer.WriteError();

@@ -2,6 +2,7 @@
 // a script, writing traces, screenshots and logs.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -10,6 +11,7 @@
 
 #include "core/command_options.h"
 #include "core/program.h"
+#include "game/loader.h"
 #include "replay/round_keeper.h"
 
 namespace hop {
@@ -48,6 +50,9 @@ struct SimOptions {
   int SpeedPercent = 0;
   // Sees the program after every pass (the solver follows its route so).
   std::function<void(const Program&, int64_t pass)> AfterEachPass;
+  // Set when the process is asked to end (a signal): the run stops after
+  // its pass (a replay, paused or not, at once), its playback folders go.
+  const std::atomic<bool>* Interrupt = nullptr;
 };
 
 // What a run ended with, for callers that check it (the solver).

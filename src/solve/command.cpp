@@ -10,6 +10,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/escape_text.h"
 #include "core/paths.h"
 #include "core/seconds.h"
 #include "platform/files.h"
@@ -111,11 +112,11 @@ void PrintOne(const Job& job, const SolveOptions& options) {
       if (r.Limit != SearchLimit::None) {
         std::printf("limit met: %s\n", LimitText(r, options).c_str());
       }
-      if (!r.Message.empty()) std::printf("%s\n", r.Message.c_str());
+      if (!r.Message.empty()) std::printf("%s\n", PrintableText(r.Message).c_str());
       break;
   }
-  for (const std::string& line : r.Findings) std::printf("%s\n", line.c_str());
-  if (!r.MapNote.empty()) std::printf("%s\n", r.MapNote.c_str());
+  for (const std::string& line : r.Findings) std::printf("%s\n", PrintableText(line).c_str());
+  if (!r.MapNote.empty()) std::printf("%s\n", PrintableText(r.MapNote).c_str());
 }
 
 // One game of several, on one line.
@@ -138,22 +139,27 @@ void PrintLine(const Job& job, const SolveOptions& options) {
     line += "; limit met: " + LimitText(r, options);
   }
   if (!job.WriteError.empty()) line += "; " + job.WriteError;
-  std::printf("%s\n", line.c_str());
+  std::printf("%s\n", PrintableText(line).c_str());
 }
 
 void PrintTable(const std::vector<Job>& jobs, int status) {
+  std::vector<std::string> names;
   size_t width = 4;
-  for (const Job& job : jobs) width = std::max(width, job.Game.size());
+  for (const Job& job : jobs) {
+    names.push_back(PrintableText(job.Game));
+    width = std::max(width, names.back().size());
+  }
   const int w = static_cast<int>(width);
   std::printf("\n%-*s  %-13s  %7s  %9s  %10s  %7s\n", w, "game", "verdict", "frames", "time left",
               "states", "seconds");
   int counts[4] = {0, 0, 0, 0};  // clear, no clear, out of budget, unreadable
-  for (const Job& job : jobs) {
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    const Job& job = jobs[i];
     const SolveResult& r = job.Result;
     const bool cleared = r.Outcome == SolveOutcome::Cleared;
     const std::string frames = cleared ? std::to_string(r.Frames) : "-";
     const std::string left = cleared ? std::to_string(r.TimeLeftAtGoal) : "-";
-    std::printf("%-*s  %-13s  %7s  %9s  %10lld  %7.1f\n", w, job.Game.c_str(),
+    std::printf("%-*s  %-13s  %7s  %9s  %10lld  %7.1f\n", w, names[i].c_str(),
                 VerdictText(r.Outcome), frames.c_str(), left.c_str(),
                 static_cast<long long>(r.StatesExplored), r.Seconds);
     counts[static_cast<int>(r.Outcome)]++;
@@ -316,9 +322,11 @@ int SolveOneGame(const SolveCommand& c, const std::atomic<bool>* cancel) {
   if (cancel && cancel->load()) return 3;
   const SolveResult& r = job.Result;
   if (r.Outcome == SolveOutcome::LoadFailed) {
-    std::cerr << "hopscape-solve: " << job.Game << ": " << r.Message << '\n';
+    std::cerr << "hopscape-solve: " << PrintableText(job.Game + ": " + r.Message) << '\n';
   }
-  if (!job.WriteError.empty()) std::cerr << "hopscape-solve: " << job.WriteError << '\n';
+  if (!job.WriteError.empty()) {
+    std::cerr << "hopscape-solve: " << PrintableText(job.WriteError) << '\n';
+  }
   if (c.Json) {
     std::printf("%s\n", SolveJson(job.Game, r, job.Status, job.Replay, job.Map).c_str());
   } else if (r.Outcome != SolveOutcome::LoadFailed) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/json_text.h"
+#include "core/escape_text.h"
 #include "core/seconds.h"
 
 namespace hop {

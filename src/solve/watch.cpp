@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/escape_text.h"
 #include "core/paths.h"
 #include "game/loader.h"
 
@@ -47,12 +48,17 @@ std::vector<Look> LookAt(const std::vector<std::string>& files) {
 
 void Pause(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
 
+bool Interrupted(const SolveCommand& c) {
+  return c.Base.Interrupt && c.Base.Interrupt->load(std::memory_order_relaxed);
+}
+
 // Waits until the files have held still for the settling time: an editor
-// may write a file in parts, or several files one after another.
-std::vector<Look> Settled(const std::vector<std::string>& files, const WatchTiming& timing,
-                          std::vector<Look> now) {
+// may write a file in parts, or several files one after another. Ends
+// early when the program is interrupted.
+std::vector<Look> Settled(const SolveCommand& c, const std::vector<std::string>& files,
+                          const WatchTiming& timing, std::vector<Look> now) {
   auto since = Clock::now();
-  for (;;) {
+  while (!Interrupted(c)) {
     Pause(timing.StepSeconds);
     std::vector<Look> next = LookAt(files);
     if (next != now) {
@@ -63,6 +69,7 @@ std::vector<Look> Settled(const std::vector<std::string>& files, const WatchTimi
       return now;
     }
   }
+  return now;
 }
 
 fs::path Resolved(const std::string& file) {
@@ -132,32 +139,38 @@ int WatchGame(const SolveCommand& command, const WatchTiming& timing,
   }
   SolveCommand c = command;
   const std::string game = c.Paths[0];
+  const std::string shown = PrintableText(game);
   if (c.Map.empty()) c.Map = WatchMapFor(game);
   std::vector<std::string> files = WatchedFiles(game);
   // The map is written again and again: never over the game or its files.
   for (const std::string& file : files) {
     if (Resolved(file) == Resolved(c.Map)) {
-      std::cerr << "hopscape-solve: the map " << c.Map << " would overwrite " << file << '\n';
+      std::cerr << "hopscape-solve: the map " << PrintableText(c.Map) << " would overwrite "
+                << PrintableText(file) << '\n';
       return 2;
     }
   }
   std::vector<Look> seen = LookAt(files);
   int status = 2;
+  // A signal ends the watch, whatever it is doing: the search it stops
+  // ends the watch too, not only that search.
   for (;;) {
     if (!SolveWhileWatching(c, files, seen, timing, status)) {
-      std::printf("%s changed during the search: solving it again\n", game.c_str());
+      std::printf("%s changed during the search: solving it again\n", shown.c_str());
     } else {
       std::fflush(stdout);
-      if (goOn && !goOn(status)) return status;
-      std::printf("watching %s and the files it names (Ctrl+C stops)\n", game.c_str());
+      if (Interrupted(c) || (goOn && !goOn(status))) return status;
+      std::printf("watching %s and the files it names (Ctrl+C stops)\n", shown.c_str());
       std::fflush(stdout);
-      for (std::vector<Look> now = seen; now == seen; now = LookAt(files)) {
+      for (std::vector<Look> now = seen; now == seen && !Interrupted(c); now = LookAt(files)) {
         Pause(timing.PollSeconds);
       }
-      std::printf("%s changed: solving it again\n", game.c_str());
+      if (Interrupted(c)) return status;
+      std::printf("%s changed: solving it again\n", shown.c_str());
     }
     std::fflush(stdout);
-    Settled(files, timing, LookAt(files));
+    Settled(c, files, timing, LookAt(files));
+    if (Interrupted(c)) return status;
     files = WatchedFiles(game);  // the game may name other files now
     seen = LookAt(files);
   }

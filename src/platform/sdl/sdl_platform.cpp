@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/clip_text.h"
+#include "core/escape_text.h"
 #include "core/whole_number.h"
 #include "platform/instance.h"
 #include "platform/pictures.h"
@@ -143,7 +144,9 @@ void SdlPlatform::ReportFrameStats() {
   }
   std::ofstream out(statsTarget_, std::ios::trunc);
   out << line << '\n';
-  if (!out) std::cerr << "hopscape: cannot write the frame statistics to " << statsTarget_ << '\n';
+  if (!out)
+    std::cerr << "hopscape: cannot write the frame statistics to " << PrintableText(statsTarget_)
+              << '\n';
 }
 
 bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
@@ -154,8 +157,8 @@ bool SdlPlatform::ClaimSingleInstance(const std::string& lockPath) {
     handoff_ = std::make_unique<HandoffListener>(lockPath);
     // Said once; the copy plays on, and a second copy says it too.
     if (!handoff_->Problem().empty()) {
-      std::cerr << "hopscape: games cannot be handed over to this copy: " << handoff_->Problem()
-                << '\n';
+      std::cerr << "hopscape: games cannot be handed over to this copy: "
+                << PrintableText(handoff_->Problem()) << '\n';
     }
   }
   return !another;
@@ -366,7 +369,7 @@ void SdlPlatform::MessageBox(MessageIcon icon, const std::string& shownTitle,
   // Japanese through fontconfig; its own X11 box (core X fonts, which often
   // lack Japanese) is the fallback. Either way the call waits for OK.
   if (SDL_ShowSimpleMessageBox(flags, title.c_str(), text.c_str(), nullptr) != 0) {
-    std::cerr << title << ": " << text << '\n';
+    std::cerr << PrintableLines(title) << ": " << PrintableLines(text) << '\n';
   }
 }
 
