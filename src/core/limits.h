@@ -53,6 +53,14 @@ constexpr uint64_t MaxPictureFileBytes = uint64_t{64} << 20;
 // overflow on larger ones.
 constexpr int64_t MaxPictureSide = 16384;
 constexpr int64_t MaxPicturePixels = 64'000'000;
+// A JPEG's scans, counted in its bytes before it is decoded. Each scan is a
+// pass of the decoder over the whole picture, and a scan can be 11 bytes:
+// a file of a few hundred kilobytes made tens of seconds of work. Encoders
+// write one scan, or about ten for a progressive picture (libjpeg's script);
+// the most any real script uses is a few dozen. The work also grows with
+// the picture: at most 64 passes over the largest one.
+constexpr int64_t MaxJpegScans = 1000;
+constexpr int64_t MaxJpegScanPixels = 64 * MaxPicturePixels;
 // A library thumbnail is the title picture scaled down by 7 (32 x 32); a
 // file that says it is larger is not one and is never decoded.
 constexpr int64_t MaxThumbnailSide = 64;
