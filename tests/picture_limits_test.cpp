@@ -1,10 +1,12 @@
 // Pictures are sized from their headers before anything is decoded: a
-// header claiming a huge picture is refused at once, whatever the format.
+// header claiming a huge picture is refused at once, whatever the format,
+// and so is a JPEG of more scans than are decoded.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
+#include "game/loader.h"
 #include "platform/pictures.h"
 #include "test_support.h"
 
@@ -52,6 +54,80 @@ std::string JpegHead(uint16_t w, uint16_t h) {
   return std::string("\xFF\xD8\xFF\xE0", 4) + Be16(16) + "JFIF" + std::string(10, '\0') +
          std::string("\xFF\xFF\xC2", 3) + Be16(17) + "\x08" + Be16(h) + Be16(w) + "\x03" +
          std::string(9, '\0');
+}
+
+// A progressive 8 x 8 grey JPEG: its tables, a DC scan, then `acScans`
+// identical AC scans of 11 bytes, each a band ended at once.
+std::string ProgressiveJpeg(int acScans) {
+  const std::string oneCode = std::string("\x01", 1) + std::string(15, '\0') + std::string(1, '\0');
+  std::string j("\xFF\xD8", 2);
+  j += std::string("\xFF\xDB", 2) + Be16(67) + std::string(1, '\0') + std::string(64, '\x01');
+  j += std::string("\xFF\xC2", 2) + Be16(11) + "\x08" + Be16(8) + Be16(8) +
+       std::string("\x01\x01\x11\x00", 4);
+  j += std::string("\xFF\xC4", 2) + Be16(20) + std::string(1, '\0') + oneCode;  // DC: "0" is 0
+  j += std::string("\xFF\xC4", 2) + Be16(20) + "\x10" + oneCode;  // AC: "0" ends the band
+  j += std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x00\x00\x00", 6) + "\x7F";
+  const std::string ac =
+      std::string("\xFF\xDA", 2) + Be16(8) + std::string("\x01\x01\x00\x01\x3F\x00", 6) + "\x7F";
+  for (int i = 0; i < acScans; ++i) j += ac;
+  return j + std::string("\xFF\xD9", 2);
+}
+
+// Each scan is a pass of the decoder: 50 000 of them took over a minute.
+// They are counted in the bytes and refused before the decoder runs.
+TEST(PictureLimits, JpegOfTooManyScansIsRefusedBeforeDecoding) {
+  struct Case {
+    int acScans;
+    PictureLoad result;
+  };
+  const Case cases[] = {
+      {1, PictureLoad::Loaded},
+      {999, PictureLoad::Loaded},  // 1000 scans in all
+      {1000, PictureLoad::NotAPicture},
+      {50000, PictureLoad::NotAPicture},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.acScans);
+    const std::string path = dir.Str() + "/sheet.jpg";
+    WriteFile(path, ProgressiveJpeg(c.acScans));
+    Surface out;
+    std::string error;
+    EXPECT_EQ(ReadPictureFile(path, out, error), c.result) << error;
+    if (c.result == PictureLoad::Loaded) {
+      EXPECT_EQ(out.W, 8);
+      EXPECT_EQ(out.H, 8);
+      continue;
+    }
+    EXPECT_NE(error.find("a JPEG of " + std::to_string(c.acScans + 1) + " scans; at most 1000"),
+              std::string::npos)
+        << error;
+    EXPECT_TRUE(out.Px.empty());
+  }
+  // The work grows with the picture too: a large one is allowed fewer.
+  std::istringstream large(JpegHead(16000, 4000) + std::string(200, '\xFF') + "\xDA");
+  std::optional<PictureHeader> h = ReadPictureHeader(large);
+  ASSERT_TRUE(h.has_value());
+  EXPECT_EQ(h->Scans, 1);
+  EXPECT_TRUE(ScansFit(*h));
+  h->Scans = 65;
+  EXPECT_FALSE(ScansFit(*h));
+  h->Scans = 64;
+  EXPECT_TRUE(ScansFit(*h));
+}
+
+// A game whose tile sheet is such a JPEG does not load, and says which file.
+TEST(PictureLimits, TileSheetOfTooManyScansNamesTheFile) {
+  test::HeadlessFixture f;
+  const std::string game = f.Dir.Str() + "/game.agm";
+  test::WriteSmallLevel(game, "Scans", 100, "00");
+  const std::string sheet = f.Dir.Str() + "/art/sheet.png";
+  WriteFile(sheet, ProgressiveJpeg(50000));
+  LoadGame(*f.P, game);
+  ASSERT_EQ(f.Sys.Messages.size(), 1u);
+  const std::string& text = f.Sys.Messages[0].Text;
+  EXPECT_NE(text.find("sheet.png"), std::string::npos) << text;
+  EXPECT_NE(text.find("50001 scans"), std::string::npos) << text;
 }
 
 TEST(PictureLimits, HeadersGiveFormatAndSize) {

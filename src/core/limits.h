@@ -41,7 +41,9 @@ constexpr uint64_t MaxReplayFileBytes = uint64_t{16} << 20;
 constexpr uint64_t MaxScriptFileBytes = MaxReplayFileBytes;
 // A compiled message catalogue: a few hundred short messages.
 constexpr uint64_t MaxCatalogueBytes = uint64_t{4} << 20;
-// A sound file, and a sound's decoded samples (about six minutes of CD audio).
+// A sound file, and a sound effect's decoded samples (about six minutes of
+// CD audio), counted from the file's bytes before anything is decoded: a
+// FLAC file of 34 KB can hold 680 MB of samples.
 constexpr uint64_t MaxSoundFileBytes = uint64_t{64} << 20;
 // A picture file: a tile sheet at the picture limits below, compressed.
 constexpr uint64_t MaxPictureFileBytes = uint64_t{64} << 20;
@@ -50,9 +52,21 @@ constexpr uint64_t MaxPictureFileBytes = uint64_t{64} << 20;
 
 // Pictures beyond these sizes are refused from their headers: the decoders
 // allocate the whole picture at once (256 MB at the pixel limit), and some
-// overflow on larger ones.
+// overflow on larger ones. A load holds the decoder's picture (1 to 4 bytes
+// a pixel) and the program's copy (4 bytes a pixel) at once, no third copy:
+// at the pixel limit a load peaks at 517 MB for a 32-bit picture, 455 MB for
+// a 24-bit one and 330 MB for a paletted one (hopscape-sim loading a
+// 16000 x 4000 PNG tile sheet, whole process).
 constexpr int64_t MaxPictureSide = 16384;
 constexpr int64_t MaxPicturePixels = 64'000'000;
+// A JPEG's scans, counted in its bytes before it is decoded. Each scan is a
+// pass of the decoder over the whole picture, and a scan can be 11 bytes:
+// a file of a few hundred kilobytes made tens of seconds of work. Encoders
+// write one scan, or about ten for a progressive picture (libjpeg's script);
+// the most any real script uses is a few dozen. The work also grows with
+// the picture: at most 64 passes over the largest one.
+constexpr int64_t MaxJpegScans = 1000;
+constexpr int64_t MaxJpegScanPixels = 64 * MaxPicturePixels;
 // A library thumbnail is the title picture scaled down by 7 (32 x 32); a
 // file that says it is larger is not one and is never decoded.
 constexpr int64_t MaxThumbnailSide = 64;

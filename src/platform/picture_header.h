@@ -17,14 +17,20 @@ struct PictureHeader {
   PictureFormat Format = PictureFormat::Png;
   int64_t W = 0;  // for a GIF, the largest of the screen and its images
   int64_t H = 0;
+  // A JPEG's scans: each is a pass of the decoder over the whole picture.
+  int64_t Scans = 0;
 };
 
 // The format and size a picture's header gives, read without decoding and
-// without allocating anything of the picture's size. Nothing for any other
+// without allocating anything of the picture's size (a JPEG's scans are
+// counted through the whole file). Nothing for any other
 // kind of file, or a header that ends early.
 std::optional<PictureHeader> ReadPictureHeader(std::istream& in);
 // Within the limits of core/limits.h.
 bool PictureFits(const PictureHeader& h);
+// A JPEG's scans within their limits of core/limits.h (any other picture:
+// true).
+bool ScansFit(const PictureHeader& h);
 
 enum class PictureLoad { Loaded, NotAPicture, TooLarge };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace hop {
 
@@ -99,6 +100,27 @@ std::optional<PictureHeader> GifHeader(std::istream& in) {
   }
 }
 
+// Every FF DA byte pair of the file. A scan starts with one, and inside a
+// scan's data a 0xFF byte is followed by 0 or a marker, so no decoder finds
+// more scans than this, however it walks the segments.
+int64_t JpegScans(std::istream& in) {
+  in.clear();
+  in.seekg(0);
+  std::vector<char> block(64 * 1024);
+  int64_t scans = 0;
+  bool afterFF = false;
+  while (in) {
+    in.read(block.data(), static_cast<std::streamsize>(block.size()));
+    const auto n = static_cast<size_t>(in.gcount());
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint8_t>(block[i]);
+      if (afterFF && c == 0xDA) ++scans;
+      afterFF = c == 0xFF;
+    }
+  }
+  return scans;
+}
+
 // Markers up to the first start-of-frame, skipping the other segments.
 std::optional<PictureHeader> JpegHeader(std::istream& in) {
   uint64_t at = 2;
@@ -122,7 +144,7 @@ std::optional<PictureHeader> JpegHeader(std::istream& in) {
         marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (frame) {
       if (!ReadAt(in, at, s, sizeof s)) return std::nullopt;
-      return PictureHeader{PictureFormat::Jpeg, Be16(s + 5), Be16(s + 3)};
+      return PictureHeader{PictureFormat::Jpeg, Be16(s + 5), Be16(s + 3), JpegScans(in)};
     }
     at += length;
   }
@@ -145,6 +167,11 @@ std::optional<PictureHeader> ReadPictureHeader(std::istream& in) {
 
 bool PictureFits(const PictureHeader& h) {
   return h.W <= MaxPictureSide && h.H <= MaxPictureSide && h.W * h.H <= MaxPicturePixels;
+}
+
+bool ScansFit(const PictureHeader& h) {
+  if (h.Format != PictureFormat::Jpeg) return true;
+  return h.Scans <= MaxJpegScans && h.Scans * std::max<int64_t>(1, h.W * h.H) <= MaxJpegScanPixels;
 }
 
 }  // namespace hop

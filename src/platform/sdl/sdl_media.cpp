@@ -14,6 +14,7 @@
 
 #include "platform/common/media_channels.h"
 #include "platform/common/media_length.h"
+#include "platform/common/sound_size.h"
 #include "platform/system.h"
 
 namespace hop {
@@ -62,6 +63,23 @@ uint64_t DecodedBytes(uint32_t lengthMs) {
   if (!Mix_QuerySpec(&freq, &format, &channels)) return 0;
   return static_cast<uint64_t>(lengthMs) * static_cast<uint64_t>(freq) / 1000 *
          (SDL_AUDIO_BITSIZE(format) / 8) * static_cast<uint64_t>(channels);
+}
+
+// The most the mixer can make of `bytes` as an effect, counted before it
+// decodes anything (the mixer decodes an effect whole and only then tells
+// its size). Nothing when that cannot be known from the bytes.
+std::optional<uint64_t> MostDecodedBytes(const std::string& bytes) {
+  int freq = 0, channels = 0;
+  Uint16 format = 0;
+  if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return std::nullopt;
+  std::optional<uint64_t> frames = MostDecodedFrames(bytes, static_cast<uint32_t>(freq));
+  if (!frames) return std::nullopt;
+  return *frames * (SDL_AUDIO_BITSIZE(format) / 8) * static_cast<uint64_t>(channels);
+}
+
+void SayTooLong(const std::string& file) {
+  std::cerr << "hopscape: the sound " << file << " would take more than "
+            << (MaxSoundFileBytes >> 20) << " MiB once decoded; it is not opened\n";
 }
 
 }  // namespace
@@ -217,15 +235,24 @@ struct SdlMedia::Impl {
     s.IsMidi = probe && probe->Kind == SoundKind::Midi;
     s.IsMusic = r.Alias.rfind("BGM_", 0) == 0 || s.IsMidi;
     uint32_t length = probe ? probe->LengthMs : kUnknownLength;
-    if (device && !s.IsMusic && probe && DecodedBytes(probe->LengthMs) > MaxSoundFileBytes) {
-      sounds.erase(r.Alias);
-      return false;
+    // An effect is decoded whole only when its decoded size is known to fit
+    // first; one whose size cannot be known plays as music does, streamed.
+    if (device && !s.IsMusic) {
+      const std::optional<uint64_t> most = MostDecodedBytes(s.Bytes);
+      if ((probe && DecodedBytes(probe->LengthMs) > MaxSoundFileBytes) ||
+          (most && *most > MaxSoundFileBytes)) {
+        SayTooLong(r.File);
+        sounds.erase(r.Alias);
+        return false;
+      }
+      if (!most) s.IsMusic = true;
     }
     if (device && !s.IsMusic) {
       SDL_RWops* rw = SDL_RWFromConstMem(s.Bytes.data(), static_cast<int>(s.Bytes.size()));
       s.Chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-      if (s.Chunk && s.Chunk->alen > MaxSoundFileBytes) {  // a format the probe does not read
+      if (s.Chunk && s.Chunk->alen > MaxSoundFileBytes) {  // never, if the count holds
         FreeChunks(s);
+        SayTooLong(r.File);
         sounds.erase(r.Alias);
         return false;
       }

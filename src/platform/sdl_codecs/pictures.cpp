@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,43 @@ namespace hop {
 
 namespace {
 
+// The decoder's picture into `out`, a band of rows at a time through a small
+// RGBA surface: only the decoder's picture and the program's copy are ever
+// whole at once. Copied as a conversion copies, colour for colour: no
+// blending with the band, and no colour key leaving pixels out.
+bool CopyPixels(SDL_Surface* raw, Surface& out, std::string& error) {
+  constexpr int kBandRows = 64;
+  SDL_Surface* band = SDL_CreateRGBSurfaceWithFormat(0, raw->w, std::min(kBandRows, raw->h), 32,
+                                                     SDL_PIXELFORMAT_RGBA32);
+  if (!band) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetSurfaceBlendMode(raw, SDL_BLENDMODE_NONE);
+  SDL_SetColorKey(raw, SDL_FALSE, 0);
+  out.Resize(raw->w, raw->h);
+  bool ok = true;
+  for (int top = 0; ok && top < raw->h; top += band->h) {
+    SDL_Rect from{0, top, raw->w, std::min(band->h, raw->h - top)};
+    SDL_Rect to{0, 0, from.w, from.h};
+    ok = SDL_BlitSurface(raw, &from, band, &to) == 0 && SDL_LockSurface(band) == 0;
+    if (!ok) {
+      error = SDL_GetError();
+      break;
+    }
+    for (int y = 0; y < from.h; ++y) {
+      const Uint8* row =
+          static_cast<const Uint8*>(band->pixels) + static_cast<size_t>(y) * band->pitch;
+      for (int x = 0; x < raw->w; ++x) {
+        out.At(x, top + y) = Rgb(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
+      }
+    }
+    SDL_UnlockSurface(band);
+  }
+  SDL_FreeSurface(band);
+  return ok;
+}
+
 // Decodes with the decoder of the format the header named, so that the
 // checked header and the decoded picture are the same.
 PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string& error) {
@@ -30,6 +68,12 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
   if (!PictureFits(*h)) {
     error = std::to_string(h->W) + " x " + std::to_string(h->H);
     return PictureLoad::TooLarge;
+  }
+  if (!ScansFit(*h)) {
+    error = "a JPEG of " + std::to_string(h->Scans) + " scans; at most " +
+            std::to_string(std::min(MaxJpegScans, MaxJpegScanPixels / (h->W * h->H))) +
+            " are decoded at its size";
+    return PictureLoad::NotAPicture;
   }
   SDL_Surface* raw = nullptr;
   switch (h->Format) {
@@ -49,22 +93,13 @@ PictureLoad Decode(SDL_RWops* rw, std::istream& head, Surface& out, std::string&
     error = IMG_GetError();
     return PictureLoad::NotAPicture;
   }
-  SDL_Surface* rgb = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
+  // Into `out` itself: a picture it held before is not kept beside the new one.
+  const bool copied = CopyPixels(raw, out, error);
   SDL_FreeSurface(raw);
-  if (!rgb) {
-    error = SDL_GetError();
+  if (!copied) {
+    out = Surface();
     return PictureLoad::NotAPicture;
   }
-  out.Resize(rgb->w, rgb->h);
-  SDL_LockSurface(rgb);
-  for (int y = 0; y < rgb->h; ++y) {
-    const Uint8* row = static_cast<const Uint8*>(rgb->pixels) + static_cast<size_t>(y) * rgb->pitch;
-    for (int x = 0; x < rgb->w; ++x) {
-      out.At(x, y) = Rgb(row[4 * x], row[4 * x + 1], row[4 * x + 2]);
-    }
-  }
-  SDL_UnlockSurface(rgb);
-  SDL_FreeSurface(rgb);
   return PictureLoad::Loaded;
 }
 
