@@ -12,6 +12,8 @@ bash scripts/web.sh
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 # The studio's test compares with the playtester's answer.
 cmake --build "$build" --target hopscape-solve > /dev/null
+# The studio's pure parts, in Node.
+node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
 for t in media_touch keep offline reach studio studio_worker watch beside; do
   /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"

@@ -13,12 +13,12 @@
   const K = window.hopscapeKeep;
   const A = window.hopscapeAgm;
   const Z = window.hopscapeZip;
+  const U = window.hopscapeUndo;
   const StudioDir = S.SystemDir + '/studio';
   const CurrentFile = StudioDir + '/current.txt';
   const SampleDir = S.ProgramDir + '/games/sample';
   const TemplateFiles = ['tiles.png', 'jump.wav', 'stomp.wav', 'clear.wav', 'over.wav', 'bgm.mid',
     'select.wav', 'accept.wav'];
-  const UndoSteps = 500;
   const SolvePauseMs = 700;   // the playtester starts after this pause in editing
   const Zooms = [0.25, 0.5, 1, 2];
   // hopscape-solve --map's colours.
@@ -34,7 +34,7 @@
   const tabs = new K.Tabs();
   let holding = false;         // this tab holds the system folder
   let game = null;             // {folder, file, doc, model, bytes, files: Set of names}
-  let undoStack = [], redoStack = [];
+  const undoHistory = new U.History();  // the steps to undo and redo
   let tool = 'paint', code = 2, zoom = 1;
   let cursor = { row: 0, col: 0 };
   let drag = null;             // the stroke or rectangle under way
@@ -150,8 +150,7 @@
     }
     const folder = path.slice(0, path.lastIndexOf('/'));
     game = { folder, file: path.slice(folder.length + 1), doc: parsed.doc, model: parsed.model, bytes };
-    undoStack = [];
-    redoStack = [];
+    undoHistory.clear();
     cursor = { row: 0, col: 0 };
     solved = null;
     writeFile(CurrentFile, new TextEncoder().encode(path));
@@ -281,48 +280,38 @@
   }
 
   // ---- Editing and undo ----------------------------------------------------------------
-  // Each step: {kind: 'cells', at, before, after} | {kind: 'field', group,
-  // name, before, after, ext: [before, after]} | {kind: 'map', before, after}.
+  // A step is one of studio-undo.js's map steps, or {kind: 'field', group,
+  // name, before, after, ext: [before, after]}. Steps keep what changed,
+  // and the history keeps them within its bounds.
   function push(step) {
-    undoStack.push(step);
-    if (undoStack.length > UndoSteps) undoStack.shift();
-    redoStack = [];
+    undoHistory.push(step);
+    if (undoHistory.noticeDue()) say(t('undoDropped', U.MaxSteps, U.MaxBytes >> 20));
     applyStep(step, 'after');
   }
   function applyStep(step, side) {
     const m = game.model;
-    if (step.kind === 'cells') {
-      const v = step[side];
-      for (let i = 0; i < step.at.length; i++) m.map.cells[step.at[i]] = v[i];
-    } else if (step.kind === 'field') {
+    if (step.kind === 'field') {
       m[step.group][step.name] = step[side];
       if (step.ext) m.ext = step.ext[side === 'after' ? 1 : 0];
       if (step.name === 'TileSheetFile') loadSheet().then(() => { buildPalette(); drawMap(); });
-    } else if (step.kind === 'map') {
-      const s = step[side];
-      m.map = { rows: s.rows, cols: s.cols, cells: s.cells.slice(), origin: s.origin.slice() };
-      sizeMap();
+      changed(true);
+      return;
     }
-    changed(step.kind === 'field');
+    const what = U.apply(m.map, step, side);
+    if (what.shape) sizeMap();
+    changed(false, what);
   }
   function undo() {
-    const step = undoStack.pop();
-    if (!step) return;
-    redoStack.push(step);
-    applyStep(step, 'before');
+    const step = undoHistory.undo();
+    if (step) applyStep(step, 'before');
   }
   function redo() {
-    const step = redoStack.pop();
-    if (!step) return;
-    undoStack.push(step);
-    applyStep(step, 'after');
+    const step = undoHistory.redo();
+    if (step) applyStep(step, 'after');
   }
   function cellsStep(indexes, value) {
-    const cells = game.model.map.cells;
-    const at = [...new Set(indexes)].filter((i) => cells[i] !== value(i));
-    if (at.length === 0) return;
-    push({ kind: 'cells', at: Int32Array.from(at), before: Int16Array.from(at, (i) => cells[i]),
-      after: Int16Array.from(at, (i) => value(i)) });
+    const step = U.cellsStep(game.model.map, indexes, value);
+    if (step) push(step);
   }
   const cellIndex = (row, col) => row * game.model.map.cols + col;
   const onMap = (row, col) => game && row >= 0 && col >= 0 && row < game.model.map.rows && col < game.model.map.cols;
@@ -331,79 +320,35 @@
     if (!onMap(row, col)) return;
     select(row, col);
     if (tool === 'pick') setCode(game.model.map.cells[cellIndex(row, col)]);
-    else if (tool === 'paint' || tool === 'erase') {
-      const v = tool === 'erase' ? 0 : code;
-      cellsStep([cellIndex(row, col)], () => v);
-    }
+    else if (tool === 'paint' || tool === 'erase') cellsStep([cellIndex(row, col)], tool === 'erase' ? 0 : code);
   }
   function fillRect(r0, c0, r1, c1, value = tool === 'erase' ? 0 : code) {
-    const at = [];
-    for (let r = Math.max(0, Math.min(r0, r1)); r <= Math.min(game.model.map.rows - 1, Math.max(r0, r1)); r++) {
-      for (let c = Math.max(0, Math.min(c0, c1)); c <= Math.min(game.model.map.cols - 1, Math.max(c0, c1)); c++) at.push(cellIndex(r, c));
-    }
-    cellsStep(at, () => value);
+    const step = U.fillStep(game.model.map, r0, c0, r1, c1, value);
+    if (step) push(step);
   }
 
-  function mapSnapshot() {
-    const m = game.model.map;
-    return { rows: m.rows, cols: m.cols, cells: m.cells.slice(), origin: m.origin.slice() };
-  }
-  function reshape(make) {
-    const before = mapSnapshot();
-    const after = make(before);
-    if (!after) return;
-    push({ kind: 'map', before, after });
-  }
   function addRow(at = cursor.row) {
-    reshape((m) => {
-      if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-      const cells = new Int16Array((m.rows + 1) * m.cols);
-      cells.set(m.cells.subarray(0, (at + 1) * m.cols));
-      cells.set(m.cells.subarray(at * m.cols, (at + 1) * m.cols), (at + 1) * m.cols);
-      cells.set(m.cells.subarray((at + 1) * m.cols), (at + 2) * m.cols);
-      const origin = new Int32Array(m.rows + 1);
-      origin.set(m.origin.subarray(0, at + 1));
-      origin[at + 1] = -1;
-      origin.set(m.origin.subarray(at + 1), at + 2);
-      return { rows: m.rows + 1, cols: m.cols, cells, origin };
-    });
+    const m = game.model.map;
+    if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+    push(U.rowAddStep(m, at));
   }
   function removeRow(at = cursor.row) {
-    reshape((m) => {
-      if (m.rows <= 1) return refuse(t('cantLess'));
-      const cells = new Int16Array((m.rows - 1) * m.cols);
-      cells.set(m.cells.subarray(0, at * m.cols));
-      cells.set(m.cells.subarray((at + 1) * m.cols), at * m.cols);
-      const origin = new Int32Array(m.rows - 1);
-      origin.set(m.origin.subarray(0, at));
-      origin.set(m.origin.subarray(at + 1), at);
-      return { rows: m.rows - 1, cols: m.cols, cells, origin };
-    });
-    select(Math.min(cursor.row, game.model.map.rows - 1), cursor.col);
+    const m = game.model.map;
+    if (m.rows <= 1) return refuse(t('cantLess'));
+    push(U.rowRemoveStep(m, at));
+    select(Math.min(cursor.row, m.rows - 1), cursor.col);
   }
   function addColumn(at = cursor.col) {
-    reshape((m) => {
-      if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
-      if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-      const cols = m.cols + 1;
-      const cells = new Int16Array(m.rows * cols);
-      for (let r = 0; r < m.rows; r++) {
-        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c <= at ? c : c - 1)];
-      }
-      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
-    });
+    const m = game.model.map;
+    if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
+    if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+    push(U.colAddStep(m, at));
   }
   function removeColumn(at = cursor.col) {
-    reshape((m) => {
-      if (m.cols <= 1) return refuse(t('cantLess'));
-      const cols = m.cols - 1;
-      const cells = new Int16Array(m.rows * cols);
-      for (let r = 0; r < m.rows; r++) {
-        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c < at ? c : c + 1)];
-      }
-      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
-    });
-    select(cursor.row, Math.min(cursor.col, game.model.map.cols - 1));
+    const m = game.model.map;
+    if (m.cols <= 1) return refuse(t('cantLess'));
+    push(U.colRemoveStep(m, at));
+    select(cursor.row, Math.min(cursor.col, m.cols - 1));
   }
   function refuse(text) {
     say(text, true);
@@ -438,8 +383,8 @@
   function changed(fieldsToo = true) {
     game.bytes = A.write(game.doc, game.model);
     writeFile(`${game.folder}/${game.file}`, game.bytes);
-    $('undo').disabled = undoStack.length === 0;
-    $('redo').disabled = redoStack.length === 0;
+    $('undo').disabled = !undoHistory.canUndo;
+    $('redo').disabled = !undoHistory.canRedo;
     if (fieldsToo) fillFields();
     drawMap();
     runCheck();
@@ -839,7 +784,7 @@
       const cells = game.model.map.cells;
       const at = [...d.cells.keys()].filter((i) => d.cells.get(i) !== cells[i]);
       for (const [i, v] of d.cells) cells[i] = v;
-      if (at.length) cellsStep(at, () => d.value);
+      if (at.length) cellsStep(at, d.value);
     }
     drawMap();
   }
