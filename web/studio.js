@@ -53,6 +53,7 @@
     get solved() { return solved; },
     get cursor() { return cursor; },
     get holding() { return holding; },
+    get undoBytes() { return undoHistory.bytes; },
     get searching() { return !!(solving && solving.worker); },
     bytes: () => game && game.bytes,
     setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
@@ -380,13 +381,14 @@
   }
 
   // ---- After every change: the file, the store, the loader, the playtester ------------------
-  function changed(fieldsToo = true) {
+  // `what`: what a map step changed (see drawMap), else everything.
+  function changed(fieldsToo = true, what = undefined) {
     game.bytes = A.write(game.doc, game.model);
     writeFile(`${game.folder}/${game.file}`, game.bytes);
     $('undo').disabled = !undoHistory.canUndo;
     $('redo').disabled = !undoHistory.canRedo;
     if (fieldsToo) fillFields();
-    drawMap();
+    drawMap(what);
     runCheck();
   }
 
@@ -428,7 +430,26 @@
     });
   }
 
+  // One check at a time: the edits made while it runs are checked together
+  // after it, so quick edits of a big map queue no copies of it.
+  let checking = false, checkAgain = false;
   async function runCheck() {
+    if (checking) {
+      checkAgain = true;
+      return;
+    }
+    checking = true;
+    try {
+      await checkNow();
+    } finally {
+      checking = false;
+      if (checkAgain) {
+        checkAgain = false;
+        runCheck();
+      }
+    }
+  }
+  async function checkNow() {
     const g = game;
     const bytes = g.bytes;
     const answer = await ask({ type: 'check', files: filesOf(g.folder, g.file, bytes, g.model), game: g.file, lang });
@@ -465,7 +486,7 @@
       }
     }
     updatePublish();
-    drawMap();
+    drawMap(Overlays);
   }
   // The field a loader's message names: by its header item, else by name.
   function fieldOfFailure(f) {
@@ -504,7 +525,7 @@
   function scheduleSolve() {
     stopSolve();
     solved = null;
-    drawMap();
+    drawMap(Overlays);
     updatePublish();
     if (!checked.ok) {
       $('verdict').textContent = checked.failure ? t('verdictLoad') : '';
@@ -567,7 +588,7 @@
       v.className = 'none';
     }
     $('progress-line').textContent = '';
-    drawMap();
+    drawMap(Overlays);
     updatePublish();
   }
   function updatePublish() {
@@ -609,8 +630,22 @@
     scroller.scrollTop = keep.row * cellSize() - cy;
     drawMap();
   }
+  // The map's tiles are kept on a canvas of their own for the view: an
+  // edit draws again only the cells it changed, a cursor or a finding only
+  // the marks over them. drawMap(change): {cells} (indexes) or {rect: [r0,
+  // c0, r1, c1]} drawn again, Overlays only the marks, anything else
+  // (nothing, an event, {shape}) everything.
+  const Overlays = Object.freeze({ overlays: true });
+  const tiles = document.createElement('canvas');
+  let tilesView = null, tilesSheet = null;
+  let tilesDirty = 'all';  // 'all', or the changes the tiles lack
   let drawQueued = false;
-  function drawMap() {
+  function drawMap(change) {
+    if (change && (change.cells || change.rect)) {
+      if (tilesDirty !== 'all') tilesDirty.push(change);
+    } else if (!change || !change.overlays) {
+      tilesDirty = 'all';
+    }
     if (drawQueued) return;
     drawQueued = true;
     requestAnimationFrame(() => {
@@ -618,24 +653,58 @@
       paintMap();
     });
   }
+  function paintTiles(m, x0, y0, w, h, cs, c0, c1, r0, r1) {
+    const view = [w, h, x0, y0, cs, m.rows, m.cols].join();
+    const g = tiles.getContext('2d');
+    const cell = (r, c) => {
+      g.fillStyle = '#111';
+      g.fillRect(c * cs - x0, r * cs - y0, cs, cs);
+      drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+    };
+    if (tilesDirty === 'all' || view !== tilesView || sheet !== tilesSheet) {
+      if (tiles.width !== w) tiles.width = w;
+      if (tiles.height !== h) tiles.height = h;
+      g.imageSmoothingEnabled = false;
+      g.fillStyle = '#111';
+      g.fillRect(0, 0, w, h);
+      for (let r = r0; r <= r1; r++) {
+        for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+      }
+    } else {
+      for (const ch of tilesDirty) {
+        if (ch.rect) {
+          const [ra, ca, rb, cb] = ch.rect;
+          for (let r = Math.max(ra, r0); r <= Math.min(rb, r1); r++) {
+            for (let c = Math.max(ca, c0); c <= Math.min(cb, c1); c++) cell(r, c);
+          }
+        } else {
+          for (const i of ch.cells) {
+            const r = Math.floor(i / m.cols), c = i % m.cols;
+            if (r >= r0 && r <= r1 && c >= c0 && c <= c1) cell(r, c);
+          }
+        }
+      }
+    }
+    tilesView = view;
+    tilesSheet = sheet;
+    tilesDirty = [];
+  }
   function paintMap() {
     if (!game) return;
     const w = scroller.clientWidth, h = scroller.clientHeight;
     const x0 = scroller.scrollLeft, y0 = scroller.scrollTop;
-    canvas.width = w;
-    canvas.height = h;
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
     canvas.style.left = `${x0}px`;
     canvas.style.top = `${y0}px`;
-    const g = canvas.getContext('2d');
-    g.imageSmoothingEnabled = false;
-    g.fillStyle = '#111';
-    g.fillRect(0, 0, w, h);
     const m = game.model.map, cs = cellSize();
     const c0 = Math.max(0, Math.floor(x0 / cs)), c1 = Math.min(m.cols - 1, Math.floor((x0 + w) / cs));
     const r0 = Math.max(0, Math.floor(y0 / cs)), r1 = Math.min(m.rows - 1, Math.floor((y0 + h) / cs));
-    for (let r = r0; r <= r1; r++) {
-      for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
-    }
+    paintTiles(m, x0, y0, w, h, cs, c0, c1, r0, r1);
+    const g = canvas.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.clearRect(0, 0, w, h);
+    if (w > 0 && h > 0) g.drawImage(tiles, 0, 0);
     g.save();
     g.translate(-x0, -y0);
     if ($('show-findings').checked && solved && solved.facts) drawFindings(g, r0, r1, c0, c1);
@@ -722,7 +791,7 @@
     if ((col + 1) * cs > scroller.scrollLeft + scroller.clientWidth) scroller.scrollLeft = (col + 1) * cs - scroller.clientWidth;
     if (row * cs < scroller.scrollTop) scroller.scrollTop = row * cs;
     if ((row + 1) * cs > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = (row + 1) * cs - scroller.clientHeight;
-    drawMap();
+    drawMap(Overlays);
   }
 
   // Mouse, pen and touch: one pointer paints, fills, picks or selects; the
@@ -756,7 +825,7 @@
     if (!drag.cells.has(i)) drag.cells.set(i, cells[i]);
     cells[i] = drag.value;
     cursor = at;
-    drawMap();
+    drawMap({ cells: [i] });
   }
   canvas.addEventListener('pointermove', (e) => {
     if (!drag) return;
@@ -769,7 +838,7 @@
     if (drag.kind === 'rect') {
       drag.r1 = Math.max(0, Math.min(game.model.map.rows - 1, at.row));
       drag.c1 = Math.max(0, Math.min(game.model.map.cols - 1, at.col));
-      drawMap();
+      drawMap(Overlays);
     } else if (drag.kind === 'stroke') {
       strokeTo(at);
     }
@@ -785,8 +854,9 @@
       const at = [...d.cells.keys()].filter((i) => d.cells.get(i) !== cells[i]);
       for (const [i, v] of d.cells) cells[i] = v;
       if (at.length) cellsStep(at, d.value);
+      drawMap({ cells: [...d.cells.keys()] });
     }
-    drawMap();
+    drawMap(Overlays);
   }
   canvas.addEventListener('pointerup', endDrag);
   canvas.addEventListener('pointercancel', endDrag);
