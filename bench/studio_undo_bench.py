@@ -16,7 +16,7 @@ and the heap after a garbage collection (JavaScript objects and the typed
 arrays' stores, Runtime.getHeapUsage) before and after them.
 
 Fails when the heap grew over 500 row steps by more than the undo's bound
-(64 MB), or the undo holds more than it.
+(64 MB), or the undo holds more than it. MB here: 2^20 bytes.
 """
 import argparse
 import json
@@ -46,8 +46,8 @@ MAKE_LEVEL = """(async () => {
       let code = r >= rows - 3 || c === 0 || c === cols - 1 ? 2 : 0;
       if (r === rows - 4 && c === 2) code = 1;
       else if (r === rows - 4 && c === cols - 3) code = 6;
-      else if (r % 7 === 3 && c % 11 < 4) code = 2;
-      else if (r % 13 === 5 && c % 17 === 0) code = 10;
+      else if (r %% 7 === 3 && c %% 11 < 4) code = 2;
+      else if (r %% 13 === 5 && c %% 17 === 0) code = 10;
       s += String(code).padStart(2, '0');
     }
     lines.push(s);
@@ -83,15 +83,16 @@ EDIT = """(async () => {
   return { call, checked, longest };
 })()"""
 
-EDITS = [  # (name, JavaScript on T, what undoes it, or None)
-    ("paint a cell", "T.setTool('paint'); T.setCode(3); T.applyAt(500, 500)", "T.undo()"),
-    ("fill 40 × 60", "T.setCode(10); T.fillRect(200, 100, 239, 159)", "T.undo()"),
-    ("add a row", "T.select(600, 10); T.addRow()", "T.undo()"),
-    ("remove a row", "T.select(600, 10); T.removeRow()", "T.undo()"),
-    ("add a column", "T.select(10, 600); T.addColumn()", "T.undo()"),
-    ("remove a column", "T.select(10, 600); T.removeColumn()", "T.undo()"),
-    ("undo (a column back)", "T.undo()", "T.redo()"),
-    ("redo (the column again)", "T.redo()", "T.undo()"),
+EDITS = [  # (name, before it, the edit on T, after it): the map as it was after each run
+    ("paint a cell", None, "T.setTool('paint'); T.setCode(3); T.applyAt(500, 500)", "T.undo()"),
+    ("fill 40 × 60", None, "T.setCode(10); T.fillRect(200, 100, 239, 159)", "T.undo()"),
+    ("add a row", None, "T.select(600, 10); T.addRow()", "T.undo()"),
+    ("remove a row", None, "T.select(600, 10); T.removeRow()", "T.undo()"),
+    # 1023 columns is the most: one goes before one comes.
+    ("add a column", "T.select(10, 600); T.removeColumn()", "T.addColumn()", "T.undo(); T.undo()"),
+    ("remove a column", None, "T.select(10, 600); T.removeColumn()", "T.undo()"),
+    ("undo (a column back)", "T.select(10, 600); T.removeColumn()", "T.undo()", None),
+    ("redo (a column removed)", None, "T.redo()", "T.undo()"),
 ]
 
 ROW_STEPS_JS = """(async () => {
@@ -116,7 +117,7 @@ def heap(page):
 
 
 def mb(n):
-    return f"{n / 1e6:.1f} MB"
+    return f"{n / (1 << 20):.1f} MB"
 
 
 def main():
@@ -153,13 +154,17 @@ def main():
             raise Failure(f"the loader refuses the level: {page.eval('studioTest.checked.failure')}")
         page.eval(OBSERVE)
         results = {}
-        for name, js, back in EDITS:
+        for name, setup, js, back in EDITS:
             runs = []
             for _ in range(args.repeat):
+                if setup:
+                    page.eval(EDIT % setup)
                 runs.append(page.eval(EDIT % js))
                 if back:
                     page.eval(EDIT % back)
             results[name] = runs
+        if page.eval("studioTest.game.model.map.cols") != COLS or page.eval("studioTest.game.model.map.rows") != ROWS:
+            raise Failure("the edits did not leave the map as it was")
         # The same cell painted with the whole map's quarter in view.
         page.eval("document.getElementById('zoom-out').click(); document.getElementById('zoom-out').click()")
         runs = []
@@ -178,7 +183,9 @@ def main():
                 values = [r[key] for r in runs]
                 cols[key] = (statistics.median(values), max(values))
             summary[name] = cols
-            print(f"{name:28} " + " ".join(f"{cols[k][0]:7.1f} {cols[k][1]:7.1f}".rjust(w)
+            # The longest task: "-" for none of 50 ms or more.
+            shown = {k: [f"{v:7.1f}" if v or k != "longest" else "      -" for v in cols[k]] for k in cols}
+            print(f"{name:28} " + " ".join(" ".join(shown[k]).rjust(w)
                                            for k, w in (("call", 14), ("checked", 16), ("longest", 18))))
 
         before, _ = heap(page)

@@ -276,9 +276,10 @@
     // A written row: ASCII, the same bytes in either encoding.
     const rowText = (row) => pieces.push({ ascii: rowBytes(map, row) });
     const sameRow = (row) => {
-      const o = map.origin[row];
-      if (!doc || o < 0 || map.cols !== doc.colCount) return false;
-      for (let c = 0; c < map.cols; c++) if (map.cells[row * map.cols + c] !== doc.cells[o * doc.colCount + c]) return false;
+      const o = map.origin[row], n = map.cols;
+      if (!doc || o < 0 || n !== doc.colCount) return false;
+      const a = map.cells, b = doc.cells, at = row * n, from = o * n;
+      for (let c = 0; c < n; c++) if (a[at + c] !== b[from + c]) return false;
       return true;
     };
     const unchangedItem = (field, value, orig) =>

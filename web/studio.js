@@ -431,9 +431,19 @@
   }
 
   // One check at a time: the edits made while it runs are checked together
-  // after it, so quick edits of a big map queue no copies of it.
-  let checking = false, checkAgain = false;
-  async function runCheck() {
+  // after it, so quick edits of a big map queue no copies of it. It starts
+  // in a task of its own: the copy of the file it sends stays out of the
+  // edit's.
+  let checking = false, checkAgain = false, checkQueued = false;
+  function runCheck() {
+    if (checkQueued) return;
+    checkQueued = true;
+    setTimeout(() => {
+      checkQueued = false;
+      checkOnce();
+    }, 0);
+  }
+  async function checkOnce() {
     if (checking) {
       checkAgain = true;
       return;
@@ -445,7 +455,7 @@
       checking = false;
       if (checkAgain) {
         checkAgain = false;
-        runCheck();
+        checkOnce();
       }
     }
   }
