@@ -156,6 +156,40 @@ def check_edits(t, src):
     print(f"ok: {steps} steps undone and redone, byte for byte")
 
 
+CANVAS_SUM = """(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const c = document.getElementById('map'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let h = 0;
+    for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0;
+    return [c.width, c.height, h];
+})()"""
+
+
+def check_drawn_in_parts(t):
+    """The map drawn again cell by cell as edits come is the map drawn whole."""
+    page = t.page
+    # Each edit drawn in a frame of its own; the last state keeps a fill, a
+    # painted cell over it and the cells under an undone one.
+    page.eval("""(async () => { const T = studioTest, frame = () => new Promise((r) => requestAnimationFrame(r));
+        document.getElementById('scroller').scrollTo(0, 0);
+        T.setTool('paint');
+        await frame();
+        for (const edit of [() => { T.setCode(3); T.applyAt(9, 3); }, () => { T.setCode(11); T.fillRect(5, 2, 7, 9); },
+            () => { T.setCode(10); T.applyAt(6, 5); }, () => T.undo(), () => T.undo(), () => T.redo(),
+            () => { T.setCode(5); T.applyAt(7, 9); }, () => { T.setCode(1); T.applyAt(2, 2); }, () => T.undo()]) {
+          edit();
+          await frame();
+        }
+    })()""")
+    parts = page.eval(CANVAS_SUM)
+    page.eval("window.dispatchEvent(new Event('resize'))")
+    whole = page.eval(CANVAS_SUM)
+    if parts != whole:
+        raise Failure(f"the map drawn edit by edit {parts} differs from the map drawn whole {whole}")
+    undo_all(page)
+    print("ok: the map drawn again only where edits changed it is the map drawn whole")
+
+
 def check_download_unchanged(t, src):
     page = t.page
     page.eval("studioTest.download()")
@@ -428,6 +462,7 @@ def all_checks(t):
     t.page.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     check_download_unchanged(t, src)
     check_edits(t, src)
+    check_drawn_in_parts(t)
     check_refused_field(t, src)
     check_search_cancelled(t)
     check_play_from_here(t, src)
