@@ -51,16 +51,20 @@
     return { kind: 'fill', r0, c0, r1, c1, value, before };
   }
 
-  const rowAddStep = (map, at) => ({ kind: 'rowAdd', at });
-  const colAddStep = (map, at) => ({ kind: 'colAdd', at });
+  // Rows and columns: null for one that is not on the map, or for the
+  // map's last row or column removed.
+  const isRow = (map, at) => Number.isInteger(at) && at >= 0 && at < map.rows;
+  const isColumn = (map, at) => Number.isInteger(at) && at >= 0 && at < map.cols;
+  const rowAddStep = (map, at) => (isRow(map, at) ? { kind: 'rowAdd', at } : null);
+  const colAddStep = (map, at) => (isColumn(map, at) ? { kind: 'colAdd', at } : null);
   function rowRemoveStep(map, at) {
+    if (!isRow(map, at) || map.rows < 2) return null;
     const codes = map.cells.slice(at * map.cols, (at + 1) * map.cols);
     return { kind: 'rowRemove', at, codes, origin: map.origin[at] };
   }
   function colRemoveStep(map, at) {
-    const codes = new Int16Array(map.rows);
-    for (let r = 0; r < map.rows; r++) codes[r] = map.cells[r * map.cols + at];
-    return { kind: 'colRemove', at, codes };
+    if (!isColumn(map, at) || map.cols < 2) return null;
+    return { kind: 'colRemove', at, codes: columnOf(map, at) };
   }
 
   // ---- Changing the map's shape ----------------------------------------------------------

@@ -299,7 +299,11 @@
       return;
     }
     const what = U.apply(m.map, step, side);
-    if (what.shape) sizeMap();
+    if (what.shape) {
+      // The cursor stays on the map: a row or column undone may have held it.
+      cursor = { row: Math.min(cursor.row, m.map.rows - 1), col: Math.min(cursor.col, m.map.cols - 1) };
+      sizeMap();
+    }
     changed(false, what);
   }
   function undo() {
@@ -331,24 +335,28 @@
   function addRow(at = cursor.row) {
     const m = game.model.map;
     if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-    push(U.rowAddStep(m, at));
+    const step = U.rowAddStep(m, at);
+    if (step) push(step);
   }
   function removeRow(at = cursor.row) {
     const m = game.model.map;
     if (m.rows <= 1) return refuse(t('cantLess'));
-    push(U.rowRemoveStep(m, at));
+    const step = U.rowRemoveStep(m, at);
+    if (step) push(step);
     select(Math.min(cursor.row, m.rows - 1), cursor.col);
   }
   function addColumn(at = cursor.col) {
     const m = game.model.map;
     if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
     if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-    push(U.colAddStep(m, at));
+    const step = U.colAddStep(m, at);
+    if (step) push(step);
   }
   function removeColumn(at = cursor.col) {
     const m = game.model.map;
     if (m.cols <= 1) return refuse(t('cantLess'));
-    push(U.colRemoveStep(m, at));
+    const step = U.colRemoveStep(m, at);
+    if (step) push(step);
     select(cursor.row, Math.min(cursor.col, m.cols - 1));
   }
   function refuse(text) {

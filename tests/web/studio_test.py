@@ -190,6 +190,22 @@ def check_drawn_in_parts(t):
     print("ok: the map drawn again only where edits changed it is the map drawn whole")
 
 
+def check_cursor_after_undo(t, src):
+    """A row or column undone under the cursor leaves it on the map, where
+    the next row and column steps work."""
+    page = t.page
+    got = page.eval("""(() => { const T = studioTest, at = [];
+        T.select(14, 59); T.addRow(); T.addColumn(); T.select(15, 60); T.undo(); T.undo();
+        at.push([T.cursor.row, T.cursor.col]);
+        T.addRow(); T.removeColumn(); T.undo(); T.undo();
+        return at; })()""")
+    if got != [[14, 59]] or page_bytes(page) != src:
+        raise Failure(f"after undoing the row and column under it the cursor is at {got}"
+                      f"{'' if page_bytes(page) == src else ', and the file is not the sample'}")
+    undo_all(page)
+    print("ok: a row and a column undone under the cursor leave it on the map")
+
+
 def check_download_unchanged(t, src):
     page = t.page
     page.eval("studioTest.download()")
@@ -463,6 +479,7 @@ def all_checks(t):
     check_download_unchanged(t, src)
     check_edits(t, src)
     check_drawn_in_parts(t)
+    check_cursor_after_undo(t, src)
     check_refused_field(t, src)
     check_search_cancelled(t)
     check_play_from_here(t, src)

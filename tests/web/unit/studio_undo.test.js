@@ -109,6 +109,22 @@ test('a step that would change nothing is none', () => {
   assert.equal(U.fillStep(map, 0, -4, 3, -1, 1), null, 'columns left of the map');
 });
 
+test('a row or column off the map, or the last one removed, is no step', () => {
+  const map = mapOf(3, 4);
+  for (const at of [-1, 3, 1.5, undefined]) {
+    assert.equal(U.rowAddStep(map, at), null, `row ${at}`);
+    assert.equal(U.rowRemoveStep(map, at), null, `row ${at}`);
+  }
+  for (const at of [-1, 4]) {
+    assert.equal(U.colAddStep(map, at), null, `column ${at}`);
+    assert.equal(U.colRemoveStep(map, at), null, `column ${at}`);
+  }
+  const line = mapOf(1, 1);
+  assert.equal(U.rowRemoveStep(line, 0), null);
+  assert.equal(U.colRemoveStep(line, 0), null);
+  assert.ok(U.rowAddStep(line, 0) && U.colAddStep(line, 0));
+});
+
 test('steps keep what changed, not the map', () => {
   // The largest width: 500 row steps and a column step hold a few MB at most.
   const map = mapOf(1024, 1023);
