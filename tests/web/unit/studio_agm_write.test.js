@@ -76,3 +76,13 @@ test('a map of the largest width after column and row steps', () => {
   for (const s of steps.reverse()) U.apply(model.map, s, 'before');
   assert.deepEqual(Buffer.from(A.write(doc, model)), file);
 });
+
+test('a new game written whole', () => {
+  const fields = (title) => ({ GameTitle: title, GameNote: '', TileSheetFile: 'tiles.png', TimeLimit: '2400',
+    WalkAnimPeriod: '6', JumpSoundFile: 'j.wav', EnemySoundFile: '', ClearSoundFile: '', GameOverSoundFile: '', BgmFile: '' });
+  const text = (title) => `"${title}","","tiles.png"\r\n2400,6,2,3\r\n"j.wav","","","",""\r\n0201-5\r\n990006\r\n`;
+  for (const [title, encode] of [['New game', (s) => Buffer.from(s, 'latin1')], ['新しいゲーム', A.encodeSjis]]) {
+    const model = A.newModel(fields(title), [[2, 1, -5], [99, 0, 6]], null);
+    assert.deepEqual(Buffer.from(A.write(null, model)), Buffer.from(encode(text(title))), title);
+  }
+});
