@@ -6,8 +6,9 @@ row steps.
 
 Usage: studio_undo_bench.py SITE_DIR SOURCE_DIR [--repeat N] [--json FILE]
 
-Each edit (a cell painted at zoom 1 and at zoom 1/4, a rectangle of 40 × 60
-filled, a row and a column added and removed, an undo and a redo) runs N
+Each edit (a cell painted and a row added at zoom 1 and at zoom 1/4, a
+rectangle of 40 × 60 filled, a row removed, a column added and removed, an
+undo and a redo) runs N
 times (default 5), each time waiting until the loader's check of it has
 answered and two frames have been drawn: the figures are the call's own
 time, the time until the check answered, and the longest task seen.
@@ -167,11 +168,13 @@ def main():
             raise Failure("the edits did not leave the map as it was")
         # The same cell painted with the whole map's quarter in view.
         page.eval("document.getElementById('zoom-out').click(); document.getElementById('zoom-out').click()")
-        runs = []
-        for _ in range(args.repeat):
-            runs.append(page.eval(EDIT % "T.setTool('paint'); T.setCode(3); T.applyAt(500, 500)"))
-            page.eval(EDIT % "T.undo()")
-        results["paint a cell at zoom 1/4"] = runs
+        for name, js in (("paint a cell at zoom 1/4", "T.setTool('paint'); T.setCode(3); T.applyAt(500, 500)"),
+                         ("add a row at zoom 1/4", "T.select(500, 500); T.addRow()")):
+            runs = []
+            for _ in range(args.repeat):
+                runs.append(page.eval(EDIT % js))
+                page.eval(EDIT % "T.undo()")
+            results[name] = runs
         page.eval("document.getElementById('zoom-in').click(); document.getElementById('zoom-in').click()")
 
         print(f"{ROWS} rows × {COLS} columns, {args.repeat} runs each (median, max):")

@@ -117,7 +117,8 @@
 
   // The step's side ('after' or 'before') made true of the map. Returns
   // what changed, for the view: {cells: Int32Array} of indexes, {rect:
-  // [r0, c0, r1, c1]}, {shape: true} (rows or columns came or went), or
+  // [r0, c0, r1, c1]}, {shape: true, rows: [at, by]} (a row inserted at
+  // `at`, by 1, or removed from there, by -1) or the same with cols, or
   // null (not the map's step).
   function apply(map, step, side) {
     const after = side === 'after';
@@ -139,19 +140,19 @@
       case 'rowAdd':
         if (after) insertRow(map, step.at + 1, map.cells.subarray(step.at * map.cols, (step.at + 1) * map.cols), -1);
         else removeRow(map, step.at + 1);
-        return { shape: true };
+        return { shape: true, rows: [step.at + 1, after ? 1 : -1] };
       case 'rowRemove':
         if (after) removeRow(map, step.at);
         else insertRow(map, step.at, step.codes, step.origin);
-        return { shape: true };
+        return { shape: true, rows: [step.at, after ? -1 : 1] };
       case 'colAdd':
         if (after) insertColumn(map, step.at + 1, columnOf(map, step.at));
         else removeColumn(map, step.at + 1);
-        return { shape: true };
+        return { shape: true, cols: [step.at + 1, after ? 1 : -1] };
       case 'colRemove':
         if (after) removeColumn(map, step.at);
         else insertColumn(map, step.at, step.codes);
-        return { shape: true };
+        return { shape: true, cols: [step.at, after ? -1 : 1] };
       default:
         return null;
     }

@@ -302,7 +302,7 @@
     if (what.shape) {
       // The cursor stays on the map: a row or column undone may have held it.
       cursor = { row: Math.min(cursor.row, m.map.rows - 1), col: Math.min(cursor.col, m.map.cols - 1) };
-      sizeMap();
+      sizeMap(Overlays);  // the tiles: changed() below
     }
     changed(false, what);
   }
@@ -632,12 +632,13 @@
   // ---- The map view --------------------------------------------------------------------------
   const scroller = $('scroller'), sizer = $('sizer'), canvas = $('map');
   const cellSize = () => 32 * zoom;
-  function sizeMap() {
+  // change: what drawMap is told (everything unless given).
+  function sizeMap(change = undefined) {
     if (!game) return;
     sizer.style.width = `${game.model.map.cols * cellSize()}px`;
     sizer.style.height = `${game.model.map.rows * cellSize()}px`;
     $('size-info').textContent = t('size', game.model.map.rows, game.model.map.cols);
-    drawMap();
+    drawMap(change);
   }
   function setZoom(z, keep = cursor) {
     const cs0 = cellSize();
@@ -649,17 +650,19 @@
     drawMap();
   }
   // The map's tiles are kept on a canvas of their own for the view: an
-  // edit draws again only the cells it changed, a cursor or a finding only
-  // the marks over them. drawMap(change): {cells} (indexes) or {rect: [r0,
-  // c0, r1, c1]} drawn again, Overlays only the marks, anything else
-  // (nothing, an event, {shape}) everything.
+  // edit draws again only the cells it changed, a row or column step moves
+  // the tiles past it and draws the line that came, a cursor or a finding
+  // only the marks over them. drawMap(change): {cells} (indexes), {rect:
+  // [r0, c0, r1, c1]}, {rows: [at, by]} or {cols: [at, by]} (see
+  // studio-undo.js), Overlays only the marks, anything else (nothing, an
+  // event) everything.
   const Overlays = Object.freeze({ overlays: true });
   const tiles = document.createElement('canvas');
   let tilesView = null, tilesSheet = null;
   let tilesDirty = 'all';  // 'all', or the changes the tiles lack
   let drawQueued = false;
   function drawMap(change) {
-    if (change && (change.cells || change.rect)) {
+    if (change && (change.cells || change.rect || change.rows || change.cols)) {
       if (tilesDirty !== 'all') tilesDirty.push(change);
     } else if (!change || !change.overlays) {
       tilesDirty = 'all';
@@ -672,14 +675,14 @@
     });
   }
   function paintTiles(m, x0, y0, w, h, cs, c0, c1, r0, r1) {
-    const view = [w, h, x0, y0, cs, m.rows, m.cols].join();
+    const view = { w, h, x0, y0, cs, rows: m.rows, cols: m.cols };
     const g = tiles.getContext('2d');
     const cell = (r, c) => {
       g.fillStyle = '#111';
       g.fillRect(c * cs - x0, r * cs - y0, cs, cs);
       drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
     };
-    if (tilesDirty === 'all' || view !== tilesView || sheet !== tilesSheet) {
+    if (!tilesFollow(view)) {
       if (tiles.width !== w) tiles.width = w;
       if (tiles.height !== h) tiles.height = h;
       g.imageSmoothingEnabled = false;
@@ -687,6 +690,26 @@
       g.fillRect(0, 0, w, h);
       for (let r = r0; r <= r1; r++) {
         for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+      }
+    } else if (tilesDirty.length === 1 && (tilesDirty[0].rows || tilesDirty[0].cols)) {
+      // The tiles past the line move over by a cell; the line that came
+      // (an insertion) or the edge they left (a removal) is drawn.
+      const byRow = !!tilesDirty[0].rows;
+      const [at, by] = tilesDirty[0].rows || tilesDirty[0].cols;
+      const p = at * cs - (byRow ? y0 : x0), size = byRow ? h : w, rest = size - p - cs;
+      if (rest > 0) {
+        if (byRow) g.drawImage(tiles, 0, p + (by > 0 ? 0 : cs), w, rest, 0, p + (by > 0 ? cs : 0), w, rest);
+        else g.drawImage(tiles, p + (by > 0 ? 0 : cs), 0, rest, h, p + (by > 0 ? cs : 0), 0, rest, h);
+      }
+      const from = by > 0 ? p : Math.max(p, size - cs), to = by > 0 ? p + cs : size;
+      g.fillStyle = '#111';
+      if (byRow) g.fillRect(0, from, w, to - from);
+      else g.fillRect(from, 0, to - from, h);
+      const first = Math.max(0, Math.floor(((byRow ? y0 : x0) + from) / cs));
+      const last = Math.floor(((byRow ? y0 : x0) + to - 1) / cs);
+      for (let i = first; i <= Math.min(last, byRow ? r1 : c1); i++) {
+        if (byRow) for (let c = c0; c <= c1; c++) cell(i, c);
+        else for (let r = r0; r <= r1; r++) cell(r, i);
       }
     } else {
       for (const ch of tilesDirty) {
@@ -706,6 +729,20 @@
     tilesView = view;
     tilesSheet = sheet;
     tilesDirty = [];
+  }
+  // Whether the tiles drawn for the last view need only the changes since:
+  // the same view and sheet, cells changed, or one row or column that came
+  // or went with its top or left edge in view.
+  function tilesFollow(view) {
+    const v = tilesView;
+    if (tilesDirty === 'all' || !v || sheet !== tilesSheet || ['w', 'h', 'x0', 'y0', 'cs'].some((k) => v[k] !== view[k])) return false;
+    const lines = tilesDirty.filter((ch) => ch.rows || ch.cols);
+    if (lines.length === 0) return v.rows === view.rows && v.cols === view.cols;
+    if (tilesDirty.length > 1) return false;
+    const byRow = !!lines[0].rows, [at, by] = lines[0].rows || lines[0].cols;
+    const p = at * view.cs - (byRow ? view.y0 : view.x0);
+    return (byRow ? v.rows + by === view.rows && v.cols === view.cols : v.cols + by === view.cols && v.rows === view.rows) &&
+      p >= 0 && p < (byRow ? view.h : view.w);
   }
   function paintMap() {
     if (!game) return;

@@ -156,36 +156,39 @@ def check_edits(t, src):
     print(f"ok: {steps} steps undone and redone, byte for byte")
 
 
-CANVAS_SUM = """(async () => {
-    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-    const c = document.getElementById('map'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-    let h = 0;
-    for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0;
-    return [c.width, c.height, h];
-})()"""
-
-
 def check_drawn_in_parts(t):
-    """The map drawn again cell by cell as edits come is the map drawn whole."""
+    """The map drawn again where each edit changed it is the map drawn whole."""
     page = t.page
-    # Each edit drawn in a frame of its own; the last state keeps a fill, a
-    # painted cell over it and the cells under an undone one.
-    page.eval("""(async () => { const T = studioTest, frame = () => new Promise((r) => requestAnimationFrame(r));
+    # Each edit drawn in a frame of its own, then the whole map drawn again
+    # (a resize draws everything): cells painted, a fill, undone and redone
+    # steps, rows and columns added and removed in view, past it and at the
+    # map's end.
+    differ = page.eval("""(async () => { const T = studioTest, frame = () => new Promise((r) => requestAnimationFrame(r));
+        const sum = () => { const c = document.getElementById('map'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let h = 0;
+          for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0;
+          return `${c.width}x${c.height}:${h}`; };
         document.getElementById('scroller').scrollTo(0, 0);
         T.setTool('paint');
         await frame();
-        for (const edit of [() => { T.setCode(3); T.applyAt(9, 3); }, () => { T.setCode(11); T.fillRect(5, 2, 7, 9); },
-            () => { T.setCode(10); T.applyAt(6, 5); }, () => T.undo(), () => T.undo(), () => T.redo(),
-            () => { T.setCode(5); T.applyAt(7, 9); }, () => { T.setCode(1); T.applyAt(2, 2); }, () => T.undo()]) {
+        const differ = [];
+        const edits = [() => { T.setCode(3); T.applyAt(9, 3); }, () => { T.setCode(11); T.fillRect(5, 2, 7, 9); },
+          () => { T.setCode(10); T.applyAt(6, 5); }, () => T.undo(), () => T.undo(), () => T.redo(),
+          () => { T.select(3, 0); T.addRow(); }, () => { T.select(9, 0); T.removeRow(); }, () => T.undo(),
+          () => { T.select(0, 4); T.addColumn(); }, () => { T.select(0, 10); T.removeColumn(); }, () => T.undo(),
+          () => { T.select(14, 50); T.removeColumn(); }, () => { T.select(15, 2); T.removeRow(); }, () => T.undo()];
+        for (const [i, edit] of edits.entries()) {
           edit();
           await frame();
+          const parts = sum();
+          window.dispatchEvent(new Event('resize'));
+          await frame();
+          if (sum() !== parts) differ.push(i);
         }
+        return differ;
     })()""")
-    parts = page.eval(CANVAS_SUM)
-    page.eval("window.dispatchEvent(new Event('resize'))")
-    whole = page.eval(CANVAS_SUM)
-    if parts != whole:
-        raise Failure(f"the map drawn edit by edit {parts} differs from the map drawn whole {whole}")
+    if differ:
+        raise Failure(f"the map drawn again after edits {differ} (of a table) differs from the map drawn whole")
     undo_all(page)
     print("ok: the map drawn again only where edits changed it is the map drawn whole")
 
