@@ -12,8 +12,9 @@ bash scripts/web.sh
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 # The studio's test compares with the playtester's answer.
 cmake --build "$build" --target hopscape-solve > /dev/null
-# The studio's game-file reader and writer, each reading compared with the
-# loader's (hopscape-sim --fields).
+# The studio's parts without a page, in Node: the game-file reader and
+# writer (each reading compared with the loader's, hopscape-sim --fields)
+# and the undo history.
 HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
 for t in media_touch keep offline reach studio studio_tabs studio_worker watch beside; do

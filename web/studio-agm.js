@@ -312,15 +312,13 @@
     const text = (t) => { if (t) pieces.push({ text: t }); };
     const map = model.map;
     const values = { ...model.fields, RowCount: String(map.rows), ColCount: String(map.cols) };
-    const rowText = (row) => {
-      let s = '';
-      for (let c = 0; c < map.cols; c++) s += pairOf(map.cells[row * map.cols + c]);
-      return s;
-    };
+    // A written row: ASCII, the same bytes in either encoding.
+    const rowText = (row) => pieces.push({ ascii: rowBytes(map, row) });
     const sameRow = (row) => {
-      const o = map.origin[row];
-      if (!doc || o < 0 || map.cols !== doc.colCount) return false;
-      for (let c = 0; c < map.cols; c++) if (map.cells[row * map.cols + c] !== doc.cells[o * doc.colCount + c]) return false;
+      const o = map.origin[row], n = map.cols;
+      if (!doc || o < 0 || n !== doc.colCount) return false;
+      const a = map.cells, b = doc.cells, at = row * n, from = o * n;
+      for (let c = 0; c < n; c++) if (a[at + c] !== b[from + c]) return false;
       return true;
     };
     const unchangedItem = (field, value, orig) =>
@@ -331,7 +329,10 @@
       line(['GameTitle', 'GameNote', 'TileSheetFile']);
       line(['TimeLimit', 'WalkAnimPeriod', 'RowCount', 'ColCount']);
       line(['JumpSoundFile', 'EnemySoundFile', 'ClearSoundFile', 'GameOverSoundFile', 'BgmFile']);
-      for (let row = 0; row < map.rows; row++) text(rowText(row) + CRLF);
+      for (let row = 0; row < map.rows; row++) {
+        rowText(row);
+        text(CRLF);
+      }
     } else {
       let at = 0;
       for (const f of HeaderFields) {
@@ -348,7 +349,7 @@
       for (let row = 0; row < map.rows; row++) {
         const o = map.origin[row];
         if (sameRow(row)) raw(doc.rows[o].start, doc.rows[o].end);
-        else text(rowText(row));
+        else rowText(row);
         if (o >= 0 && doc.rows[o].next > doc.rows[o].end) raw(doc.rows[o].end, doc.rows[o].next);
         // The file's last line may have had no line end: one is needed
         // before anything that follows.
@@ -408,6 +409,54 @@
     raw(at, doc.bytes.length);
   }
 
+  // A map row's bytes: two ASCII characters a cell.
+  const PairBytes = (() => {
+    const table = new Uint8Array(2 * 109);
+    for (let code = -9; code <= 99; code++) {
+      const p = pairOf(code);
+      table[2 * (code + 9)] = p.charCodeAt(0);
+      table[2 * (code + 9) + 1] = p.charCodeAt(1);
+    }
+    return table;
+  })();
+  function rowBytes(map, row) {
+    const out = new Uint8Array(2 * map.cols);
+    const cells = map.cells.subarray(row * map.cols, (row + 1) * map.cols);
+    for (let c = 0; c < cells.length; c++) {
+      const k = cells[c] + 9;
+      if (k < 0 || k > 108) pairOf(cells[c]);  // throws
+      out[2 * c] = PairBytes[2 * k];
+      out[2 * c + 1] = PairBytes[2 * k + 1];
+    }
+    return out;
+  }
+
+  // Where the doc's bytes are not ASCII (its BOM left out), found once.
+  function highBytesOf(doc) {
+    if (!doc.highBytes) {
+      const b = doc.bytes, at = [];
+      for (let i = doc.bom ? 3 : 0; i < b.length; i++) if (b[i] >= 0x80) at.push(i);
+      doc.highBytes = Int32Array.from(at);
+    }
+    return doc.highBytes;
+  }
+  function asciiRange(doc, start, end) {
+    const at = highBytesOf(doc);
+    let lo = 0, hi = at.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (at[mid] < start) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo === at.length || at[lo] >= end;
+  }
+  const asciiText = (t) => /^[\x00-\x7f]*$/.test(t);
+
+  // The pieces as bytes. ASCII is the same bytes in Shift_JIS and in UTF-8
+  // and never part of a longer character in either, so only the other
+  // pieces are encoded, and only they choose the encoding: Shift_JIS,
+  // unless a character does not fit or its bytes would pass for UTF-8
+  // (each ASCII piece stands as one space in that test).
   function encodePieces(doc, pieces) {
     // Nothing changed: the file's own bytes.
     let next = 0;
@@ -415,23 +464,34 @@
         next === doc.bytes.length) {
       return doc.bytes.slice();
     }
-    const whole = pieces.map((p) => (p.text !== undefined ? p.text : decode(doc.bytes.subarray(p.raw[0], p.raw[1]), doc.encoding))).join('');
+    const from = (p) => (p.raw[0] === 0 && doc.bom ? 3 : p.raw[0]);
+    // Each piece's text where it is not ASCII, else null.
+    const texts = pieces.map((p) => {
+      if (p.ascii) return null;
+      if (p.raw) return asciiRange(doc, from(p), p.raw[1]) ? null : decode(doc.bytes.subarray(from(p), p.raw[1]), doc.encoding);
+      return asciiText(p.text) ? null : p.text;
+    });
     let encoding = 'shift_jis';
-    const sjis = encodeSjis(whole);
-    if (!sjis || (sjis.some((b) => b >= 0x80) && isUtf8(sjis))) encoding = 'utf-8';
+    const sjis = texts.map((t) => (t === null ? null : encodeSjis(t)));
+    if (sjis.some((b, i) => b === null && texts[i] !== null)) {
+      encoding = 'utf-8';
+    } else if (texts.some((t) => t !== null)) {
+      const space = Uint8Array.of(0x20), none = new Uint8Array(0);
+      const asciiLength = (p) => (p.ascii ? p.ascii.length : p.raw ? p.raw[1] - from(p) : p.text.length);
+      if (isUtf8(concat(sjis.map((b, i) => b || (asciiLength(pieces[i]) ? space : none))))) encoding = 'utf-8';
+    }
     const parts = [];
     if (encoding === 'utf-8' && doc && doc.bom) parts.push(Uint8Array.of(0xef, 0xbb, 0xbf));
     const keepRaw = doc && doc.encoding === encoding;
-    for (const p of pieces) {
-      if (p.raw && keepRaw) {
-        let [s, e] = p.raw;
-        if (s === 0 && doc.bom) s = 3;
-        parts.push(doc.bytes.subarray(s, e));
-      } else {
-        const t = p.text !== undefined ? p.text : decode(doc.bytes.subarray(p.raw[0] === 0 && doc.bom ? 3 : p.raw[0], p.raw[1]), doc.encoding);
-        parts.push(encoding === 'utf-8' ? encodeUtf8(t) : encodeSjis(t));
-      }
-    }
+    pieces.forEach((p, i) => {
+      if (p.ascii) parts.push(p.ascii);
+      else if (p.raw && (keepRaw || texts[i] === null)) parts.push(doc.bytes.subarray(from(p), p.raw[1]));
+      else if (texts[i] === null) parts.push(encodeUtf8(p.text));
+      else parts.push(encoding === 'utf-8' ? encodeUtf8(texts[i]) : sjis[i]);
+    });
+    return concat(parts);
+  }
+  function concat(parts) {
     let n = 0;
     for (const p of parts) n += p.length;
     const out = new Uint8Array(n);

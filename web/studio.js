@@ -13,12 +13,12 @@
   const K = window.hopscapeKeep;
   const A = window.hopscapeAgm;
   const Z = window.hopscapeZip;
+  const U = window.hopscapeUndo;
   const StudioDir = S.SystemDir + '/studio';
   const CurrentFile = StudioDir + '/current.txt';
   const SampleDir = S.ProgramDir + '/games/sample';
   const TemplateFiles = ['tiles.png', 'jump.wav', 'stomp.wav', 'clear.wav', 'over.wav', 'bgm.mid',
     'select.wav', 'accept.wav'];
-  const UndoSteps = 500;
   const SolvePauseMs = 700;   // the playtester starts after this pause in editing
   const Zooms = [0.25, 0.5, 1, 2];
   // hopscape-solve --map's colours.
@@ -34,7 +34,7 @@
   const tabs = new K.Tabs();
   let holding = false;         // this tab holds the system folder
   let game = null;             // {folder, file, doc, model, bytes, files: Set of names}
-  let undoStack = [], redoStack = [];
+  const undoHistory = new U.History();  // the steps to undo and redo
   let tool = 'paint', code = 2, zoom = 1;
   let cursor = { row: 0, col: 0 };
   let drag = null;             // the stroke or rectangle under way
@@ -53,6 +53,7 @@
     get solved() { return solved; },
     get cursor() { return cursor; },
     get holding() { return holding; },
+    get undoBytes() { return undoHistory.bytes; },
     get searching() { return !!(solving && solving.worker); },
     bytes: () => game && game.bytes,
     setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
@@ -150,8 +151,7 @@
     }
     const folder = path.slice(0, path.lastIndexOf('/'));
     game = { folder, file: path.slice(folder.length + 1), doc: parsed.doc, model: parsed.model, bytes };
-    undoStack = [];
-    redoStack = [];
+    undoHistory.clear();
     cursor = { row: 0, col: 0 };
     drag = null;
     solved = null;
@@ -291,48 +291,42 @@
   }
 
   // ---- Editing and undo ----------------------------------------------------------------
-  // Each step: {kind: 'cells', at, before, after} | {kind: 'field', group,
-  // name, before, after, ext: [before, after]} | {kind: 'map', before, after}.
+  // A step is one of studio-undo.js's map steps, or {kind: 'field', group,
+  // name, before, after, ext: [before, after]}. Steps keep what changed,
+  // and the history keeps them within its bounds.
   function push(step) {
-    undoStack.push(step);
-    if (undoStack.length > UndoSteps) undoStack.shift();
-    redoStack = [];
+    undoHistory.push(step);
+    if (undoHistory.noticeDue()) say(t('undoDropped', U.MaxSteps, U.MaxBytes >> 20));
     applyStep(step, 'after');
   }
   function applyStep(step, side) {
     const m = game.model;
-    if (step.kind === 'cells') {
-      const v = step[side];
-      for (let i = 0; i < step.at.length; i++) m.map.cells[step.at[i]] = v[i];
-    } else if (step.kind === 'field') {
+    if (step.kind === 'field') {
       m[step.group][step.name] = step[side];
       if (step.ext) m.ext = step.ext[side === 'after' ? 1 : 0];
       if (step.name === 'TileSheetFile') loadSheet().then(() => { buildPalette(); drawMap(); });
-    } else if (step.kind === 'map') {
-      const s = step[side];
-      m.map = { rows: s.rows, cols: s.cols, cells: s.cells.slice(), origin: s.origin.slice() };
-      sizeMap();
+      changed(true);
+      return;
     }
-    changed(step.kind === 'field');
+    const what = U.apply(m.map, step, side);
+    if (what.shape) {
+      // The cursor stays on the map: a row or column undone may have held it.
+      cursor = { row: Math.min(cursor.row, m.map.rows - 1), col: Math.min(cursor.col, m.map.cols - 1) };
+      sizeMap(Overlays);  // the tiles: changed() below
+    }
+    changed(false, what);
   }
   function undo() {
-    const step = undoStack.pop();
-    if (!step) return;
-    redoStack.push(step);
-    applyStep(step, 'before');
+    const step = undoHistory.undo();
+    if (step) applyStep(step, 'before');
   }
   function redo() {
-    const step = redoStack.pop();
-    if (!step) return;
-    undoStack.push(step);
-    applyStep(step, 'after');
+    const step = undoHistory.redo();
+    if (step) applyStep(step, 'after');
   }
   function cellsStep(indexes, value) {
-    const cells = game.model.map.cells;
-    const at = [...new Set(indexes)].filter((i) => cells[i] !== value(i));
-    if (at.length === 0) return;
-    push({ kind: 'cells', at: Int32Array.from(at), before: Int16Array.from(at, (i) => cells[i]),
-      after: Int16Array.from(at, (i) => value(i)) });
+    const step = U.cellsStep(game.model.map, indexes, value);
+    if (step) push(step);
   }
   const cellIndex = (row, col) => row * game.model.map.cols + col;
   const onMap = (row, col) => game && row >= 0 && col >= 0 && row < game.model.map.rows && col < game.model.map.cols;
@@ -341,79 +335,39 @@
     if (!onMap(row, col)) return;
     select(row, col);
     if (tool === 'pick') setCode(game.model.map.cells[cellIndex(row, col)]);
-    else if (tool === 'paint' || tool === 'erase') {
-      const v = tool === 'erase' ? 0 : code;
-      cellsStep([cellIndex(row, col)], () => v);
-    }
+    else if (tool === 'paint' || tool === 'erase') cellsStep([cellIndex(row, col)], tool === 'erase' ? 0 : code);
   }
   function fillRect(r0, c0, r1, c1, value = tool === 'erase' ? 0 : code) {
-    const at = [];
-    for (let r = Math.max(0, Math.min(r0, r1)); r <= Math.min(game.model.map.rows - 1, Math.max(r0, r1)); r++) {
-      for (let c = Math.max(0, Math.min(c0, c1)); c <= Math.min(game.model.map.cols - 1, Math.max(c0, c1)); c++) at.push(cellIndex(r, c));
-    }
-    cellsStep(at, () => value);
+    const step = U.fillStep(game.model.map, r0, c0, r1, c1, value);
+    if (step) push(step);
   }
 
-  function mapSnapshot() {
-    const m = game.model.map;
-    return { rows: m.rows, cols: m.cols, cells: m.cells.slice(), origin: m.origin.slice() };
-  }
-  function reshape(make) {
-    const before = mapSnapshot();
-    const after = make(before);
-    if (!after) return;
-    push({ kind: 'map', before, after });
-  }
   function addRow(at = cursor.row) {
-    reshape((m) => {
-      if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-      const cells = new Int16Array((m.rows + 1) * m.cols);
-      cells.set(m.cells.subarray(0, (at + 1) * m.cols));
-      cells.set(m.cells.subarray(at * m.cols, (at + 1) * m.cols), (at + 1) * m.cols);
-      cells.set(m.cells.subarray((at + 1) * m.cols), (at + 2) * m.cols);
-      const origin = new Int32Array(m.rows + 1);
-      origin.set(m.origin.subarray(0, at + 1));
-      origin[at + 1] = -1;
-      origin.set(m.origin.subarray(at + 1), at + 2);
-      return { rows: m.rows + 1, cols: m.cols, cells, origin };
-    });
+    const m = game.model.map;
+    if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+    const step = U.rowAddStep(m, at);
+    if (step) push(step);
   }
   function removeRow(at = cursor.row) {
-    reshape((m) => {
-      if (m.rows <= 1) return refuse(t('cantLess'));
-      const cells = new Int16Array((m.rows - 1) * m.cols);
-      cells.set(m.cells.subarray(0, at * m.cols));
-      cells.set(m.cells.subarray((at + 1) * m.cols), at * m.cols);
-      const origin = new Int32Array(m.rows - 1);
-      origin.set(m.origin.subarray(0, at));
-      origin.set(m.origin.subarray(at + 1), at);
-      return { rows: m.rows - 1, cols: m.cols, cells, origin };
-    });
-    select(Math.min(cursor.row, game.model.map.rows - 1), cursor.col);
+    const m = game.model.map;
+    if (m.rows <= 1) return refuse(t('cantLess'));
+    const step = U.rowRemoveStep(m, at);
+    if (step) push(step);
+    select(Math.min(cursor.row, m.rows - 1), cursor.col);
   }
   function addColumn(at = cursor.col) {
-    reshape((m) => {
-      if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
-      if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
-      const cols = m.cols + 1;
-      const cells = new Int16Array(m.rows * cols);
-      for (let r = 0; r < m.rows; r++) {
-        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c <= at ? c : c - 1)];
-      }
-      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
-    });
+    const m = game.model.map;
+    if (m.cols + 1 > 1023) return refuse(t('cantMore', '1023 columns'));
+    if (m.rows * (m.cols + 1) > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
+    const step = U.colAddStep(m, at);
+    if (step) push(step);
   }
   function removeColumn(at = cursor.col) {
-    reshape((m) => {
-      if (m.cols <= 1) return refuse(t('cantLess'));
-      const cols = m.cols - 1;
-      const cells = new Int16Array(m.rows * cols);
-      for (let r = 0; r < m.rows; r++) {
-        for (let c = 0; c < cols; c++) cells[r * cols + c] = m.cells[r * m.cols + (c < at ? c : c + 1)];
-      }
-      return { rows: m.rows, cols, cells, origin: m.origin.slice() };
-    });
-    select(cursor.row, Math.min(cursor.col, game.model.map.cols - 1));
+    const m = game.model.map;
+    if (m.cols <= 1) return refuse(t('cantLess'));
+    const step = U.colRemoveStep(m, at);
+    if (step) push(step);
+    select(cursor.row, Math.min(cursor.col, m.cols - 1));
   }
   function refuse(text) {
     say(text, true);
@@ -447,13 +401,14 @@
   }
 
   // ---- After every change: the file, the store, the loader, the playtester ------------------
-  function changed(fieldsToo = true) {
+  // `what`: what a map step changed (see drawMap), else everything.
+  function changed(fieldsToo = true, what = undefined) {
     game.bytes = A.write(game.doc, game.model);
     writeFile(`${game.folder}/${game.file}`, game.bytes);
-    $('undo').disabled = undoStack.length === 0;
-    $('redo').disabled = redoStack.length === 0;
+    $('undo').disabled = !undoHistory.canUndo;
+    $('redo').disabled = !undoHistory.canRedo;
     if (fieldsToo) fillFields();
-    drawMap();
+    drawMap(what);
     runCheck();
   }
 
@@ -495,7 +450,36 @@
     });
   }
 
-  async function runCheck() {
+  // One check at a time: the edits made while it runs are checked together
+  // after it, so quick edits of a big map queue no copies of it. It starts
+  // in a task of its own: the copy of the file it sends stays out of the
+  // edit's.
+  let checking = false, checkAgain = false, checkQueued = false;
+  function runCheck() {
+    if (checkQueued) return;
+    checkQueued = true;
+    setTimeout(() => {
+      checkQueued = false;
+      checkOnce();
+    }, 0);
+  }
+  async function checkOnce() {
+    if (checking) {
+      checkAgain = true;
+      return;
+    }
+    checking = true;
+    try {
+      await checkNow();
+    } finally {
+      checking = false;
+      if (checkAgain) {
+        checkAgain = false;
+        checkOnce();
+      }
+    }
+  }
+  async function checkNow() {
     const g = game;
     const bytes = g.bytes;
     const answer = await ask({ type: 'check', files: filesOf(g.folder, g.file, bytes, g.model), game: g.file, lang });
@@ -532,7 +516,7 @@
       }
     }
     updatePublish();
-    drawMap();
+    drawMap(Overlays);
   }
   // The field a loader's message names: by its header item, else by name.
   function fieldOfFailure(f) {
@@ -571,7 +555,7 @@
   function scheduleSolve() {
     stopSolve();
     solved = null;
-    drawMap();
+    drawMap(Overlays);
     updatePublish();
     if (!checked.ok) {
       $('verdict').textContent = checked.failure ? t('verdictLoad') : '';
@@ -634,7 +618,7 @@
       v.className = 'none';
     }
     $('progress-line').textContent = '';
-    drawMap();
+    drawMap(Overlays);
     updatePublish();
   }
   function updatePublish() {
@@ -660,12 +644,13 @@
   // ---- The map view --------------------------------------------------------------------------
   const scroller = $('scroller'), sizer = $('sizer'), canvas = $('map');
   const cellSize = () => 32 * zoom;
-  function sizeMap() {
+  // change: what drawMap is told (everything unless given).
+  function sizeMap(change = undefined) {
     if (!game) return;
     sizer.style.width = `${game.model.map.cols * cellSize()}px`;
     sizer.style.height = `${game.model.map.rows * cellSize()}px`;
     $('size-info').textContent = t('size', game.model.map.rows, game.model.map.cols);
-    drawMap();
+    drawMap(change);
   }
   function setZoom(z, keep = cursor) {
     const cs0 = cellSize();
@@ -676,8 +661,24 @@
     scroller.scrollTop = keep.row * cellSize() - cy;
     drawMap();
   }
+  // The map's tiles are kept on a canvas of their own for the view: an
+  // edit draws again only the cells it changed, a row or column step moves
+  // the tiles past it and draws the line that came, a cursor or a finding
+  // only the marks over them. drawMap(change): {cells} (indexes), {rect:
+  // [r0, c0, r1, c1]}, {rows: [at, by]} or {cols: [at, by]} (see
+  // studio-undo.js), Overlays only the marks, anything else (nothing, an
+  // event) everything.
+  const Overlays = Object.freeze({ overlays: true });
+  const tiles = document.createElement('canvas');
+  let tilesView = null, tilesSheet = null;
+  let tilesDirty = 'all';  // 'all', or the changes the tiles lack
   let drawQueued = false;
-  function drawMap() {
+  function drawMap(change) {
+    if (change && (change.cells || change.rect || change.rows || change.cols)) {
+      if (tilesDirty !== 'all') tilesDirty.push(change);
+    } else if (!change || !change.overlays) {
+      tilesDirty = 'all';
+    }
     if (drawQueued) return;
     drawQueued = true;
     requestAnimationFrame(() => {
@@ -685,24 +686,92 @@
       paintMap();
     });
   }
+  function paintTiles(m, x0, y0, w, h, cs, c0, c1, r0, r1) {
+    const view = { w, h, x0, y0, cs, rows: m.rows, cols: m.cols };
+    const g = tiles.getContext('2d');
+    const cell = (r, c) => {
+      g.fillStyle = '#111';
+      g.fillRect(c * cs - x0, r * cs - y0, cs, cs);
+      drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+    };
+    if (!tilesFollow(view)) {
+      if (tiles.width !== w) tiles.width = w;
+      if (tiles.height !== h) tiles.height = h;
+      g.imageSmoothingEnabled = false;
+      g.fillStyle = '#111';
+      g.fillRect(0, 0, w, h);
+      for (let r = r0; r <= r1; r++) {
+        for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+      }
+    } else if (tilesDirty.length === 1 && (tilesDirty[0].rows || tilesDirty[0].cols)) {
+      // The tiles past the line move over by a cell; the line that came
+      // (an insertion) or the edge they left (a removal) is drawn.
+      const byRow = !!tilesDirty[0].rows;
+      const [at, by] = tilesDirty[0].rows || tilesDirty[0].cols;
+      const p = at * cs - (byRow ? y0 : x0), size = byRow ? h : w, rest = size - p - cs;
+      if (rest > 0) {
+        if (byRow) g.drawImage(tiles, 0, p + (by > 0 ? 0 : cs), w, rest, 0, p + (by > 0 ? cs : 0), w, rest);
+        else g.drawImage(tiles, p + (by > 0 ? 0 : cs), 0, rest, h, p + (by > 0 ? cs : 0), 0, rest, h);
+      }
+      const from = by > 0 ? p : Math.max(p, size - cs), to = by > 0 ? p + cs : size;
+      g.fillStyle = '#111';
+      if (byRow) g.fillRect(0, from, w, to - from);
+      else g.fillRect(from, 0, to - from, h);
+      const first = Math.max(0, Math.floor(((byRow ? y0 : x0) + from) / cs));
+      const last = Math.floor(((byRow ? y0 : x0) + to - 1) / cs);
+      for (let i = first; i <= Math.min(last, byRow ? r1 : c1); i++) {
+        if (byRow) for (let c = c0; c <= c1; c++) cell(i, c);
+        else for (let r = r0; r <= r1; r++) cell(r, i);
+      }
+    } else {
+      for (const ch of tilesDirty) {
+        if (ch.rect) {
+          const [ra, ca, rb, cb] = ch.rect;
+          for (let r = Math.max(ra, r0); r <= Math.min(rb, r1); r++) {
+            for (let c = Math.max(ca, c0); c <= Math.min(cb, c1); c++) cell(r, c);
+          }
+        } else {
+          for (const i of ch.cells) {
+            const r = Math.floor(i / m.cols), c = i % m.cols;
+            if (r >= r0 && r <= r1 && c >= c0 && c <= c1) cell(r, c);
+          }
+        }
+      }
+    }
+    tilesView = view;
+    tilesSheet = sheet;
+    tilesDirty = [];
+  }
+  // Whether the tiles drawn for the last view need only the changes since:
+  // the same view and sheet, cells changed, or one row or column that came
+  // or went with its top or left edge in view.
+  function tilesFollow(view) {
+    const v = tilesView;
+    if (tilesDirty === 'all' || !v || sheet !== tilesSheet || ['w', 'h', 'x0', 'y0', 'cs'].some((k) => v[k] !== view[k])) return false;
+    const lines = tilesDirty.filter((ch) => ch.rows || ch.cols);
+    if (lines.length === 0) return v.rows === view.rows && v.cols === view.cols;
+    if (tilesDirty.length > 1) return false;
+    const byRow = !!lines[0].rows, [at, by] = lines[0].rows || lines[0].cols;
+    const p = at * view.cs - (byRow ? view.y0 : view.x0);
+    return (byRow ? v.rows + by === view.rows && v.cols === view.cols : v.cols + by === view.cols && v.rows === view.rows) &&
+      p >= 0 && p < (byRow ? view.h : view.w);
+  }
   function paintMap() {
     if (!game) return;
     const w = scroller.clientWidth, h = scroller.clientHeight;
     const x0 = scroller.scrollLeft, y0 = scroller.scrollTop;
-    canvas.width = w;
-    canvas.height = h;
+    if (canvas.width !== w) canvas.width = w;
+    if (canvas.height !== h) canvas.height = h;
     canvas.style.left = `${x0}px`;
     canvas.style.top = `${y0}px`;
-    const g = canvas.getContext('2d');
-    g.imageSmoothingEnabled = false;
-    g.fillStyle = '#111';
-    g.fillRect(0, 0, w, h);
     const m = game.model.map, cs = cellSize();
     const c0 = Math.max(0, Math.floor(x0 / cs)), c1 = Math.min(m.cols - 1, Math.floor((x0 + w) / cs));
     const r0 = Math.max(0, Math.floor(y0 / cs)), r1 = Math.min(m.rows - 1, Math.floor((y0 + h) / cs));
-    for (let r = r0; r <= r1; r++) {
-      for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
-    }
+    paintTiles(m, x0, y0, w, h, cs, c0, c1, r0, r1);
+    const g = canvas.getContext('2d');
+    g.imageSmoothingEnabled = false;
+    g.clearRect(0, 0, w, h);
+    if (w > 0 && h > 0) g.drawImage(tiles, 0, 0);
     g.save();
     g.translate(-x0, -y0);
     if ($('show-findings').checked && solved && solved.facts) drawFindings(g, r0, r1, c0, c1);
@@ -789,7 +858,7 @@
     if ((col + 1) * cs > scroller.scrollLeft + scroller.clientWidth) scroller.scrollLeft = (col + 1) * cs - scroller.clientWidth;
     if (row * cs < scroller.scrollTop) scroller.scrollTop = row * cs;
     if ((row + 1) * cs > scroller.scrollTop + scroller.clientHeight) scroller.scrollTop = (row + 1) * cs - scroller.clientHeight;
-    drawMap();
+    drawMap(Overlays);
   }
 
   // Mouse, pen and touch: one pointer paints, fills, picks or selects; the
@@ -835,7 +904,7 @@
     if (!drag.cells.has(i)) drag.cells.set(i, cells[i]);
     cells[i] = drag.value;
     cursor = at;
-    drawMap();
+    drawMap({ cells: [i] });
   }
   // A drag given up: a stroke's cells as they were, nothing kept.
   function cancelDrag() {
@@ -885,7 +954,7 @@
     if (drag.kind === 'rect') {
       drag.r1 = Math.max(0, Math.min(game.model.map.rows - 1, at.row));
       drag.c1 = Math.max(0, Math.min(game.model.map.cols - 1, at.col));
-      drawMap();
+      drawMap(Overlays);
     } else if (drag.kind === 'stroke') {
       strokeTo(at);
     }
@@ -900,9 +969,10 @@
       const cells = game.model.map.cells;
       const at = [...d.cells.keys()].filter((i) => d.cells.get(i) !== cells[i]);
       for (const [i, v] of d.cells) cells[i] = v;
-      if (at.length) cellsStep(at, () => d.value);
+      if (at.length) cellsStep(at, d.value);
+      drawMap({ cells: [...d.cells.keys()] });
     }
-    drawMap();
+    drawMap(Overlays);
   }
   // A finger lifted from a pinch ends it: the one left down edits nothing
   // until it is lifted too.

@@ -157,6 +157,59 @@ def check_edits(t, src):
     print(f"ok: {steps} steps undone and redone, byte for byte")
 
 
+def check_drawn_in_parts(t):
+    """The map drawn again where each edit changed it is the map drawn whole."""
+    page = t.page
+    # Each edit drawn in a frame of its own, then the whole map drawn again
+    # (a resize draws everything): cells painted, a fill, undone and redone
+    # steps, rows and columns added and removed in view, past it and at the
+    # map's end.
+    differ = page.eval("""(async () => { const T = studioTest, frame = () => new Promise((r) => requestAnimationFrame(r));
+        const sum = () => { const c = document.getElementById('map'), d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let h = 0;
+          for (let i = 0; i < d.length; i++) h = (Math.imul(h, 31) + d[i]) | 0;
+          return `${c.width}x${c.height}:${h}`; };
+        document.getElementById('scroller').scrollTo(0, 0);
+        T.setTool('paint');
+        await frame();
+        const differ = [];
+        const edits = [() => { T.setCode(3); T.applyAt(9, 3); }, () => { T.setCode(11); T.fillRect(5, 2, 7, 9); },
+          () => { T.setCode(10); T.applyAt(6, 5); }, () => T.undo(), () => T.undo(), () => T.redo(),
+          () => { T.select(3, 0); T.addRow(); }, () => { T.select(9, 0); T.removeRow(); }, () => T.undo(),
+          () => { T.select(0, 4); T.addColumn(); }, () => { T.select(0, 10); T.removeColumn(); }, () => T.undo(),
+          () => { T.select(14, 50); T.removeColumn(); }, () => { T.select(15, 2); T.removeRow(); }, () => T.undo()];
+        for (const [i, edit] of edits.entries()) {
+          edit();
+          await frame();
+          const parts = sum();
+          window.dispatchEvent(new Event('resize'));
+          await frame();
+          if (sum() !== parts) differ.push(i);
+        }
+        return differ;
+    })()""")
+    if differ:
+        raise Failure(f"the map drawn again after edits {differ} (of a table) differs from the map drawn whole")
+    undo_all(page)
+    print("ok: the map drawn again only where edits changed it is the map drawn whole")
+
+
+def check_cursor_after_undo(t, src):
+    """A row or column undone under the cursor leaves it on the map, where
+    the next row and column steps work."""
+    page = t.page
+    got = page.eval("""(() => { const T = studioTest, at = [];
+        T.select(14, 59); T.addRow(); T.addColumn(); T.select(15, 60); T.undo(); T.undo();
+        at.push([T.cursor.row, T.cursor.col]);
+        T.addRow(); T.removeColumn(); T.undo(); T.undo();
+        return at; })()""")
+    if got != [[14, 59]] or page_bytes(page) != src:
+        raise Failure(f"after undoing the row and column under it the cursor is at {got}"
+                      f"{'' if page_bytes(page) == src else ', and the file is not the sample'}")
+    undo_all(page)
+    print("ok: a row and a column undone under the cursor leave it on the map")
+
+
 def check_download_unchanged(t, src):
     page = t.page
     page.eval("studioTest.download()")
@@ -483,6 +536,8 @@ def all_checks(t):
     t.page.call("Emulation.setDeviceMetricsOverride", width=1280, height=800, deviceScaleFactor=1, mobile=False)
     check_download_unchanged(t, src)
     check_edits(t, src)
+    check_drawn_in_parts(t)
+    check_cursor_after_undo(t, src)
     check_refused_field(t, src)
     check_search_cancelled(t)
     check_play_from_here(t, src)
