@@ -210,13 +210,14 @@ TEST(ViewerSeek, ADivergenceFoundDuringASeekIsReported) {
 TEST(KeptStates, ABoundKeepsFewerCopiesFartherApart) {
   HeadlessPlatform sys;
   Program p(sys);
-  p.Game.Map.assign(5000, 2);  // shared by every copy, counted once
+  p.Game.Map.Edit().assign(5000, 2);  // shared by every copy and the program, not counted
   const std::vector<ScriptEvent> events;
   RunKeys keys(events);
   KeptStates unbounded(size_t{1} << 40, 10);
   for (int64_t pass = 0; pass <= 1000; ++pass) unbounded.Keep(pass, p, keys, "");
   ASSERT_EQ(unbounded.Count(), 101u);
-  EXPECT_EQ(unbounded.Nearest(0)->Large, unbounded.Nearest(1000)->Large) << "held once";
+  EXPECT_TRUE(unbounded.Nearest(0)->State.Game.Map.SameAs(p.Game.Map)) << "held once";
+  EXPECT_TRUE(unbounded.Nearest(1000)->State.Game.Map.SameAs(p.Game.Map)) << "held once";
   const size_t copy = unbounded.Bytes() / 101;
   EXPECT_GT(copy, sizeof(ProgramState) + ScreenSize * ScreenSize * sizeof(Colour));
 
@@ -237,7 +238,7 @@ TEST(KeptStates, ABoundKeepsFewerCopiesFartherApart) {
   Program back(sys);
   RunKeys backKeys(events);
   KeptStates::Restore(*bounded.Nearest(500), back, backKeys);
-  EXPECT_EQ(back.Game.Map, p.Game.Map) << "the shared parts come back";
+  EXPECT_EQ(*back.Game.Map, *p.Game.Map) << "the shared parts come back";
 }
 
 // A run may save over the file it loaded: a seek back gives the file back
