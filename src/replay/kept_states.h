@@ -28,6 +28,14 @@ struct KeptState {
   std::string SaveBytes;
 };
 
+// What a viewer's copies came to: how many, their bytes, how far apart.
+struct KeptFigures {
+  size_t Count = 0;
+  size_t Bytes = 0;
+  size_t Bound = 0;
+  int64_t Period = 0;
+};
+
 class KeptStates {
  public:
   // 64 MiB: a run of 4 000 000 passes keeps a copy every 25 600 passes.
@@ -55,6 +63,7 @@ class KeptStates {
   // what it shares with the program.
   static size_t OwnBytes(const KeptState& k);
   size_t Bound() const { return bound_; }
+  KeptFigures Figures() const { return {Count(), Bytes(), Bound(), Period()}; }
 
  private:
   void Thin();
