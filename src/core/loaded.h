@@ -24,7 +24,7 @@ class Loaded {
   const T& operator*() const { return part_ ? *part_ : Empty(); }
   const T* operator->() const { return &**this; }
   // Read wherever the part itself is read (a picture copied from, a level drawn).
-  operator const T&() const { return **this; }  // NOLINT(google-explicit-constructor)
+  operator const T&() const { return **this; }
 
   // The part, this state's own: copied first when shared.
   T& Edit() {
