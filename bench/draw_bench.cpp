@@ -16,11 +16,11 @@ struct Scene {
 
   Scene() {
     Graphics& g = P.Gfx;
-    g.TileSheet.Resize(32 * 105, 64 + 224, Rgb(90, 120, 60));
+    g.TileSheet.Edit().Resize(32 * 105, 64 + 224, Rgb(90, 120, 60));
     for (int y = 32; y < 64; ++y)
       for (int x = 0; x < 32 * 11; ++x)
-        g.TileSheet.At(x, y) = (x % 32 > 8) ? 0 : Rgb(255, 255, 255);
-    LevelView& level = g.Level;
+        g.TileSheet.Edit().At(x, y) = (x % 32 > 8) ? 0 : Rgb(255, 255, 255);
+    LevelView& level = g.Level.Edit();
     level.Cols = 200;
     level.Rows = 40;
     level.SheetCells.resize(static_cast<size_t>(level.Cols) * level.Rows);

@@ -57,7 +57,7 @@ void BM_LoadLargestMap(benchmark::State& state) {
   hop::Program p(sys);
   for (auto _ : state) {
     hop::LoadGame(p, path);
-    benchmark::DoNotOptimize(p.Gfx.Level.SheetCells.data());
+    benchmark::DoNotOptimize(p.Gfx.Level->SheetCells.data());
   }
   if (!sys.Messages.empty()) state.SkipWithError(sys.Messages[0].Text.c_str());
   rusage usage{};

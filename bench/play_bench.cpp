@@ -46,9 +46,10 @@ void BuildLevel(Program& p) {
   g.JumpSpeed = 15;
   g.BounceSpeed = 10;
   test::PlaceTextMap(p, rows);
-  p.Gfx.TileSheet.Resize(32 * 15, 64);
+  Surface& sheet = p.Gfx.TileSheet.Edit();
+  sheet.Resize(32 * 15, 64);
   for (int x = 0; x < 32 * 15; ++x) {
-    for (int y = 0; y < 32; ++y) p.Gfx.TileSheet.At(x, y) = Rgb(x % 256, y * 8, 90);
+    for (int y = 0; y < 32; ++y) sheet.At(x, y) = Rgb(x % 256, y * 8, 90);
   }
 }
 

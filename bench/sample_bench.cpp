@@ -45,7 +45,7 @@ void BM_LoadSampleGame(benchmark::State& state) {
   const std::string path = SampleGame();
   for (auto _ : state) {
     LoadGame(p, path);
-    benchmark::DoNotOptimize(p.Gfx.TileSheet.Px.data());
+    benchmark::DoNotOptimize(p.Gfx.TileSheet->Px.data());
     sys.MediaLog.clear();
   }
   if (!sys.Messages.empty()) state.SkipWithError(sys.Messages[0].Text.c_str());

@@ -22,11 +22,11 @@ struct BenchProgram {
     P.Game.MenuStyle = style;
     P.KeyGate.fill(10);
     InitBackdropStrip(P.Gfx);
-    P.Gfx.TileSheet.Resize(480, 288, Rgb(90, 120, 200));
+    P.Gfx.TileSheet.Edit().Resize(480, 288, Rgb(90, 120, 200));
     P.Gfx.FillColour = P.Gfx.Palette[CursorColour];
     for (auto& piece : P.Game.SkinPieces) piece = {0, 64, 0, 0, 100, 20};
     P.Game.SkinPieces[0] = {0, 64, 0, 0, 224, 224};
-    LevelView& l = P.Gfx.Level;
+    LevelView& l = P.Gfx.Level.Edit();
     l.Cols = 20;
     l.Rows = 12;
     l.SheetCells.assign(static_cast<size_t>(l.Cols * l.Rows), 11);

@@ -157,7 +157,7 @@ TEST(DrawSkinPiece, CopiesItsRectangleAndEmptyOnesDrawNothing) {
   DrawSkinPiece(p, 5);
   DrawSkinPiece(p, 6);
   EXPECT_EQ(Ink(p.Gfx.ScreenBuffer, White).size(), 224u * 224u - 32u);
-  EXPECT_EQ(p.Gfx.ScreenBuffer.At(10, 20), p.Gfx.TileSheet.At(352, 0));
+  EXPECT_EQ(p.Gfx.ScreenBuffer.At(10, 20), p.Gfx.TileSheet->At(352, 0));
 }
 
 TEST(ComposeLevelView, TilesFromTheSheetAndBlackOutsideTheLevel) {

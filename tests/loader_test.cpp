@@ -66,11 +66,11 @@ struct Snapshot {
 };
 
 Snapshot Take(const Program& p, const HeadlessPlatform& sys) {
-  return {p.Game.GameTitle,       sys.Caption,        p.Game.Map,
-          p.Gfx.Level.SheetCells, p.Gfx.TileSheet.Px, p.Gfx.BackdropStrip.Px,
-          p.Gfx.Palette,          p.Foes.BouncerLast, p.Foes.WalkerLast,
-          p.Game.StartX,          p.Game.StartY,      p.Shell.GameLoaded,
-          p.Game.MenuStyle,       sys.MediaLog.size()};
+  return {p.Game.GameTitle,        sys.Caption,         *p.Game.Map,
+          p.Gfx.Level->SheetCells, p.Gfx.TileSheet->Px, p.Gfx.BackdropStrip->Px,
+          p.Gfx.Palette,           p.Foes.BouncerLast,  p.Foes.WalkerLast,
+          p.Game.StartX,           p.Game.StartY,       p.Shell.GameLoaded,
+          p.Game.MenuStyle,        sys.MediaLog.size()};
 }
 
 TEST(Loader, LoadsTheSampleGame) {
@@ -85,17 +85,17 @@ TEST(Loader, LoadsTheSampleGame) {
   EXPECT_EQ(f.Sys.Caption, "Hopscape Sample");
   EXPECT_EQ(p.Game.GameDir, SourcePath("games/sample/"));
   EXPECT_EQ(p.Game.MenuStyle, 1);
-  EXPECT_EQ(p.Gfx.Level.OuterW, (p.Game.MapLastCol + 1) * 32 + 4);
-  EXPECT_EQ(p.Gfx.Level.OuterH, (p.Game.MapLastRow + 1) * 32 + 4);
+  EXPECT_EQ(p.Gfx.Level->OuterW, (p.Game.MapLastCol + 1) * 32 + 4);
+  EXPECT_EQ(p.Gfx.Level->OuterH, (p.Game.MapLastRow + 1) * 32 + 4);
   EXPECT_GE(p.Foes.WalkerLast, 1);
   EXPECT_GE(p.Foes.BouncerLast, 1);
   EXPECT_EQ(p.Gfx.FillColour, p.Gfx.Palette[CursorColour]);
   EXPECT_NE(p.Gfx.Palette, DefaultPalette);
   // The sample's art: at least 448 x 288 for the menu pictures, every decor
   // code its map uses inside the sheet.
-  EXPECT_GE(p.Gfx.TileSheet.W, 448);
-  EXPECT_GE(p.Gfx.TileSheet.H, 288);
-  for (int16_t code : p.Game.Map) EXPECT_LE(32 * (code + 6), p.Gfx.TileSheet.W) << code;
+  EXPECT_GE(p.Gfx.TileSheet->W, 448);
+  EXPECT_GE(p.Gfx.TileSheet->H, 288);
+  for (int16_t code : *p.Game.Map) EXPECT_LE(32 * (code + 6), p.Gfx.TileSheet->W) << code;
   // The player starts inside the margins play keeps.
   EXPECT_GE(p.Game.StartX, 96);
   EXPECT_LE(p.Game.StartX, 32 * (p.Game.MapLastCol - 3));
@@ -152,8 +152,8 @@ TEST(Loader, FixtureVariants) {
     EXPECT_EQ(p.Foes.BouncerHomeX[0], 3 * 32);
     EXPECT_EQ(p.Foes.WalkerLast, 0);
     EXPECT_EQ(p.Foes.WalkerHomeY[0], 5.0f * 32);
-    EXPECT_EQ(p.Gfx.Level.SheetCells[5 * 8 + 1], 15);  // decor 10
-    EXPECT_EQ(p.Gfx.Level.SheetCells[5 * 8 + 6], 14);  // goal
+    EXPECT_EQ(p.Gfx.Level->SheetCells[5 * 8 + 1], 15);  // decor 10
+    EXPECT_EQ(p.Gfx.Level->SheetCells[5 * 8 + 6], 14);  // goal
     std::vector<std::string> cmds = Commands(f.Sys, before);
     ASSERT_GE(cmds.size(), 13u);
     EXPECT_EQ(cmds[0], "close SFX_Jump");
@@ -255,7 +255,7 @@ TEST(Loader, LimitsThatStillLoad) {
   };
   const std::vector<Case> cases = {
       {"1023 columns", 1, 1023, [](int) { return Repeat("02", 1023); },
-       [](const Program& p) { EXPECT_EQ(p.Gfx.Level.OuterW, 32740); }},
+       [](const Program& p) { EXPECT_EQ(p.Gfx.Level->OuterW, 32740); }},
       {"50 bouncers and 100 walkers", 2, 100,
        [](int r) { return r == 0 ? Repeat("04", 50) : Repeat("05", 100); },
        [](const Program& p) {
@@ -269,7 +269,7 @@ TEST(Loader, LimitsThatStillLoad) {
        [](const Program& p) {
          EXPECT_EQ(p.Foes.WalkerLast, 0);
          EXPECT_EQ(p.Foes.WalkerHomeY[0], 1029.0f * 32);
-         EXPECT_EQ(p.Gfx.Level.OuterH, 1030 * 32 + 4);
+         EXPECT_EQ(p.Gfx.Level->OuterH, 1030 * 32 + 4);
        }},
       {"two start cells: the last in reading order", 3, 4,
        [](int r) { return r == 1   ? "00000001"
@@ -283,11 +283,11 @@ TEST(Loader, LimitsThatStillLoad) {
        [](const Program& p) {
          EXPECT_EQ(p.Foes.BouncerLast, -1);
          EXPECT_EQ(p.Foes.WalkerLast, -1);
-         EXPECT_EQ(p.Gfx.Level.SheetCells, (std::vector<int16_t>{11, 11, 11, 11}));
+         EXPECT_EQ(p.Gfx.Level->SheetCells, (std::vector<int16_t>{11, 11, 11, 11}));
        }},
       {"sheet cells of every kind", 1, 9, [](int) { return "000102030405060799"; },
        [](const Program& p) {
-         EXPECT_EQ(p.Gfx.Level.SheetCells,
+         EXPECT_EQ(p.Gfx.Level->SheetCells,
                    (std::vector<int16_t>{11, 11, 12, 13, 11, 11, 14, 12, 104}));
        }},
   };

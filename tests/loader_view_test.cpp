@@ -50,7 +50,7 @@ TEST(LevelView, ViewShowsTheMapTilesAndMatchesReference) {
         int lx = pos.x - 96 + x, ly = pos.y - 96 + y;
         Colour want = 0;
         if (lx >= 0 && ly >= 0 && lx < g.Cols() * 32 && ly < g.Rows() * 32) {
-          want = p.Gfx.TileSheet.At(CellOfCode(g.MapAt(ly / 32, lx / 32)) * 32 + lx % 32, ly % 32);
+          want = p.Gfx.TileSheet->At(CellOfCode(g.MapAt(ly / 32, lx / 32)) * 32 + lx % 32, ly % 32);
         }
         if (view.At(x, y) != want) {
           ++wrong;
@@ -76,13 +76,13 @@ TEST(LevelView, BackdropStripTakesTheGamesTile) {
   test::HeadlessFixture f;
   Program& p = *f.P;
   InitBackdropStrip(p.Gfx);
-  const Colour builtIn = p.Gfx.BackdropStrip.At(5, 5);
+  const Colour builtIn = p.Gfx.BackdropStrip->At(5, 5);
   LoadGame(p, test::SourcePath("tests/fixtures/games/menu0.agm"));
-  ASSERT_EQ(p.Gfx.BackdropStrip.W, 64);
-  EXPECT_EQ(p.Gfx.BackdropStrip.At(5, 5), builtIn);
+  ASSERT_EQ(p.Gfx.BackdropStrip->W, 64);
+  EXPECT_EQ(p.Gfx.BackdropStrip->At(5, 5), builtIn);
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      ASSERT_EQ(p.Gfx.BackdropStrip.At(32 + x, y), p.Gfx.TileSheet.At(352 + x, y));
+      ASSERT_EQ(p.Gfx.BackdropStrip->At(32 + x, y), p.Gfx.TileSheet->At(352 + x, y));
     }
   }
 }

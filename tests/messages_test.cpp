@@ -345,10 +345,10 @@ TEST(Messages, CataloguesFromTheFirstFolderWithTheLanguage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.language + ::testing::PrintToString(c.folders));
     HeadlessFixture f;
-    f.P->Translations = {{"left", "over"}};
+    using Texts = std::unordered_map<std::string, std::string>;
+    f.P->Translations = Texts{{"left", "over"}};
     UseLanguage(*f.P, c.language, c.folders);
-    EXPECT_EQ(f.P->Translations,
-              c.catalogue.empty() ? decltype(f.P->Translations){} : ReadCatalogue(c.catalogue));
+    EXPECT_EQ(*f.P->Translations, c.catalogue.empty() ? Texts{} : ReadCatalogue(c.catalogue));
   }
 }
 

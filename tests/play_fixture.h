@@ -80,7 +80,7 @@ struct PlayFixture {
     g.JumpSpeed = 15;
     g.BounceSpeed = 10;
     PlaceTextMap(p, rows);
-    Surface& sheet = p.Gfx.TileSheet;
+    Surface& sheet = p.Gfx.TileSheet.Edit();
     sheet.Resize(32 * 15, 64);
     for (int cell = 0; cell < 15; ++cell) {
       for (int y = 0; y < 32; ++y) {

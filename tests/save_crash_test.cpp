@@ -20,8 +20,9 @@ using SaveCrashTest = SaveGameFixture;
 TEST_F(SaveCrashTest, KillingTheProgramWhileItSavesNeverLeavesABrokenFile) {
   // Positions alternate between record lengths, so a torn write would show.
   p.Game.MapLastRow = 40;
-  p.Game.Map.assign(41 * 8, 0);
-  for (size_t i = 0; i < p.Game.Map.size(); i += 3) p.Game.Map[i] = static_cast<int16_t>(i % 90);
+  p.Game.Map.Edit().assign(41 * 8, 0);
+  for (size_t i = 0; i < p.Game.Map->size(); i += 3)
+    p.Game.Map.Edit()[i] = static_cast<int16_t>(i % 90);
   WriteSaveFile(p);
   ASSERT_TRUE(ReadAndCheckSaveFile(p));
 
@@ -57,7 +58,7 @@ TEST_F(SaveCrashTest, AtScaleKillsAtRandomMoments) {
   if (!rounds) GTEST_SKIP() << "set HOPSCAPE_KILL_ROUNDS (scripts/kill-test.sh)";
   const int n = std::atoi(rounds);
   p.Game.MapLastRow = 40;
-  p.Game.Map.assign(41 * 8, 0);
+  p.Game.Map.Edit().assign(41 * 8, 0);
   WriteSaveFile(p);
   std::mt19937 random{std::random_device{}()};
   std::uniform_int_distribution<int> moment(0, 20000);  // microseconds after the start

@@ -81,7 +81,8 @@ TEST_F(SaveFileTest, CheckRefusesTamperingAndAcceptsWhatItDoesNotCover) {
     g.MapLastCol--;
   };
   auto addRow = [](GameDef& g) {
-    g.Map.insert(g.Map.end(), static_cast<size_t>(g.Cols()), 0);
+    std::vector<int16_t>& map = g.Map.Edit();
+    map.insert(map.end(), static_cast<size_t>(g.Cols()), 0);
     g.MapLastRow++;
   };
   const Case cases[] = {
@@ -93,13 +94,13 @@ TEST_F(SaveFileTest, CheckRefusesTamperingAndAcceptsWhatItDoesNotCover) {
       {"game has one row more", [&](HandMadeSave&, GameDef& g) { addRow(g); }, false},
       {"row count in the file", [](HandMadeSave& s, GameDef&) { s.LastRow = I16(3); }, false},
       {"cell 0 in the sampled row became 9",
-       [](HandMadeSave&, GameDef& g) { g.Map[3 * 8 + 1] = 9; }, false},
+       [](HandMadeSave&, GameDef& g) { g.Map.Edit()[3 * 8 + 1] = 9; }, false},
       {"cell 7 in the sampled row became 8",
-       [](HandMadeSave&, GameDef& g) { g.Map[3 * 8 + 3] = 8; }, false},
+       [](HandMadeSave&, GameDef& g) { g.Map.Edit()[3 * 8 + 3] = 8; }, false},
       {"cell 0 in the sampled row became 2",
-       [](HandMadeSave&, GameDef& g) { g.Map[3 * 8 + 1] = 2; }, true},
-      {"a cell of another row changed", [](HandMadeSave&, GameDef& g) { g.Map[2 * 8 + 1] = 9; },
-       true},
+       [](HandMadeSave&, GameDef& g) { g.Map.Edit()[3 * 8 + 1] = 2; }, true},
+      {"a cell of another row changed",
+       [](HandMadeSave&, GameDef& g) { g.Map.Edit()[2 * 8 + 1] = 9; }, true},
       {"position with another sum", [](HandMadeSave& s, GameDef&) { s.X = I16(232); }, false},
       {"sampled row points at another row", [](HandMadeSave& s, GameDef&) { s.Row = I16(2); },
        false},
@@ -184,9 +185,9 @@ TEST_F(SaveFileTest, SampledRowStaysInsideTheMapWithHalfWeightEnds) {
 TEST_F(SaveFileTest, TheCheckCoversTheRowTheWriterSampled) {
   // Nine rows, each with its own code, so a check over the wrong row fails.
   p.Game.MapLastRow = 8;
-  p.Game.Map.assign(9 * 8, 0);
+  p.Game.Map.Edit().assign(9 * 8, 0);
   for (int r = 0; r <= 8; ++r)
-    p.Game.Map[static_cast<size_t>(r) * 8] = static_cast<int16_t>(10 + r);
+    p.Game.Map.Edit()[static_cast<size_t>(r) * 8] = static_cast<int16_t>(10 + r);
   std::set<int> rows;
   for (int i = 0; i < 30; ++i) {
     WriteSaveFile(p);
@@ -200,7 +201,7 @@ TEST_F(SaveFileTest, TinyMapsNeverCrashAndNeverWriteAFileThatFails) {
   for (int lastRow = 0; lastRow <= 3; ++lastRow) {
     SCOPED_TRACE(lastRow);
     p.Game.MapLastRow = lastRow;
-    p.Game.Map.assign(static_cast<size_t>(lastRow + 1) * 8, 3);
+    p.Game.Map.Edit().assign(static_cast<size_t>(lastRow + 1) * 8, 3);
     fs::remove(SavePath());
     for (int i = 0; i < 12; ++i) {
       try {

@@ -73,7 +73,7 @@ struct SaveGameFixture : ::testing::Test {
   std::string SavePath() const { return SystemDir() + "/Hop.sav"; }
   void SetRow(int row, std::vector<int16_t> cells) {
     for (size_t c = 0; c < cells.size(); ++c) {
-      p.Game.Map[static_cast<size_t>(row) * 8 + c] = cells[c];
+      p.Game.Map.Edit()[static_cast<size_t>(row) * 8 + c] = cells[c];
     }
   }
 };

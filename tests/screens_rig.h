@@ -144,7 +144,7 @@ inline std::array<SkinPiece, 17> MakeSkin() {
 inline Colour BackdropPixel(const Program& p, int x, int y, int verticalSign) {
   const int s = p.Shell.FrameCount % 32;
   auto wrap = [](int v) { return ((v % 32) + 32) % 32; };
-  return p.Gfx.BackdropStrip.At(p.Shell.GameLoaded * 32 + wrap(x - s), wrap(y - verticalSign * s));
+  return p.Gfx.BackdropStrip->At(p.Shell.GameLoaded * 32 + wrap(x - s), wrap(y - verticalSign * s));
 }
 
 struct ScreenRig {
@@ -191,7 +191,7 @@ struct ScreenRig {
     p.Gfx.TileSheet = MakeSheet(sys);
     p.Game.SkinPieces = MakeSkin();
     InitBackdropStrip(p.Gfx);  // the built-in tile at x 0
-    BlockCopy(p.Gfx.BackdropStrip, 32, 0, 32, 32, p.Gfx.TileSheet, 352, 0);
+    BlockCopy(p.Gfx.BackdropStrip.Edit(), 32, 0, 32, 32, p.Gfx.TileSheet, 352, 0);
     // A 12 x 12 level: a block frame, a deep floor, a hazard and a goal.
     PlaceTextMap(p, {
                         "############",

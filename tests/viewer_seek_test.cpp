@@ -207,16 +207,56 @@ TEST(ViewerSeek, ADivergenceFoundDuringASeekIsReported) {
   EXPECT_NE(play.Detail().find("(pass 800)"), std::string::npos) << play.Detail();
 }
 
+// A long seek still hears the window: a close stops it at once, Escape at
+// its next turn, long before the seek's end.
+TEST(ViewerSeek, ALongSeekStopsOnEscapeOrAClose) {
+  TempDir dir;
+  const RecordedRun run = RecordLongRun(dir);
+  // A played pass pumps the events once and shows its picture; a seek's
+  // passes pump without showing. After `Unshown` such pumps in a row the
+  // person presses Escape or closes the window.
+  struct Impatient : HeadlessPlatform {
+    bool Close = false;
+    int64_t Unshown = 100;
+    int64_t Since = 0;
+    int PumpEvents() override {
+      if (++Since == Unshown) Close ? RequestClose() : PressKey(vk::Escape);
+      return HeadlessPlatform::PumpEvents();
+    }
+    void Present(const Surface& s) override {
+      Since = 0;
+      HeadlessPlatform::Present(s);
+    }
+  };
+  constexpr int64_t From = 10;
+  for (const bool close : {true, false}) {
+    SCOPED_TRACE(close ? "closed" : "Escape");
+    PlayRunSetup setup;
+    setup.ProgramDir = ProgramDir(dir.Path() / "player");
+    setup.Controls.Script = {Seek(From, RunPasses)};
+    PlayRun play(setup);
+    ASSERT_TRUE(play.Open(run.File)) << play.Detail();
+    Impatient sys;
+    sys.Close = close;
+    EXPECT_EQ(play.Play(sys), RunVerdict::Stopped);
+    const int64_t asked = From + sys.Unshown;  // about the pass the person acted in
+    EXPECT_GE(play.Passes(), asked - 2);
+    // A close is heard in the next pass; Escape within 256 passes.
+    EXPECT_LE(play.Passes(), close ? asked + 1 : asked + 256) << "not at the seek's end";
+  }
+}
+
 TEST(KeptStates, ABoundKeepsFewerCopiesFartherApart) {
   HeadlessPlatform sys;
   Program p(sys);
-  p.Game.Map.assign(5000, 2);  // shared by every copy, counted once
+  p.Game.Map.Edit().assign(5000, 2);  // shared by every copy and the program, not counted
   const std::vector<ScriptEvent> events;
   RunKeys keys(events);
   KeptStates unbounded(size_t{1} << 40, 10);
   for (int64_t pass = 0; pass <= 1000; ++pass) unbounded.Keep(pass, p, keys, "");
   ASSERT_EQ(unbounded.Count(), 101u);
-  EXPECT_EQ(unbounded.Nearest(0)->Large, unbounded.Nearest(1000)->Large) << "held once";
+  EXPECT_TRUE(unbounded.Nearest(0)->State.Game.Map.SameAs(p.Game.Map)) << "held once";
+  EXPECT_TRUE(unbounded.Nearest(1000)->State.Game.Map.SameAs(p.Game.Map)) << "held once";
   const size_t copy = unbounded.Bytes() / 101;
   EXPECT_GT(copy, sizeof(ProgramState) + ScreenSize * ScreenSize * sizeof(Colour));
 
@@ -237,7 +277,80 @@ TEST(KeptStates, ABoundKeepsFewerCopiesFartherApart) {
   Program back(sys);
   RunKeys backKeys(events);
   KeptStates::Restore(*bounded.Nearest(500), back, backKeys);
-  EXPECT_EQ(back.Game.Map, p.Game.Map) << "the shared parts come back";
+  EXPECT_EQ(*back.Game.Map, *p.Game.Map) << "the shared parts come back";
+}
+
+// A game with the largest tile sheet a game may have (256 MB decoded, its
+// file a few KiB): the copies share it with the program, so they keep the
+// regular period within their bound, and a seek back plays at most one
+// period of passes.
+TEST(KeptStates, TheLargestTileSheetIsSharedNotCopied) {
+  TempDir dir;
+  const std::string game =
+      WriteLevel(dir, "Large", 400,
+                 {"################", "#..............#", "#.P...........G#", "################"});
+  std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/large_sheet.png"),
+                             dir.Path() / "art" / "sheet.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  constexpr int64_t Passes = 2500;
+  const RecordedRun run =
+      RecordRun(ProgramDir(dir.Path() / "original"), game, "10 down RIGHT\n30 up RIGHT\n", Passes,
+                (dir.Path() / "large.replay").string());
+  ASSERT_EQ(run.Trace.size(), static_cast<size_t>(Passes));
+  PlayRunSetup setup;
+  setup.ProgramDir = ProgramDir(dir.Path() / "player");
+  // Back from pass 2499 to 1500, then stop once 1500 is shown.
+  setup.Controls.Script = {Seek(Passes - 1, 1500), Do(Passes, ViewerCommand::Stop)};
+  PlayRun play(setup);
+  ASSERT_TRUE(play.Open(run.File)) << play.Detail();
+  HeadlessPlatform sys;
+  Shown shown;
+  EXPECT_EQ(play.Play(sys, &shown), RunVerdict::Stopped) << play.Detail();
+  ASSERT_FALSE(shown.Lines.empty());
+  EXPECT_EQ(shown.Lines.back().first, 1500);
+  EXPECT_EQ(shown.Lines.back().second, run.Trace[1500 - 1]);
+
+  const KeptFigures& kept = play.Kept();
+  EXPECT_EQ(kept.Period, KeptStates::FirstPeriod) << "not thinned";
+  EXPECT_EQ(kept.Count, static_cast<size_t>((Passes - 1) / KeptStates::FirstPeriod + 1));
+  EXPECT_LE(kept.Bytes, kept.Bound);
+  EXPECT_LT(kept.Bytes / kept.Count, size_t{1} << 20) << "a copy owns no tile sheet";
+  // Passes 1 to 2499, the seek's unshown ones, then 1500 shown.
+  const int64_t seekPlayed = play.PassesPlayed() - (Passes - 1) - 1;
+  EXPECT_GE(seekPlayed, 0);
+  EXPECT_LT(seekPlayed, KeptStates::FirstPeriod);
+}
+
+// What a copy shares it keeps as it was: the program's later changes to a
+// loaded part (another game's sheet, the backdrop's tile) are its own.
+TEST(KeptStates, ACopyKeepsTheLoadedPartsAsTheyWere) {
+  HeadlessPlatform sys;
+  Program p(sys);
+  p.Gfx.TileSheet = Surface{2, 1, {Rgb(1, 2, 3), Rgb(4, 5, 6)}};
+  p.Gfx.BackdropStrip.Edit().Resize(64, 32, Rgb(7, 8, 9));
+  const std::vector<ScriptEvent> events;
+  RunKeys keys(events);
+  KeptStates kept(KeptStates::DefaultBound, 10);
+  kept.Keep(0, p, keys, "");
+  EXPECT_TRUE(kept.Nearest(0)->State.Gfx.TileSheet.SameAs(p.Gfx.TileSheet)) << "shared";
+
+  const Colour* own = p.Gfx.TileSheet->Px.data();
+  p.Gfx.BackdropStrip.Edit().At(40, 5) = Rgb(255, 0, 0);
+  p.Gfx.TileSheet = Surface{1, 1, {Rgb(9, 9, 9)}};
+  Program back(sys);
+  RunKeys backKeys(events);
+  KeptStates::Restore(*kept.Nearest(0), back, backKeys);
+  EXPECT_EQ(back.Gfx.TileSheet->Px, (std::vector<Colour>{Rgb(1, 2, 3), Rgb(4, 5, 6)}));
+  EXPECT_EQ(back.Gfx.TileSheet->Px.data(), own) << "given back, not copied";
+  EXPECT_EQ(back.Gfx.BackdropStrip->At(40, 5), Rgb(7, 8, 9));
+  EXPECT_EQ(p.Gfx.BackdropStrip->At(40, 5), Rgb(255, 0, 0));
+
+  // A part nothing else holds is changed where it is.
+  Loaded<std::vector<int>> alone(std::vector<int>{1, 2});
+  const int* at = alone->data();
+  alone.Edit()[0] = 3;
+  EXPECT_EQ(alone->data(), at);
+  EXPECT_EQ(*alone, (std::vector<int>{3, 2}));
 }
 
 // A run may save over the file it loaded: a seek back gives the file back

@@ -6,7 +6,9 @@ Every game names its tile sheet as "art\\sheet.png", a sub-folder written the
 Windows way, which the loader reads as a folder separator.
 """
 import os
+import struct
 import sys
+import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_sample_game  # noqa: E402
@@ -50,9 +52,27 @@ def write(name, lines, eol="\r\n", encoding="utf-8", final_eol=True):
         f.write(text.encode(encoding))
 
 
+def write_large_sheet(path, w=16384, h=3906, colour=(90, 120, 200)):
+    """The largest tile sheet a game may have (MaxPictureSide wide, just under
+    MaxPicturePixels), in one colour: a one-bit palette PNG of a few KiB that
+    decodes to 256 MB."""
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    rows = (b"\0" + bytes((w + 7) // 8)) * h
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 1, 3, 0, 0, 0)))
+        f.write(chunk(b"PLTE", bytes(colour)))
+        f.write(chunk(b"IDAT", zlib.compress(rows, 9)))
+        f.write(chunk(b"IEND", b""))
+
+
 def main():
     os.makedirs(os.path.join(OUT, "art"), exist_ok=True)
     make_sample_game.make_sheet().save(os.path.join(OUT, "art", "sheet.png"))
+    write_large_sheet(os.path.join(OUT, "art", "large_sheet.png"))
     with open(os.path.join(OUT, "art", "notapicture.png"), "w") as f:
         f.write("this is text, not a picture\n")
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/loaded.h"
 #include "core/random.h"
 #include "core/virtual_keys.h"
 #include "platform/platform.h"
@@ -125,7 +126,7 @@ struct GameDef {
   int32_t MapLastRow = 0;  // read as a plain number; any map the loader takes fits 32 bits
   int16_t MapLastCol = 0;
   std::string JumpSoundFile, EnemySoundFile, ClearSoundFile, GameOverSoundFile, BgmFile;
-  std::vector<int16_t> Map;  // row-major, (MapLastRow + 1) x (MapLastCol + 1)
+  Loaded<std::vector<int16_t>> Map;  // row-major, (MapLastRow + 1) x (MapLastCol + 1)
   bool ExtendedGame = false;
   int16_t CustomLook = 0;
   int16_t MenuStyle = 0;
@@ -137,7 +138,8 @@ struct GameDef {
   int Cols() const { return MapLastCol + 1; }
   int Rows() const { return MapLastRow + 1; }
   int16_t MapAt(int row, int col) const {
-    return Map[static_cast<size_t>(row) * static_cast<size_t>(Cols()) + static_cast<size_t>(col)];
+    const auto cols = static_cast<size_t>(Cols());
+    return (*Map)[static_cast<size_t>(row) * cols + static_cast<size_t>(col)];
   }
 };
 
@@ -228,11 +230,13 @@ struct LevelView {
 
 constexpr int ScreenSize = 224;
 
+// What a game loads is read, never changed, by its passes: copies of the
+// state share it (Loaded), and own only the screen and what they change.
 struct Graphics {
-  Surface ScreenBuffer;   // the 224 x 224 frame shown in the window
-  LevelView Level;        // the loaded map as drawn from the tile sheet
-  Surface TileSheet;      // the game's tile sheet: colour cells over their masks
-  Surface BackdropStrip;  // menu backdrop tiles: built-in at x 0, the game's at x 32
+  Surface ScreenBuffer;           // the 224 x 224 frame shown in the window
+  Loaded<LevelView> Level;        // the loaded map as drawn from the tile sheet
+  Loaded<Surface> TileSheet;      // the game's tile sheet: colour cells over their masks
+  Loaded<Surface> BackdropStrip;  // menu backdrop tiles: built-in at x 0, the game's at x 32
   std::array<Colour, 7> Palette = DefaultPalette;
   Colour FillColour = 0;  // of the screen buffer, used inside FillCircle
 };
@@ -318,7 +322,8 @@ struct LibraryState {
 // ---- The program ----------------------------------------------------------------
 
 // Everything a frame step reads and writes but the machine: plain records,
-// so a whole state copies with one assignment (the playtester does).
+// so a whole state copies with one assignment (the playtester and the
+// viewer do); what the game loaded is shared by the copies, not copied.
 struct ProgramState {
   ProgramState() { Gfx.ScreenBuffer.Resize(ScreenSize, ScreenSize); }
 
@@ -335,7 +340,7 @@ struct ProgramState {
   LibraryState Library;
   // The user's language for message boxes and dialog titles: the program's
   // own (Japanese) texts mapped to their translations. Empty: Japanese.
-  std::unordered_map<std::string, std::string> Translations;
+  Loaded<std::unordered_map<std::string, std::string>> Translations;
 };
 
 // The state and the machine it runs on.

@@ -302,8 +302,8 @@ void OpenGameSounds(Program& p) {
 }
 
 void CopyBackdropTile(Graphics& gfx) {
-  if (gfx.BackdropStrip.W < 64 || gfx.BackdropStrip.H < 32) InitBackdropStrip(gfx);
-  BlockCopy(gfx.BackdropStrip, 32, 0, 32, 32, gfx.TileSheet, 11 * 32, 0);
+  if (gfx.BackdropStrip->W < 64 || gfx.BackdropStrip->H < 32) InitBackdropStrip(gfx);
+  BlockCopy(gfx.BackdropStrip.Edit(), 32, 0, 32, 32, gfx.TileSheet, 11 * 32, 0);
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ void MoveBouncer(Program& p, int i) {
   int16_t& y = e.BouncerY.at(static_cast<size_t>(i));
   int16_t& vx = e.BouncerVX.at(static_cast<size_t>(i));
   int16_t& vy = e.BouncerVY.at(static_cast<size_t>(i));
-  const long long w = p.Gfx.Level.OuterW;
-  const long long hgt = p.Gfx.Level.OuterH;
+  const long long w = p.Gfx.Level->OuterW;
+  const long long hgt = p.Gfx.Level->OuterH;
 
   // B1, B2: the border, judged from the position before this frame's move.
   if (x > w - 64 || x < 32) vx = Neg16(vx);
@@ -104,7 +104,7 @@ void MoveWalker(Program& p, int i) {
   uint8_t& d = e.WalkerDir.at(static_cast<size_t>(i));
 
   // W1: the border reverses the speed but leaves the sheet cell.
-  if (x > p.Gfx.Level.OuterW - 66LL || x < 32) s = -s;
+  if (x > p.Gfx.Level->OuterW - 66LL || x < 32) s = -s;
 
   // W2: the sum is single precision, rounded ties to even. A walker pressed
   // into a wall of the map's first or last column goes on through it, since

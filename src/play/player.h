@@ -19,8 +19,9 @@ inline int16_t CellAt(const Program& p, int x, int y) {
   if (row < 0 || col < 0 || row > g.MapLastRow || col > g.MapLastCol) return Block;
   const size_t index =
       static_cast<size_t>(row) * static_cast<size_t>(g.Cols()) + static_cast<size_t>(col);
-  if (index >= g.Map.size()) return Block;
-  return g.Map[index];
+  const std::vector<int16_t>& map = *g.Map;
+  if (index >= map.size()) return Block;
+  return map[index];
 }
 inline bool BlockAt(const Program& p, int x, int y) { return CellAt(p, x, y) == Block; }
 

@@ -164,7 +164,7 @@ TaggedValue Int16Value(long long v) { return {SaveTag::Int16, static_cast<double
 std::string CheckString(Program& p, long long row, long long positionSum) {
   const GameDef& g = p.Game;
   if (row < 0 || row > g.MapLastRow || g.MapLastCol < 0 ||
-      g.Map.size() < static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols())) {
+      g.Map->size() < static_cast<size_t>(g.Rows()) * static_cast<size_t>(g.Cols())) {
     throw std::out_of_range("sampled row outside the map");
   }
   std::string text;

@@ -98,7 +98,7 @@ void GhostLayer::Begin(Program& p) {
   run->Game = std::make_unique<Program>(*run->Viewer);
   ProgramSetup place;  // the playback folder, portable, keeping nothing
   place.ProgramDir = run->Folder.Path();
-  place.Texts = &p.Translations;
+  place.Texts = &*p.Translations;
   SetUpProgram(*run->Game, place);
   RunOptions options;
   options.CommandLine = run->Replay.GamePath;

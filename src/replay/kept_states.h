@@ -2,13 +2,14 @@
 // nearest one and steps forward to land on exactly the state that playing
 // through reaches. A copy is kept every Period() passes; when the copies
 // pass their bound the period doubles and every other copy is dropped, so a
-// run of any length stays within it. What a run does not change from copy
-// to copy (the level, the tile sheet, the texts) is held once and shared.
+// run of any length stays within it. What the game loaded (the map, the
+// level, the tile sheet, the texts) is shared by every copy and the running
+// program (core/loaded.h), and is not counted: the bound holds only what the
+// copies own, whatever the size of the game.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,13 +21,19 @@ namespace hop {
 // The state after a pass: the program's, the run's keys and the save file
 // the round reads (a run may write it after it read it).
 struct KeptState {
-  struct Shared;  // the level, sheets and texts, held once for many copies
   int64_t Pass = 0;
   ProgramState State;
-  std::shared_ptr<const Shared> Large;
   RunKeys Keys;
   bool HasSave = false;
   std::string SaveBytes;
+};
+
+// What a viewer's copies came to: how many, their bytes, how far apart.
+struct KeptFigures {
+  size_t Count = 0;
+  size_t Bytes = 0;
+  size_t Bound = 0;
+  int64_t Period = 0;
 };
 
 class KeptStates {
@@ -51,8 +58,12 @@ class KeptStates {
 
   int64_t Period() const { return period_; }
   size_t Count() const { return kept_.size(); }
-  size_t Bytes() const { return bytes_; }  // what the copies hold, shared parts once
+  size_t Bytes() const { return bytes_; }  // what the copies own
+  // What one copy owns: its record, pictures, texts and save file, not
+  // what it shares with the program.
+  static size_t OwnBytes(const KeptState& k);
   size_t Bound() const { return bound_; }
+  KeptFigures Figures() const { return {Count(), Bytes(), Bound(), Period()}; }
 
  private:
   void Thin();

@@ -108,6 +108,8 @@ RunVerdict PlayRun::Play(Platform& platform, FrameObserver* watcher) {
     Main(program, options);
   }
   passes_ = viewer.Pass();
+  played_ = viewer.PassesPlayed();
+  kept_ = viewer.Kept().Figures();
   const ReplayChecker& checker = viewer.Checker();
   if (!viewer.RoundError().empty()) {
     return Conclude(RunVerdict::Unplayable, Value(file_ + ": " + viewer.RoundError()));

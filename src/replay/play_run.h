@@ -19,6 +19,7 @@
 #include "core/message_text.h"
 #include "core/program.h"
 #include "platform/platform.h"
+#include "replay/kept_states.h"
 #include "replay/playback_folder.h"
 #include "replay/viewer_controls.h"
 #include "services/replay_file.h"
@@ -81,6 +82,10 @@ class PlayRun {
   const ReplayData& Replay() const { return replay_; }
   const std::string& Folder() const { return folder_.Path(); }  // removed with the PlayRun
   int64_t Passes() const { return passes_; }                    // passes played
+  // Every pass the program played, a seek's unshown ones included, and
+  // what the viewer's kept states came to (nothing kept without controls).
+  int64_t PassesPlayed() const { return played_; }
+  const KeptFigures& Kept() const { return kept_; }
 
  private:
   RunVerdict Conclude(RunVerdict verdict, MessageText detail);
@@ -96,6 +101,8 @@ class PlayRun {
   RunVerdict verdict_ = RunVerdict::Unplayable;
   MessageText detail_;
   int64_t passes_ = 0;
+  int64_t played_ = 0;
+  KeptFigures kept_;
 };
 
 }  // namespace hop

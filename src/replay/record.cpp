@@ -162,6 +162,7 @@ void ReplayViewer::BeforePass(Program& p, int64_t) {
     if (controls_.On()) kept_.Keep(0, p, keys_, SaveFile(p));
   }
   pass_++;
+  played_++;
   frameSeen_ = p.Shell.FrameCount;
   keys_.Apply(pass_);
   // The input display shows the run's keys, not the person's.

@@ -108,7 +108,8 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   // Why a version-2 replay's round could not start; empty when it did.
   const std::string& RoundError() const { return roundError_; }
   const ReplayChecker& Checker() const { return checker_; }
-  int64_t Pass() const { return pass_; }  // the last pass begun
+  int64_t Pass() const { return pass_; }            // the last pass begun
+  int64_t PassesPlayed() const { return played_; }  // every pass, a seek's unshown ones too
   // The furthest pass played: every pass up to it had its digest checked.
   int64_t Furthest() const { return furthest_; }
   const KeptStates& Kept() const { return kept_; }
@@ -121,6 +122,7 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   void Hold(Program& p);
   void Seek(Program& p, int64_t target);
   bool StepUnshown(Program& p);
+  void SeekTurn(Program& p, bool yield);
   void Played(Program& p);
   void SetSpeed(int index);
   void ShowCaption(const Program& p);
@@ -133,6 +135,7 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   ReplayChecker checker_;
   size_t dialogs_ = 0;
   int64_t pass_ = 0;
+  int64_t played_ = 0;
   int32_t frameSeen_ = 0;
   bool stopped_ = false;
   std::string roundError_;

@@ -4,11 +4,21 @@
 // whatever watches the run sees it as it sees every other.
 #include <algorithm>
 
+#include "core/virtual_keys.h"
 #include "play/save_file.h"
 #include "replay/record.h"
 #include "services/messages.h"
 
 namespace hop {
+
+namespace {
+
+// A long seek gives the window a turn at least this often: Escape is heard,
+// the caption shows how far it got, and (by time) the page's browser runs.
+constexpr int64_t SeekTurnPasses = 256;
+constexpr uint32_t SeekTurnMillis = 50;
+
+}  // namespace
 
 std::string ReplayViewer::SaveFile(const Program& p) const { return SaveFilePath(p); }
 
@@ -140,9 +150,27 @@ void ReplayViewer::Seek(Program& p, int64_t target) {
     KeptStates::RestoreSaveFile(*kept, SaveFile(p));
     pass_ = kept->Pass;
   }
-  while (pass_ < before && StepUnshown(p)) {
+  // Every pass pumps the window's events (StepPass): a close stops the
+  // seek at once.
+  int64_t turnPass = pass_;
+  uint32_t turnTime = Inner().Ticks();
+  while (pass_ < before && !stopped_ && StepUnshown(p)) {
+    const uint32_t now = Inner().Ticks();
+    if (pass_ - turnPass < SeekTurnPasses && now - turnTime < SeekTurnMillis) continue;
+    SeekTurn(p, now - turnTime >= SeekTurnMillis);
+    turnPass = pass_;
+    turnTime = Inner().Ticks();
   }
   seeking_ = false;
+}
+
+// Escape stops the run in a seek as it does at any other time; the caption
+// follows the seek. `yield`: a millisecond for the machine, which a page in
+// the browser needs to take the person's clicks at all.
+void ReplayViewer::SeekTurn(Program& p, bool yield) {
+  if (Inner().QueryKey(vk::Escape)) stopped_ = true;
+  ShowCaption(p);
+  if (yield) Inner().Idle(1);
 }
 
 // A pass of a seek: as the loop plays it, without its picture and pacing.
@@ -151,6 +179,7 @@ bool ReplayViewer::StepUnshown(Program& p) {
   keys_.Apply(pass_ + 1);
   if (!StepPass(p)) return false;  // quitting: the loop's next pass ends the run
   pass_++;
+  played_++;
   Played(p);
   return !checker_.Diverged();
 }

@@ -59,7 +59,7 @@ RunVerdict WatchReplayIn(Platform& platform, const Program& player, const std::s
   PlayRunSetup setup;
   setup.ProgramDir = player.Shell.ProgramDir;
   setup.Places = player.Shell.Places;
-  setup.Texts = &player.Translations;
+  setup.Texts = &*player.Translations;
   // The viewer's pass and speed go to the window's caption beneath the
   // shelter, which keeps the played program's own from it.
   setup.Controls.Keys = true;

@@ -183,7 +183,8 @@ Colour BlendColour(Colour target, Colour base, int step) {
 
 void InitBackdropStrip(Graphics& g) {
   // Two cells: x 0 holds the built-in tile, x 32 the loaded game's tile.
-  g.BackdropStrip.Resize(64, 32, 0);
+  Surface& strip = g.BackdropStrip.Edit();
+  strip.Resize(64, 32, 0);
   // A calm two-tone tile: a soft blue ground with a lighter diagonal band and
   // a small star, so the scrolling is visible without being busy.
   for (int y = 0; y < 32; ++y) {
@@ -193,7 +194,7 @@ void InitBackdropStrip(Graphics& g) {
       if (d < 6) c = Rgb(60, 85, 140);
       int sx = std::abs(x - 22), sy = std::abs(y - 9);
       if ((sx == 0 && sy <= 2) || (sy == 0 && sx <= 2)) c = Rgb(230, 230, 170);
-      g.BackdropStrip.At(x, y) = c;
+      strip.At(x, y) = c;
     }
   }
 }

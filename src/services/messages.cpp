@@ -80,8 +80,8 @@ void UseLanguage(Program& p, const std::string& language,
 }
 
 const std::string& Translate(const Program& p, const std::string& text) {
-  auto it = p.Translations.find(text);
-  return it == p.Translations.end() ? text : it->second;
+  auto it = p.Translations->find(text);
+  return it == p.Translations->end() ? text : it->second;
 }
 
 MessageText PathValue(const std::string& path) { return Value(ShownPath(path)); }

@@ -33,8 +33,8 @@ void MapFacts(const GameDef& g, const Surface& sheet, LevelFacts& f, bool& goals
   bool start = false;
   goals = false;
   std::map<int, std::pair<int, int>> codes;  // code -> count, first cell
-  for (size_t i = 0; i < cells && i < g.Map.size(); ++i) {
-    const int16_t code = g.Map[i];
+  for (size_t i = 0; i < cells && i < g.Map->size(); ++i) {
+    const int16_t code = (*g.Map)[i];
     start = start || code == PlayerStart;
     goals = goals || code == Goal;
     auto& [count, first] = codes[code];
@@ -79,7 +79,7 @@ std::vector<CellRange> UnreachedRanges(const GameDef& g, const std::vector<uint8
     for (int c = 0; c < g.Cols();) {
       auto open = [&](int col) {
         const size_t i = static_cast<size_t>(r * g.Cols() + col);
-        return g.Map[i] != Block && !reached[i];
+        return (*g.Map)[i] != Block && !reached[i];
       };
       if (!open(c)) {
         ++c;
@@ -183,7 +183,7 @@ size_t MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack&
   f.Title = g.GameTitle;
   f.Cols = g.Cols();
   f.Rows = g.Rows();
-  f.Codes.assign(g.Map.begin(), g.Map.begin() + static_cast<std::ptrdiff_t>(CellCount(g)));
+  f.Codes.assign(g.Map->begin(), g.Map->begin() + static_cast<std::ptrdiff_t>(CellCount(g)));
   search.Restart();
   f.StartCell = CellOf(g, search.P.Hero.PlayerX, search.P.Hero.PlayerY);
   bool goals = false;
@@ -206,7 +206,7 @@ size_t MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack&
   }
   f.OpenCells = f.ReachedCells = 0;
   for (size_t i = 0; i < f.Reached.size(); ++i) {
-    if (g.Map[i] == Block) continue;
+    if ((*g.Map)[i] == Block) continue;
     f.OpenCells++;
     f.ReachedCells += f.Reached[i] != 0;
   }

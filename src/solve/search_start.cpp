@@ -162,10 +162,10 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
 // each, the second with its queue while made) and the cells visited; the
 // report keeps the map's codes and the cells reached.
 size_t ProgramBytes(const ProgramState& s) {
-  return sizeof(ProgramState) + s.Game.Map.capacity() * sizeof(int16_t) +
-         s.Gfx.Level.SheetCells.capacity() * sizeof(int16_t) +
-         (s.Gfx.TileSheet.Px.size() + s.Gfx.ScreenBuffer.Px.size() +
-          s.Gfx.BackdropStrip.Px.size()) *
+  return sizeof(ProgramState) + s.Game.Map->capacity() * sizeof(int16_t) +
+         s.Gfx.Level->SheetCells.capacity() * sizeof(int16_t) +
+         (s.Gfx.TileSheet->Px.size() + s.Gfx.ScreenBuffer.Px.size() +
+          s.Gfx.BackdropStrip->Px.size()) *
              sizeof(Colour);
 }
 
