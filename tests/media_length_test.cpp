@@ -180,7 +180,7 @@ TEST(MediaLength, MidiOfTempoChangesReadInBoundedMemory) {
   const std::string file = MidiHead(0, 1, 96) + Track(body);
   ASSERT_LE(file.size(), MaxSoundFileBytes);
   std::optional<uint32_t> ms;
-  const std::optional<size_t> grown = PeakGrowth([&] { ms = MidiLengthMs(file); });
+  const std::optional<size_t> grown = test::PeakGrowth([&] { ms = MidiLengthMs(file); });
   ASSERT_TRUE(ms.has_value());
   EXPECT_EQ(*ms, (scaled + 96000 - 1) / 96000);
   if (!grown) GTEST_SKIP() << "the peak resident size cannot be measured here";
