@@ -182,6 +182,7 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
     Main(p, run);
     if (platform.RefusedBytes > 0) {
       s.LevelBytes = platform.RefusedBytes;
+      s.HeldBytes = ProgramBytes(p);  // all the refused load made
       s.TooLarge = true;
       return s;
     }
