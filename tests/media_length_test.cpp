@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "test_support.h"
 
 namespace hop {
@@ -113,6 +115,19 @@ TEST(MediaLength, Midi) {
            Track(std::string("\x00", 1) + Tempo(1000000) + std::string("\x00", 1) + kEnd) +
            Track(std::string("\x00\x90\x3C\x40\x83\x00\x80\x3C\x00\x00", 10) + kEnd),
        4000},
+      {"tempo changes of two tracks merged by tick",
+       MidiHead(1, 2, 96) +
+           Track(std::string("\x00", 1) + Tempo(1000000) + std::string("\x81\x40", 2) +
+                 Tempo(500000) + std::string("\x00", 1) + kEnd) +
+           Track(std::string("\x60", 1) + Tempo(250000) + std::string("\x82\x20\x90\x3C\x40", 5) +
+                 std::string("\x00", 1) + kEnd),
+       2250},
+      {"at one tick, the later track's last change holds",
+       MidiHead(1, 2, 96) +
+           Track(std::string("\x00", 1) + Tempo(1000000) + std::string("\x00", 1) + kEnd) +
+           Track(std::string("\x00", 1) + Tempo(2000000) + std::string("\x00", 1) + Tempo(250000) +
+                 std::string("\x81\x40\x90\x3C\x40", 5) + std::string("\x00", 1) + kEnd),
+       500},
       {"unknown chunk skipped",
        MidiHead(0, 1, 96) + "XTRA" + Be(3, 4) + "abc" + Track(std::string("\x81\x40", 2) + kEnd),
        1000},
@@ -147,6 +162,31 @@ TEST(MediaLength, Midi) {
 }
 
 // Other formats, from hand-made headers and frames.
+// A file near the sound file limit of nothing but tempo changes, one a
+// tick: its length is read within the stated memory beside its bytes, to
+// the sum of its stretches.
+TEST(MediaLength, MidiOfTempoChangesReadInBoundedMemory) {
+  const size_t events = (MaxSoundFileBytes - 64) / 7;  // a tick's delay and the change
+  std::string body;
+  body.reserve(events * 7 + 4);
+  uint64_t scaled = 500000;  // the first tick, at the default tempo
+  for (size_t k = 1; k <= events; ++k) {
+    const uint32_t us = k % 2 ? 400000 : 600000;
+    body += '\x01';
+    body += Tempo(us);
+    if (k < events) scaled += us;  // the last change starts nothing: the track ends there
+  }
+  body += std::string("\x00", 1) + kEnd;
+  const std::string file = MidiHead(0, 1, 96) + Track(body);
+  ASSERT_LE(file.size(), MaxSoundFileBytes);
+  std::optional<uint32_t> ms;
+  const std::optional<size_t> grown = test::PeakGrowth([&] { ms = MidiLengthMs(file); });
+  ASSERT_TRUE(ms.has_value());
+  EXPECT_EQ(*ms, (scaled + 96000 - 1) / 96000);
+  if (!grown) GTEST_SKIP() << "the peak resident size cannot be measured here";
+  EXPECT_LE(*grown, MaxMidiLengthReadBytes) << "the reader's peak growth, bytes";
+}
+
 TEST(MediaLength, OggFlacMp3) {
   // FLAC: stream info with 44100 Hz and 66150 samples.
   std::string si(34, '\0');

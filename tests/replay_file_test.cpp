@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "core/seconds.h"
 #include "platform/headless/headless_platform.h"
 #include "replay/playback_folder.h"
@@ -414,6 +416,30 @@ TEST(Solver, RandomOpenLevelsAreClearedAndReplayToTheClear) {
     ASSERT_EQ(PlayBack(programDir, file, played, error), 0) << error;
     EXPECT_EQ(played.Mode, ClearTriggered);
   }
+}
+
+// The largest replay the file bound lets in, of the shortest input lines:
+// parsed within the stated memory beside its text.
+TEST(ReplayFile, LargestReplayParsedInStatedMemory) {
+  std::string text = "hopscape-replay 1\ngame g.agm\ngame-sha256 00\nseed 1\nsettings none\n";
+  const std::string line = "1 tap A\n", end = "end 1\n";
+  const size_t lines = (MaxReplayFileBytes - text.size() - end.size()) / line.size();
+  text.reserve(MaxReplayFileBytes);
+  for (size_t k = 0; k < lines; ++k) text += line;
+  text += end;
+  ASSERT_LE(text.size(), MaxReplayFileBytes);
+  bool parsed = false;
+  size_t events = 0;
+  const std::optional<size_t> grown = PeakGrowth([&] {
+    ReplayData replay;
+    std::string error;
+    parsed = ParseReplay(text, replay, error);
+    events = replay.Events.size();
+  });
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(events, lines);
+  if (!grown) GTEST_SKIP() << "the peak resident size cannot be measured here";
+  EXPECT_LE(*grown, MaxReplayParsedBytes) << "the parser's peak growth, bytes";
 }
 
 TEST(ReplayFile, BadFilesNameTheirLine) {

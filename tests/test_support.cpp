@@ -404,4 +404,35 @@ std::vector<TraceRow> ReadTrace(const std::string& path) {
   return rows;
 }
 
+namespace {
+
+// A field of /proc/self/status in bytes ("VmRSS:  1234 kB"), or nothing.
+std::optional<size_t> StatusBytes(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) {
+      return static_cast<size_t>(std::strtoull(line.c_str() + field.size() + 1, nullptr, 10)) *
+             1024;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<size_t> PeakGrowth(const std::function<void()>& work) {
+  {
+    // "5" sets the peak back to what is resident now.
+    std::ofstream reset("/proc/self/clear_refs");
+    if (!(reset << "5" << std::flush)) return std::nullopt;
+  }
+  const std::optional<size_t> before = StatusBytes("VmRSS");
+  if (!before) return std::nullopt;
+  work();
+  const std::optional<size_t> peak = StatusBytes("VmHWM");
+  if (!peak) return std::nullopt;
+  return *peak > *before ? *peak - *before : 0;
+}
+
 }  // namespace hop::test

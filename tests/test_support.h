@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,10 @@ struct HeadlessFixture {
 };
 
 std::string SourcePath(const std::string& relative);
+// How far the process's peak resident size grew above what it held while
+// `work` ran, in bytes; nothing where the peak cannot be reset and read
+// (Linux's /proc/self/clear_refs and status).
+std::optional<size_t> PeakGrowth(const std::function<void()>& work);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 // The lines of a text (a trace, a log), without their line ends.

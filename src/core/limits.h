@@ -35,8 +35,11 @@ constexpr uint64_t MaxSaveFileBytes = uint64_t{1} << 20;
 constexpr uint64_t MaxLibraryFileBytes = uint64_t{16} << 20;
 // A replay file: a day of play (the pass limit) with a key event every
 // second and its check lines takes under 8 MB. Parsed, the largest file
-// takes under 256 MB.
+// takes under MaxReplayParsedBytes beside its text: each input line is
+// kept as written and as its event, about 40 times its bytes for the
+// shortest lines.
 constexpr uint64_t MaxReplayFileBytes = uint64_t{16} << 20;
+constexpr uint64_t MaxReplayParsedBytes = uint64_t{320} << 20;
 // An input script of the runner, read as a replay's input is.
 constexpr uint64_t MaxScriptFileBytes = MaxReplayFileBytes;
 // A compiled message catalogue: a few hundred short messages.
@@ -45,6 +48,12 @@ constexpr uint64_t MaxCatalogueBytes = uint64_t{4} << 20;
 // CD audio), counted from the file's bytes before anything is decoded: a
 // FLAC file of 34 KB can hold 680 MB of samples.
 constexpr uint64_t MaxSoundFileBytes = uint64_t{64} << 20;
+// A MIDI file's length is read without keeping its events: the tracks'
+// tempo changes are merged by tick as they are read, with a cursor and one
+// waiting change a track (at most 65535, the header's count). Beside the
+// file's bytes the reader takes under this however many events the file
+// holds (a map of every change took 10 bytes a file byte).
+constexpr uint64_t MaxMidiLengthReadBytes = uint64_t{8} << 20;
 // A picture file: a tile sheet at the picture limits below, compressed.
 constexpr uint64_t MaxPictureFileBytes = uint64_t{64} << 20;
 

@@ -20,7 +20,7 @@ namespace hop {
 // wider search runs out of states without a clear, the level has none.
 NoClearProof::NoClearProof(RoundSearch& search) {
   search.Restart();
-  ProgramState full = search.P;
+  ProgramState full = PlayCopy(search.P);
   real_ = std::make_shared<RoundSearch>();
   real_->Begin(full);
   wide_ = std::make_shared<RoundSearch>();

@@ -162,7 +162,7 @@ struct Reach {
 Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates, size_t maxBytes,
                      const std::atomic<bool>* interrupt) {
   search.Restart();
-  ProgramState alone = search.P;
+  ProgramState alone = PlayCopy(search.P);
   alone.Foes.BouncerLast = -1;
   alone.Foes.WalkerLast = -1;
   auto pass = std::make_unique<RoundSearch>();

@@ -28,10 +28,25 @@ int16_t Get16(const uint8_t*& at) {
 
 }  // namespace
 
+ProgramState PlayCopy(ProgramState& from) {
+  Surface sheet = std::move(from.Gfx.TileSheet), backdrop = std::move(from.Gfx.BackdropStrip);
+  auto putBack = [&] {
+    from.Gfx.TileSheet = std::move(sheet);
+    from.Gfx.BackdropStrip = std::move(backdrop);
+  };
+  try {
+    ProgramState copy = from;
+    putBack();
+    return copy;
+  } catch (...) {
+    putBack();
+    throw;
+  }
+}
+
 void RoundSearch::Begin(const ProgramState& from) {
   // The whole state, the level view with it (the enemies' borders are the
-  // level's). Once a search, so the pictures it carries along cost nothing
-  // that counts.
+  // level's); the pictures only as `from` has them (PlayCopy has none).
   static_cast<ProgramState&>(P) = from;
   // Nothing is heard in a search: no rule reads these, and each sound is
   // a request built and answered for nothing.
@@ -222,16 +237,13 @@ void RoundSearch::Insert(uint32_t n) {
 }
 
 size_t RoundSearch::PlaceGrowth(size_t step) const {
-  return (places_.size() + step * placeSize_ > places_.capacity() ? 2 * places_.capacity() : 0) +
-         (movedTo_.size() + step > movedTo_.capacity() ? 2 * movedTo_.capacity() * sizeof(uint32_t)
-                                                       : 0) +
-         (2 * (placeTable_.Used() + step) > placeTable_.Slots() ? 2 * placeTable_.Bytes() : 0);
+  return std::max({GrowthBytes(places_, step * placeSize_), GrowthBytes(movedTo_, step),
+                   GrowthBytes(placeTable_, step)});
 }
 
 size_t RoundSearch::Bytes(size_t queued) const {
-  return nodes_.capacity() * sizeof(Node) + arena_.capacity() + table_.Bytes() +
-         queued * sizeof(Queued) + places_.capacity() + placeTable_.Bytes() +
-         movedTo_.capacity() * sizeof(uint32_t);
+  return nodes_.size() * sizeof(Node) + arena_.size() + table_.Bytes() + queued * sizeof(Queued) +
+         places_.size() + placeTable_.Bytes() + movedTo_.size() * sizeof(uint32_t);
 }
 
 // A node's steps are packed and hashed first and their table slots fetched
@@ -251,19 +263,20 @@ struct RoundSearch::Steps {
   explicit Steps(size_t stateSize) : Packed(Most * stateSize) {}
 };
 
-// The next node's growth must fit: a full vector takes twice its room
-// beside the old before it lets the old go, and the node and its state fill
-// their vectors together, so every vector that may grow counts.
-bool RoundSearch::RoomFor(size_t queued, size_t queueCapacity, SearchRun& run) const {
+// The next node's growth must fit: a full vector holds its new block beside
+// the old while it copies into it, and a full table makes its new slots
+// beside the old; one at a time, as each lets its old block go before the
+// next grows. The peak counts the growth that fits, as it will be made.
+bool RoundSearch::RoomFor(size_t queueMark, size_t queued, size_t queueCapacity,
+                          SearchRun& run) const {
   const size_t step = 2 * std::size(Actions);
-  const size_t bytes = Bytes(queueCapacity);
-  const size_t growth =
-      (nodes_.size() + step > nodes_.capacity() ? 2 * nodes_.capacity() * sizeof(Node) : 0) +
-      (arena_.size() + step * StateSize > arena_.capacity() ? 2 * arena_.capacity() : 0) +
-      (2 * (table_.Used() + step) > table_.Slots() ? 2 * table_.Bytes() : 0) +
-      (queued + step > queueCapacity ? 2 * queueCapacity * sizeof(Queued) : 0) + PlaceGrowth(step);
-  run.PeakBytes = std::max(run.PeakBytes, bytes);
-  return bytes + growth <= MaxBytes;
+  const size_t bytes = Bytes(queueMark);
+  const size_t growth = std::max(
+      {GrowthBytes(nodes_, step), GrowthBytes(arena_, step * StateSize), GrowthBytes(table_, step),
+       queued + step > queueCapacity ? queued * sizeof(Queued) : 0, PlaceGrowth(step)});
+  const bool fits = bytes + growth <= MaxBytes;
+  run.PeakBytes = std::max(run.PeakBytes, bytes + (fits ? growth : 0));
+  return fits;
 }
 
 // Every action from node `from`: a clear is noted (the fastest kept in
@@ -371,7 +384,10 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
     open.push({st.H, frames, n});
   };
   bool cut = false;
+  // The most the queue held: its block keeps those pages when it shrinks.
+  size_t queueMark = 0;
   while (!open.empty() && !cut) {
+    queueMark = std::max(queueMark, open.size());
     Queued q = open.top();
     open.pop();
     const Node node = nodes_[q.Node];
@@ -386,7 +402,7 @@ SearchRun RoundSearch::Run(double budgetSeconds, int64_t maxStates, bool fastest
       if (Interrupted()) run.Limit = SearchLimit::Stopped;
     }
     if (run.States >= maxStates) run.Limit = SearchLimit::States;
-    if (!RoomFor(open.size(), open.Capacity(), run)) run.Limit = SearchLimit::Memory;
+    if (!RoomFor(queueMark, open.size(), open.Capacity(), run)) run.Limit = SearchLimit::Memory;
     // Beside another run, this check decides where both stop, whatever
     // else ended here.
     if (check && Side && Side->Stops(run.States, run.PeakBytes, VisitOrder.size())) {

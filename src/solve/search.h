@@ -92,6 +92,24 @@ struct SideCheck {
 
 // The search: nodes of packed states in one arena, a hash table over them,
 // and a queue ordered by the distance to the goal, then by frames.
+// What a vector holds for a moment beyond its filled part when `adding`
+// more items outgrow it: the new block while the old is copied into it,
+// of which only the copy is written.
+template <class T>
+size_t GrowthBytes(const std::vector<T>& v, size_t adding) {
+  return v.size() + adding > v.capacity() ? v.size() * sizeof(T) : 0;
+}
+// What a table makes beside its slots when `adding` more items grow it:
+// twice as many slots, all written.
+inline size_t GrowthBytes(const TaggedTable& t, size_t adding) {
+  return 2 * (t.Used() + adding) > t.Slots() ? 2 * t.Bytes() : 0;
+}
+
+// A copy of a program's state for a search, which never draws: all but the
+// tile sheet and the backdrop, which stay with `from` (each would cost its
+// pixels once more a copy).
+ProgramState PlayCopy(ProgramState& from);
+
 class RoundSearch {
  public:
   SearchPlatform Keys;
@@ -185,18 +203,21 @@ class RoundSearch {
   // them is offered to the table; the memory check; the route to a clear.
   struct Steps;
   bool StepActions(uint32_t from, const Node& node, uint32_t& best, Steps& steps, SearchRun& run);
-  bool RoomFor(size_t queued, size_t queueCapacity, SearchRun& run) const;
+  bool RoomFor(size_t queueMark, size_t queued, size_t queueCapacity, SearchRun& run) const;
   void RouteTo(uint32_t best, SearchRun& run) const;
   // The parts of RunByFrames (search_frames.cpp).
   struct Layers;
-  bool RoomFor(const Layers& l, SearchRun& run) const;
+  bool RoomFor(Layers& l, SearchRun& run) const;
   void KeepNext(Layers& l, size_t k, uint8_t held);
   void RouteBack(const Layers& l, int32_t frames, size_t k, uint8_t held, SearchRun& run) const;
   inline size_t Find(const uint8_t* state, uint64_t hash) const;
   bool StompPossible() const;
+  // What the search holds: the part of each vector it filled (a block's
+  // pages are the process's only once written) and its tables whole (made
+  // filled); the queue as the most it held.
   size_t Bytes(size_t queued) const;
-  // What the enemies' places may grow by within `step` new ones: each of
-  // their vectors and their table may double (the old held meanwhile).
+  // What the enemies' places hold for a moment beyond Bytes when `step` new
+  // ones grow one of their vectors or their table.
   size_t PlaceGrowth(size_t step) const;
 
   void MapDistances();

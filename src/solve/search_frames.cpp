@@ -29,21 +29,29 @@ struct RoundSearch::Layers {
   std::vector<uint32_t> Parent{0};
   std::vector<uint8_t> Action{0};
   std::vector<size_t> FirstOf{0};  // each frame's first state in those
+  // The most each frame's block held (cleared, a block keeps the pages it
+  // wrote): the states' and their times', for Layer/Now and Next/NextMet,
+  // swapped with them.
+  size_t LayerMark = 0, NextMark = 0;
 };
 
-// Both frames' states and the table, each of which may double, must fit.
-bool RoundSearch::RoomFor(const Layers& l, SearchRun& run) const {
+// Both frames' states, the table and the route, as far as written; the
+// next state's growth must fit beside them (one block grows at a time).
+bool RoundSearch::RoomFor(Layers& l, SearchRun& run) const {
   using Met = Layers::Met;
-  const size_t bytes = l.Layer.capacity() + l.Next.capacity() +
-                       (l.Now.capacity() + l.NextMet.capacity()) * sizeof(Met) + l.Slots.Bytes() +
-                       places_.capacity() + placeTable_.Bytes() +
-                       movedTo_.capacity() * sizeof(uint32_t) +
-                       l.Parent.capacity() * sizeof(uint32_t) + l.Action.capacity();
-  run.PeakBytes = std::max(run.PeakBytes, bytes);
-  return bytes + l.Next.capacity() + l.NextMet.capacity() * sizeof(Met) + 2 * l.Slots.Bytes() +
-             l.Parent.capacity() * sizeof(uint32_t) + l.Action.capacity() +
-             PlaceGrowth(std::size(Actions)) <=
-         MaxBytes;
+  const size_t perState = StateSize + sizeof(Met);
+  l.NextMark = std::max(l.NextMark, l.NextMet.size());
+  const size_t bytes = (l.LayerMark + l.NextMark) * perState + l.Slots.Bytes() + places_.size() +
+                       placeTable_.Bytes() + movedTo_.size() * sizeof(uint32_t) +
+                       l.Parent.size() * sizeof(uint32_t) + l.Action.size();
+  const size_t step = std::size(Actions);
+  const size_t growth =
+      std::max({GrowthBytes(l.Next, step * StateSize), GrowthBytes(l.NextMet, step),
+                GrowthBytes(l.Slots, step), GrowthBytes(l.Parent, step),
+                GrowthBytes(l.Action, step), PlaceGrowth(step)});
+  const bool fits = bytes + growth <= MaxBytes;
+  run.PeakBytes = std::max(run.PeakBytes, bytes + (fits ? growth : 0));
+  return fits;
 }
 
 // The program's state, stepped from this frame's `k`th with `held`, into
@@ -93,6 +101,7 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
   Layers l;
   l.Layer = root_;
   l.Now = {{StartTime, rootFrame_}};
+  l.LayerMark = 1;
   l.State.resize(StateSize);
   int64_t steps = 0;
   for (int32_t frames = 0; !l.Now.empty(); ++frames) {
@@ -132,6 +141,7 @@ SearchRun RoundSearch::RunByFrames(double budgetSeconds, int64_t maxStates) {
     }
     l.Layer.swap(l.Next);
     l.Now.swap(l.NextMet);
+    std::swap(l.LayerMark, l.NextMark);
   }
   run.Exhausted = true;
   return run;

@@ -2,12 +2,16 @@
 // guide to the goal.
 #include <algorithm>
 #include <deque>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/paths.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/picture_header.h"
 #include "services/script.h"
 #include "shell/main_loop.h"
 #include "solve/search.h"
@@ -109,6 +113,35 @@ void RoundSearch::MarkGoalCells() {
   }
 }
 
+namespace {
+
+// The machine of the first load: a tile sheet whose pixels alone would pass
+// the memory limit is refused from its header, before it is decoded.
+class BudgetPlatform : public HeadlessPlatform {
+ public:
+  explicit BudgetPlatform(size_t budget) : budget_(budget) {}
+  size_t RefusedBytes = 0;  // what the refused sheet would have needed
+
+  PictureLoad LoadPicture(const std::string& path, Surface& out, std::string& error) override {
+    std::ifstream in(PathOf(path), std::ios::binary);
+    const std::optional<PictureHeader> h = ReadPictureHeader(in);
+    if (h && PictureFits(*h)) {
+      const size_t needs = SheetLoadBytes(static_cast<size_t>(h->W) * static_cast<size_t>(h->H));
+      if (needs > budget_) {
+        RefusedBytes = needs;
+        error = "over the memory limit";
+        return PictureLoad::TooLarge;
+      }
+    }
+    return HeadlessPlatform::LoadPicture(path, out, error);
+  }
+
+ private:
+  size_t budget_;
+};
+
+}  // namespace
+
 SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
   SearchStart s;
   s.StartEvents = {"1 down SPACE", "2 up SPACE"};
@@ -117,20 +150,26 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
   std::string script;
   for (const std::string& line : s.StartEvents) script += line + "\n";
   ParseScript(script, events, error);
-  HeadlessPlatform platform;
+  const size_t budget = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
+  BudgetPlatform platform(budget);
   platform.SetSingleInstanceLock(false);
   auto search = std::make_shared<RoundSearch>();
   bool playing = false;
   {
     Program p(platform);
     p.Shell.ProgramDir = programDir;
-    const size_t budget = static_cast<size_t>(std::max<int64_t>(o.MaxMemoryMB, 1)) << 20;
     StartWatcher watcher(platform, events, [&](Program& prog, int64_t pass) {
       // Refused before the searches copy anything of the level.
       s.LevelBytes = LevelBytes(prog);
       s.HeldBytes = ProgramBytes(prog);
       s.TooLarge = s.LevelBytes > budget;
-      if (!s.TooLarge) search->Begin(prog);
+      if (!s.TooLarge) {
+        // The pictures pass to the search, not copied: this program ends
+        // with the pass.
+        search->Begin(PlayCopy(prog));
+        search->P.Gfx.TileSheet = std::move(prog.Gfx.TileSheet);
+        search->P.Gfx.BackdropStrip = std::move(prog.Gfx.BackdropStrip);
+      }
       s.StartPass = pass;
       playing = true;
     });
@@ -141,6 +180,12 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
     run.Seed = o.Seed;
     run.Observer = &watcher;
     Main(p, run);
+    if (platform.RefusedBytes > 0) {
+      s.LevelBytes = platform.RefusedBytes;
+      s.HeldBytes = ProgramBytes(p);  // all the refused load made
+      s.TooLarge = true;
+      return s;
+    }
     if (p.Shell.GameLoaded != 1) {
       s.Error = platform.Messages.empty() ? "the game did not load" : platform.Messages.back().Text;
       return s;
@@ -154,13 +199,8 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
   return s;
 }
 
-// Each program copy holds the loaded game's map and the cells it is drawn
-// with (two bytes a cell each) and its pictures; at most five are alive at
-// once (the search's, the proof's two, the reach pass's and the one passed
-// between them, or a confirming run's). Each of the four searches keeps,
-// per map cell, its distances to the goal and from the start (4 bytes
-// each, the second with its queue while made) and the cells visited; the
-// report keeps the map's codes and the cells reached.
+// One full copy of the program: the loaded game's map and the cells it is
+// drawn with (two bytes a cell each), its screen and pictures.
 size_t ProgramBytes(const ProgramState& s) {
   return sizeof(ProgramState) + s.Game.Map->capacity() * sizeof(int16_t) +
          s.Gfx.Level->SheetCells.capacity() * sizeof(int16_t) +
@@ -169,14 +209,28 @@ size_t ProgramBytes(const ProgramState& s) {
              sizeof(Colour);
 }
 
+size_t SheetLoadBytes(size_t pixels) { return 3 * pixels * sizeof(Colour); }
+
+// The copies alive at once: the search's own (with the pictures, for the
+// map) and, in turn, the proof's two with the one they are made from, or
+// the reach pass's with its source, all without pictures (PlayCopy); or
+// the confirming run's load of the game beside the search's, whose sheet
+// is held twice while it is decoded. Each of the four searches keeps, per
+// map cell, its distances to the goal and from the start (4 bytes each,
+// the second with its queue while made) and the cells visited; the report
+// keeps the map's codes and the cells reached.
 size_t LevelBytes(const ProgramState& s) {
-  constexpr size_t ProgramCopies = 5;
+  constexpr size_t PlayCopies = 3;
   constexpr size_t SearchMaps = 4;
   constexpr size_t SearchBytesPerCell = 4 + 4 + 4 + 1;
   constexpr size_t ReportBytesPerCell = 2 + 1 + 1 + 1;
   const size_t cells = static_cast<size_t>(std::max(0, s.Game.Rows())) *
                        static_cast<size_t>(std::max(0, s.Game.Cols()));
-  return ProgramCopies * ProgramBytes(s) +
+  const size_t full = ProgramBytes(s);
+  const size_t sheet = s.Gfx.TileSheet.Px.size();
+  const size_t play = full - (sheet + s.Gfx.BackdropStrip.Px.size()) * sizeof(Colour);
+  const size_t load = 2 * full + sheet * sizeof(Colour);
+  return std::max(full + PlayCopies * play, load) +
          cells * (SearchMaps * SearchBytesPerCell + ReportBytesPerCell);
 }
 

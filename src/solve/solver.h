@@ -128,6 +128,9 @@ size_t ProgramBytes(const ProgramState& program);
 // The memory a level takes for the whole solve besides the searches'
 // states: the copies of its program and its maps, from its size in cells.
 size_t LevelBytes(const ProgramState& program);
+// What a tile sheet of `pixels` holds in the solve: the search's copy and
+// a load beside it, decoded while its file's picture is held.
+size_t SheetLoadBytes(size_t pixels);
 
 // A round of a loaded game at its first playing pass, ready to search.
 class RoundSearch;

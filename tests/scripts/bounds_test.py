@@ -368,6 +368,39 @@ with tempfile.TemporaryDirectory() as tmp:
     check("limit met: the memory limit of 64 MB" in out, "the text says which limit: %r" % out)
     check(os.listdir(temp) == [], "the largest level: no temporary file is left")
 
+    # ---- The largest tile sheet is counted before it is decoded ----------------------------
+    d = os.path.join(tmp, "large_sheet")
+    game = sample_level(d, "Large sheet")
+    png_of_size(os.path.join(d, "art", "sheet.png"), 16384, 3906)
+    rc, out, err, peak, seconds = run([solve, "--max-memory", "64", "--json", game],
+                                      env=solve_env)
+    within("solve --max-memory 64, a 16384 x 3906 tile sheet", rc, peak, seconds, 64, status=3,
+           base=base_solve)
+    j = json.loads(out) if out.strip() else {}
+    check(j.get("limit") == "memory" and "the level alone needs" in j.get("message", ""),
+          "a 16384 x 3906 tile sheet: the level alone meets the limit: %r" % out[:300])
+
+    # ---- The count is what the searches hold: measured on a level with enemies -----------
+    # Within this margin of the process's peak growth above its own size.
+    COUNT_MARGIN = 0.25
+    d = os.path.join(tmp, "enemies")
+    subprocess.run([sys.executable, os.path.join(source, "tools", "make_enemy_levels.py"), d, "1",
+                    "1"], check=True)
+    for limit in (96, 192):
+        rc, out, err, peak, seconds = run([solve, "--max-memory", str(limit), "--budget", "120",
+                                           "--json", os.path.join(d, "enemies001.agm")],
+                                          env=solve_env, timeout=240)
+        case = "solve --max-memory %d, a level with enemies" % limit
+        within(case, rc, peak, seconds, limit, status=3, base=base_solve)
+        j = json.loads(out) if out.strip() else {}
+        grown = peak - base_solve
+        count = j.get("peak_memory_mb", 0)
+        check(j.get("limit") == "memory", "%s: the memory limit is met: %r" % (case, out[:300]))
+        if not sanitized:
+            check(abs(count - grown) <= COUNT_MARGIN * grown,
+                  "%s: the count at its peak (%s MB) is within %d%% of the measured growth "
+                  "(%.0f MB)" % (case, count, COUNT_MARGIN * 100, grown))
+
     # ---- Interrupted: the temporary folders go with the solve ---------------------------------
     open_level = os.path.join(tmp, "open")
     os.makedirs(os.path.join(open_level, "art"))

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <functional>
+#include <queue>
 #include <vector>
 
+#include "core/limits.h"
 #include "platform/files.h"
 
 namespace hop {
@@ -73,73 +75,117 @@ std::optional<uint32_t> WaveLengthMs(const std::string& b) {
 
 namespace {
 
-using MidiTempos = std::map<uint64_t, uint32_t>;  // tick -> microseconds per quarter note
+// One track's events, bytes [p, end) of the file, read one at a time: its
+// tempo changes in order, and the tick of its last event.
+class MidiTrackReader {
+ public:
+  MidiTrackReader(const std::string& b, size_t p, size_t end) : b_(&b), p_(p), end_(end) {}
 
-// The events of one track, bytes [p, end) of `b`: its tempo changes, and
-// the tick of its last event when later than `lastTick`. False when the
-// track is malformed.
-bool ReadMidiTrack(const std::string& b, size_t p, size_t end, MidiTempos& tempos,
-                   uint64_t& lastTick) {
-  uint64_t tick = 0;
-  uint8_t running = 0;
-  auto varLen = [&](uint64_t& v) {
+  uint64_t LastTick = 0;
+  bool Malformed = false;
+
+  // The next tempo change (tick, microseconds per quarter note); false at
+  // the track's end or where it is malformed.
+  bool NextTempo(uint64_t& when, uint32_t& tempo) {
+    while (p_ < end_ && !Malformed) {
+      bool isTempo = false;
+      if (!Step(isTempo, tempo)) {
+        Malformed = true;
+        return false;
+      }
+      if (isTempo) {
+        when = tick_;
+        return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  bool VarLen(uint64_t& v) {
     v = 0;
     for (int i = 0; i < 4; ++i) {
-      if (p >= end) return false;
-      uint8_t c = Byte(b, p++);
+      if (p_ >= end_) return false;
+      uint8_t c = Byte(*b_, p_++);
       v = v << 7 | (c & 0x7F);
       if (!(c & 0x80)) return true;
     }
     return false;
-  };
-  while (p < end) {
+  }
+
+  // One event; false when malformed.
+  bool Step(bool& isTempo, uint32_t& tempo) {
+    const std::string& b = *b_;
     uint64_t delta = 0;
-    if (!varLen(delta)) return false;
-    tick += delta;
-    if (p >= end) return false;
-    uint8_t status = Byte(b, p);
+    if (!VarLen(delta)) return false;
+    tick_ += delta;
+    if (p_ >= end_) return false;
+    uint8_t status = Byte(b, p_);
     if (status == 0xFF) {
-      if (p + 2 > end) return false;
-      uint8_t type = Byte(b, p + 1);
-      p += 2;
+      if (p_ + 2 > end_) return false;
+      uint8_t type = Byte(b, p_ + 1);
+      p_ += 2;
       uint64_t n = 0;
-      if (!varLen(n) || n > end - p) return false;
+      if (!VarLen(n) || n > end_ - p_) return false;
       if (type == 0x51 && n >= 3) {
-        tempos[tick] =
-            static_cast<uint32_t>(Byte(b, p)) << 16 | Byte(b, p + 1) << 8 | Byte(b, p + 2);
+        isTempo = true;
+        tempo = static_cast<uint32_t>(Byte(b, p_)) << 16 | Byte(b, p_ + 1) << 8 | Byte(b, p_ + 2);
       }
-      p += n;
-      running = 0;
-      lastTick = std::max(lastTick, tick);
-      if (type == 0x2F) break;
-      continue;
+      p_ += n;
+      running_ = 0;
+      LastTick = std::max(LastTick, tick_);
+      if (type == 0x2F) p_ = end_;  // the track's end: what follows is not read
+      return true;
     }
     if (status == 0xF0 || status == 0xF7) {
-      p++;
+      p_++;
       uint64_t n = 0;
-      if (!varLen(n) || n > end - p) return false;
-      p += n;
-      running = 0;
+      if (!VarLen(n) || n > end_ - p_) return false;
+      p_ += n;
+      running_ = 0;
     } else {
       if (status & 0x80) {
         if (status >= 0xF0) return false;  // system messages do not appear in files
-        running = status;
-        p++;
-      } else if (running == 0) {
+        running_ = status;
+        p_++;
+      } else if (running_ == 0) {
         return false;
       }
-      uint8_t kind = running & 0xF0;
+      uint8_t kind = running_ & 0xF0;
       size_t dataBytes = (kind == 0xC0 || kind == 0xD0) ? 1 : 2;
-      if (dataBytes > end - p) return false;
-      p += dataBytes;
+      if (dataBytes > end_ - p_) return false;
+      p_ += dataBytes;
     }
-    lastTick = std::max(lastTick, tick);
+    LastTick = std::max(LastTick, tick_);
+    return true;
   }
-  return true;
-}
 
-// `lastTick` ticks in milliseconds, rounded up.
-std::optional<uint32_t> MidiMs(uint32_t division, uint64_t lastTick, const MidiTempos& tempos) {
+  const std::string* b_;
+  size_t p_, end_;
+  uint64_t tick_ = 0;
+  uint8_t running_ = 0;
+};
+
+// A track's next tempo change, waiting to be merged: the smallest tick
+// first, then the earliest track.
+struct TempoAt {
+  uint64_t When;
+  uint32_t Tempo;
+  size_t Track;
+  bool operator>(const TempoAt& o) const {
+    return When != o.When ? When > o.When : Track > o.Track;
+  }
+};
+// The most tracks a header counts, each with its reader and its waiting
+// change (the queue's block may be held twice while it grows).
+static_assert(65535 * (sizeof(MidiTrackReader) + 2 * sizeof(TempoAt)) < MaxMidiLengthReadBytes);
+
+// `lastTick` ticks in milliseconds, rounded up. The tempo changes come from
+// every track merged by tick as they are read, never kept: the reader holds
+// a cursor a track (MaxMidiTrackCursorBytes), whatever the number of events.
+// At one tick, the change of the latest track, and its last, holds.
+std::optional<uint32_t> MidiMs(uint32_t division, uint64_t lastTick,
+                               std::vector<MidiTrackReader>& tracks) {
   if (division & 0x8000) {
     // Time code: frames per second times ticks per frame; 29 means 29.97.
     int fps = -static_cast<int8_t>(division >> 8);
@@ -148,16 +194,25 @@ std::optional<uint32_t> MidiMs(uint32_t division, uint64_t lastTick, const MidiT
     if (fps == 29) return MsOf(lastTick * 100, 2997 * perFrame);
     return MsOf(lastTick, static_cast<uint64_t>(fps) * perFrame);
   }
+  std::priority_queue<TempoAt, std::vector<TempoAt>, std::greater<>> next;
+  auto advance = [&](size_t t) {
+    TempoAt n{0, 0, t};
+    if (tracks[t].NextTempo(n.When, n.Tempo)) next.push(n);
+  };
+  for (size_t t = 0; t < tracks.size(); ++t) advance(t);
   // Sum of ticks x tempo per stretch, in microseconds x division. Exact in
   // a long double for any real song; huge hand-made files only saturate.
   long double scaled = 0;
   uint64_t tick = 0;
   uint32_t tempo = 500000;
-  for (const auto& [when, value] : tempos) {
-    if (when >= lastTick) break;
-    scaled += static_cast<long double>(when - tick) * tempo;
-    tick = when;
-    tempo = value;
+  while (!next.empty()) {
+    const TempoAt n = next.top();
+    next.pop();
+    if (n.When >= lastTick) break;
+    scaled += static_cast<long double>(n.When - tick) * tempo;
+    tick = n.When;
+    tempo = n.Tempo;
+    advance(n.Track);
   }
   scaled += static_cast<long double>(lastTick - tick) * tempo;
   long double ms = std::ceil(scaled / (static_cast<long double>(division) * 1000));
@@ -173,11 +228,13 @@ std::optional<uint32_t> MidiLengthMs(const std::string& b) {
   if (headerLen < 6) return std::nullopt;
   uint32_t format = Be16(b, 8), tracks = Be16(b, 10), division = Be16(b, 12);
   if (format > 1 || tracks == 0 || division == 0) return std::nullopt;
-  MidiTempos tempos;
+  // Every track read through once for its last tick and to refuse a
+  // malformed one; then read again, merged, for the tempo changes.
+  std::vector<MidiTrackReader> readers;
+  readers.reserve(std::min<size_t>(tracks, b.size() / 8));  // a track takes 8 bytes at least
   uint64_t lastTick = 0;
-  uint32_t found = 0;
   size_t at = 8 + static_cast<size_t>(headerLen);
-  while (found < tracks && at + 8 <= b.size()) {
+  while (readers.size() < tracks && at + 8 <= b.size()) {
     uint64_t len = Be32(b, at + 4);
     size_t p = at + 8;
     if (len > b.size() - p) return std::nullopt;
@@ -185,11 +242,17 @@ std::optional<uint32_t> MidiLengthMs(const std::string& b) {
     bool isTrack = StartsWith(b, at, "MTrk", 4);
     at = end;
     if (!isTrack) continue;  // unknown chunks are skipped
-    found++;
-    if (!ReadMidiTrack(b, p, end, tempos, lastTick)) return std::nullopt;
+    MidiTrackReader whole(b, p, end);
+    uint64_t when = 0;
+    uint32_t tempo = 0;
+    while (whole.NextTempo(when, tempo)) {
+    }
+    if (whole.Malformed) return std::nullopt;
+    lastTick = std::max(lastTick, whole.LastTick);
+    readers.emplace_back(b, p, end);
   }
-  if (found == 0) return std::nullopt;
-  return MidiMs(division, lastTick, tempos);
+  if (readers.empty()) return std::nullopt;
+  return MidiMs(division, lastTick, readers);
 }
 
 std::optional<uint32_t> OggLengthMs(const std::string& b, SoundKind& kind) {
