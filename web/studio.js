@@ -159,6 +159,7 @@
     undoHistory.clear();
     cursor = { row: 0, col: 0 };
     drag = null;
+    selection = null;
     solved = null;
     writeFile(CurrentFile, new TextEncoder().encode(path));
     // A reload, or "Edit here", comes back to this game, not to a new copy
@@ -330,6 +331,11 @@
   }
   function setTool(name) {
     tool = name;
+    // A rectangle or a line waiting for its other end is the old tool's.
+    if (drag && (drag.kind === 'rect' || drag.kind === 'line')) {
+      drag = null;
+      drawMap(Overlays);
+    }
     for (const b of document.querySelectorAll('[data-tool]')) b.setAttribute('aria-pressed', String(b.dataset.tool === name));
     document.body.classList.toggle('select', name === 'select');
   }
@@ -356,6 +362,7 @@
     if (what.shape) {
       // The cursor stays on the map: a row or column undone may have held it.
       cursor = { row: Math.min(cursor.row, m.map.rows - 1), col: Math.min(cursor.col, m.map.cols - 1) };
+      if (selection) selection = clipRect(selection);
       sizeMap(Overlays);  // the tiles: changed() below
     }
     changed(false, what);
@@ -497,7 +504,6 @@
     }
     const step = U.resizeStep(m, rows, cols);
     if (step) push(step);
-    if (selection) selection = clipRect(selection);
     return step;
   }
   function showSize() {

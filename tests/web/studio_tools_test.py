@@ -159,6 +159,9 @@ def tool_cases(src):
          joined(with_grid(L, flood(g, *sky, 11)))),
         ("a line of two clicks", lambda p: (tool(p, "line", 10), click(p, 2, 3), click(p, 6, 11)),
          joined(with_grid(L, line))),
+        ("a line by a drag", lambda p: (tool(p, "line", 3), drag(p, (1, 12), (3, 20))),
+         joined(with_grid(L, [[3 if (r, c) in line_cells(1, 12, 3, 20) else v for c, v in enumerate(row)]
+                              for r, row in enumerate(g)]))),
         ("a right-click erases a block", lambda p: (tool(p, "paint", 3), click(p, *block, button="right")),
          joined(with_grid(L, erased))),
         ("copy and paste within the game",
@@ -253,6 +256,15 @@ def check_fit(t, src, shot=None):
 
 def check_palette_keys(t, src):
     page = t.page
+    # The middle button, and Alt with a click, pick the code under the cursor.
+    selected = "document.querySelector('#palette [aria-selected=true]').dataset.code"
+    tool(page, "paint", 0)
+    click(page, 3, 9, button="middle")
+    middle = page.eval(selected)
+    click(page, 12, 3, modifiers=1)  # Alt
+    alt = page.eval(selected)
+    if [middle, alt] != ["10", "2"] or page_bytes(page) != src:
+        raise Failure(f"middle-click and Alt+click picked {middle} and {alt}, or changed the map")
     tool(page, "paint", 0)
     key(page, "3")
     if page.eval("studioTest.game && document.querySelector('#palette [aria-selected=true]').dataset.code") != "2":
