@@ -15,9 +15,11 @@ Exits 77 (skipped) when chromium or python3-websocket is missing.
 import base64
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from browser_test import Failure, web_test_main  # noqa: E402
+from media_touch_test import Fingers, centre  # noqa: E402
 from studio_test import joined, lines_of, open_studio, page_bytes, sample, undo_all  # noqa: E402
 
 CTRL, SHIFT = 2, 8
@@ -131,7 +133,7 @@ def tool_cases(src):
     piece = [row[6:10] for row in g[9:13]]
     pasted = [list(r) for r in g]
     for r in range(4):
-        pasted[2 + r][30:34] = piece[r]
+        pasted[2 + r][14:18] = piece[r]
     cut = [list(r) for r in g]
     for r in range(9, 13):
         cut[r][6:10] = [0] * 4
@@ -165,7 +167,7 @@ def tool_cases(src):
         ("a right-click erases a block", lambda p: (tool(p, "paint", 3), click(p, *block, button="right")),
          joined(with_grid(L, erased))),
         ("copy and paste within the game",
-         lambda p: (tool(p, "select"), drag(p, (9, 6), (12, 9)), key(p, "c", CTRL), click(p, 2, 30), key(p, "v", CTRL)),
+         lambda p: (tool(p, "select"), drag(p, (9, 6), (12, 9)), key(p, "c", CTRL), click(p, 2, 14), key(p, "v", CTRL)),
          joined(with_grid(L, pasted))),
         ("cut", lambda p: (tool(p, "select"), drag(p, (9, 6), (12, 9)), key(p, "x", CTRL)), joined(with_grid(L, cut))),
         ("a selection moved by dragging",
@@ -209,7 +211,50 @@ def check_tools(t, src):
         undo_all(page)
         key(page, "Escape")
         print(f"ok: {name}")
-    open_studio(t)
+    # Back to (a copy of) the sample.
+    open_studio(t, "?game=/hopscape/games/sample/sample.agm")
+
+
+def check_touch(t, src):
+    """One finger selects, moves a selection and draws a line; the Copy and
+    Paste buttons stand for the keys: the same files as the mouse's."""
+    page = t.page
+    expected = {name: e for name, _, e in tool_cases(src)}
+    page.call("Emulation.setTouchEmulationEnabled", enabled=True, maxTouchPoints=5)
+    try:
+        f = Fingers(page)
+
+        def tap(at):
+            f.press(0, at)
+            time.sleep(0.05)
+            f.lift(0)
+            time.sleep(0.05)
+
+        def swipe(a, b):
+            f.press(0, tuple(cell_xy(page, *a)))
+            for k in (1, 2, 3):
+                f.move(0, tuple(cell_xy(page, a[0] + (b[0] - a[0]) * k / 3, a[1] + (b[1] - a[1]) * k / 3)))
+            f.lift(0)
+
+        cases = [
+            ("copy and paste within the game", lambda: (
+                tool(page, "select"), swipe((9, 6), (12, 9)), tap(centre(page, "#copy")),
+                tap(tuple(cell_xy(page, 2, 14))), tap(centre(page, "#paste")))),
+            ("a selection moved by dragging", lambda: (
+                tool(page, "select"), swipe((9, 6), (12, 9)), swipe((10, 7), (8, 12)))),
+            ("a line by a drag", lambda: (tool(page, "line", 3), swipe((1, 12), (3, 20)))),
+        ]
+        for name, act in cases:
+            act()
+            if page_bytes(page) != expected[name]:
+                raise Failure(f"by touch, {name}: the studio wrote another file; " + str(page.eval("[studioTest.selection, studioTest.cursor, document.getElementById('status').textContent, document.getElementById('undo').disabled, studioTest.zoom]")))
+            page.eval("studioTest.undo()")
+            if page_bytes(page) != src:
+                raise Failure(f"by touch, {name}: one undo does not give the original bytes back")
+            key(page, "Escape")
+            print(f"ok: by touch, {name}")
+    finally:
+        page.call("Emulation.setTouchEmulationEnabled", enabled=False)
 
 
 def check_limits(t, src):
@@ -365,6 +410,7 @@ def all_checks(t):
     check_sheet(t, ("Bucket fill", "paste"))
     check_fit(t, src)
     check_tools(t, src)
+    check_touch(t, src)
     if os.environ.get("HOPSCAPE_SHOTS") == "1":
         screenshots(t)
     check_japanese(t)
