@@ -38,6 +38,8 @@
   let tool = 'paint', code = 2, zoom = 1;
   let cursor = { row: 0, col: 0 };
   let drag = null;             // the stroke or rectangle under way
+  let selection = null;        // the select tool's rectangle: {r0, c0, r1, c1}, r0 <= r1, c0 <= c1
+  let grid = false;            // grid lines over the map
   let sheet = null;            // {image, cells: Map(cell -> canvas), width}
   let checked = { id: 0, ok: null, failure: null };
   let solved = null;           // the last 'solved' answer for the current bytes
@@ -54,10 +56,13 @@
     get cursor() { return cursor; },
     get holding() { return holding; },
     get undoBytes() { return undoHistory.bytes; },
+    get selection() { return selection; },
+    get zoom() { return zoom; },
+    get grid() { return grid; },
     get searching() { return !!(solving && solving.worker); },
     bytes: () => game && game.bytes,
     setTool, setCode, select, applyAt, fillRect, setField, undo, redo, addRow, removeRow, addColumn,
-    removeColumn, openPath, newGame, download, publish, play, closePlay, saveNow: () => keeper && keeper.write(),
+    removeColumn, resizeTo, flood, line, selectRect, copy, cut, paste, moveSelection, fit, openPath, newGame, download, publish, play, closePlay, saveNow: () => keeper && keeper.write(),
     get module() { return module; },
   };
   window.studioTest = test;
@@ -154,6 +159,7 @@
     undoHistory.clear();
     cursor = { row: 0, col: 0 };
     drag = null;
+    selection = null;
     solved = null;
     writeFile(CurrentFile, new TextEncoder().encode(path));
     // A reload, or "Edit here", comes back to this game, not to a new copy
@@ -274,18 +280,62 @@
       label.textContent = `${A.pairOf(c)} ${codeName(c)}`;
       b.title = `${A.pairOf(c)} ${codeName(c)}: ${codeHint(c)}`;
       b.append(cv, label);
+      b.dataset.find = `${A.pairOf(c)} ${c} ${codeName(c)} ${codeHint(c)}`.toLowerCase();
       b.addEventListener('click', () => setCode(c));
       box.append(b);
     }
+    filterPalette();
     setCode(code);
+  }
+  // The palette's codes whose code or name holds what is typed in the
+  // search box; the first ten shown answer to the keys 1 to 9 and 0.
+  function filterPalette() {
+    const q = $('palette-search').value.trim().toLowerCase();
+    let n = 0;
+    for (const b of $('palette').children) {
+      b.hidden = !!q && !b.dataset.find.includes(q) && b.dataset.code !== q;
+      if (!b.hidden && n < 10) b.dataset.key = String(++n % 10);
+      else delete b.dataset.key;
+    }
+  }
+  function pickByNumber(n) {
+    const b = [...$('palette').children].find((x) => x.dataset.key === String(n));
+    if (b) setCode(Number(b.dataset.code));
   }
   function setCode(c) {
     code = c;
     for (const b of $('palette').children) b.setAttribute('aria-selected', String(Number(b.dataset.code) === c));
     if (tool === 'erase' || tool === 'pick' || tool === 'select') setTool('paint');
   }
+  // The shortcut sheet: every key, in the page's language.
+  function showKeys() {
+    const table = $('keys-table');
+    table.textContent = '';
+    for (const entry of t('keySheet').split('\n')) {
+      const [keys, what] = entry.split('\t');
+      const tr = document.createElement('tr');
+      const th = document.createElement('th');
+      th.scope = 'row';
+      for (const [i, key] of keys.split(' / ').entries()) {
+        if (i) th.append(' / ');
+        const kbd = document.createElement('kbd');
+        kbd.textContent = key;
+        th.append(kbd);
+      }
+      const td = document.createElement('td');
+      td.textContent = what;
+      tr.append(th, td);
+      table.append(tr);
+    }
+    if (!$('keys-dialog').open) $('keys-dialog').showModal();
+  }
   function setTool(name) {
     tool = name;
+    // A rectangle or a line waiting for its other end is the old tool's.
+    if (drag && (drag.kind === 'rect' || drag.kind === 'line')) {
+      drag = null;
+      drawMap(Overlays);
+    }
     for (const b of document.querySelectorAll('[data-tool]')) b.setAttribute('aria-pressed', String(b.dataset.tool === name));
     document.body.classList.toggle('select', name === 'select');
   }
@@ -312,6 +362,7 @@
     if (what.shape) {
       // The cursor stays on the map: a row or column undone may have held it.
       cursor = { row: Math.min(cursor.row, m.map.rows - 1), col: Math.min(cursor.col, m.map.cols - 1) };
+      if (selection) selection = clipRect(selection);
       sizeMap(Overlays);  // the tiles: changed() below
     }
     changed(false, what);
@@ -342,6 +393,75 @@
     if (step) push(step);
   }
 
+  // A bucket fill: the 4-connected cells of the code at (row, col).
+  function flood(row, col, value = tool === 'erase' ? 0 : code) {
+    if (!onMap(row, col)) return;
+    select(row, col);
+    const step = U.floodStep(game.model.map, row, col, value);
+    if (step) push(step);
+  }
+  function line(r0, c0, r1, c1, value = code) {
+    const step = U.lineStep(game.model.map, r0, c0, r1, c1, value);
+    if (step) push(step);
+  }
+
+  // ---- The selection, copy, cut, paste, move -------------------------------------------------
+  // The clipboard is kept as text in the browser (any game of the studio
+  // pastes it, in any tab) and given to the system's clipboard where the
+  // browser lets a page write it.
+  const ClipboardKey = 'hopscape-studio-clipboard';
+  function clipRect(r) {
+    const m = game.model.map;
+    const c = { r0: Math.max(0, r.r0), c0: Math.max(0, r.c0), r1: Math.min(m.rows - 1, r.r1), c1: Math.min(m.cols - 1, r.c1) };
+    return c.r0 <= c.r1 && c.c0 <= c.c1 ? c : null;
+  }
+  function selectRect(ra, ca, rb, cb) {
+    selection = clipRect({ r0: Math.min(ra, rb), c0: Math.min(ca, cb), r1: Math.max(ra, rb), c1: Math.max(ca, cb) });
+    drawMap(Overlays);
+    return selection;
+  }
+  // The selection, else the cell at the cursor.
+  const copied = () => selection || { r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col };
+  function copy() {
+    if (!game) return null;
+    const { r0, c0, r1, c1 } = copied();
+    const text = U.pieceText(U.pieceOf(game.model.map, r0, c0, r1, c1));
+    try {
+      localStorage.setItem(ClipboardKey, text);
+    } catch (err) {
+      say(t('notCopied', err.message || err), true);
+    }
+    if (navigator.clipboard && navigator.clipboard.writeText) navigator.clipboard.writeText(text).catch(() => {});
+    say(t('copied', r1 - r0 + 1, c1 - c0 + 1));
+    return text;
+  }
+  function cut() {
+    if (!mayEdit() || copy() === null) return;
+    const { r0, c0, r1, c1 } = copied();
+    fillRect(r0, c0, r1, c1, 0);
+  }
+  // The clipboard's cells with their top left at the cursor, selected after.
+  function paste() {
+    if (!mayEdit()) return;
+    let text = null;
+    try {
+      text = localStorage.getItem(ClipboardKey);
+    } catch (err) { /* no storage: nothing to paste */ }
+    const piece = text && U.pieceOfText(text);
+    if (!piece) return refuse(t('nothingToPaste'));
+    const step = U.pasteStep(game.model.map, piece, cursor.row, cursor.col);
+    if (step) push(step);
+    selectRect(cursor.row, cursor.col, cursor.row + piece.rows - 1, cursor.col + piece.cols - 1);
+    return step;
+  }
+  function moveSelection(dr, dc) {
+    if (!mayEdit() || !selection) return;
+    const { r0, c0, r1, c1 } = selection;
+    const step = U.moveStep(game.model.map, r0, c0, r1, c1, dr, dc);
+    if (step) push(step);
+    selectRect(r0 + dr, c0 + dc, r1 + dr, c1 + dc);
+  }
+
   function addRow(at = cursor.row) {
     const m = game.model.map;
     if ((m.rows + 1) * m.cols > A.MaxCells) return refuse(t('cantMore', `${A.MaxCells} cells`));
@@ -368,6 +488,31 @@
     const step = U.colRemoveStep(m, at);
     if (step) push(step);
     select(cursor.row, Math.min(cursor.col, m.cols - 1));
+  }
+  // The map's size as typed: cut or grown at the bottom and the right.
+  function resizeTo(rows, cols) {
+    const m = game.model.map;
+    rows = Number(rows);
+    cols = Number(cols);
+    let problem = null;
+    if (!Number.isInteger(rows) || !Number.isInteger(cols) || rows < 1 || cols < 1) problem = t('cantLess');
+    else if (cols > 1023) problem = t('cantMore', '1023 columns');
+    else if (rows * cols > A.MaxCells) problem = t('cantMore', `${A.MaxCells} cells`);
+    if (problem) {
+      showSize();
+      return refuse(problem);
+    }
+    const step = U.resizeStep(m, rows, cols);
+    if (step) push(step);
+    return step;
+  }
+  function showSize() {
+    if (!game) return;
+    const m = game.model.map;
+    for (const [id, v] of [['map-rows', m.rows], ['map-cols', m.cols]]) {
+      const input = $(id);
+      if (document.activeElement !== input || Number(input.value) !== v) input.value = String(v);
+    }
   }
   function refuse(text) {
     say(text, true);
@@ -405,6 +550,7 @@
   function changed(fieldsToo = true, what = undefined) {
     game.bytes = A.write(game.doc, game.model);
     writeFile(`${game.folder}/${game.file}`, game.bytes);
+    showSize();
     $('undo').disabled = !undoHistory.canUndo;
     $('redo').disabled = !undoHistory.canRedo;
     if (fieldsToo) fillFields();
@@ -700,8 +846,11 @@
       g.imageSmoothingEnabled = false;
       g.fillStyle = '#111';
       g.fillRect(0, 0, w, h);
-      for (let r = r0; r <= r1; r++) {
-        for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+      if (cs < PixelCells) paintPixels(g, m, x0, y0, cs, c0, c1, r0, r1);
+      else {
+        for (let r = r0; r <= r1; r++) {
+          for (let c = c0; c <= c1; c++) drawCode(g, m.cells[r * m.cols + c], c * cs - x0, r * cs - y0, cs);
+        }
       }
     } else if (tilesDirty.length === 1 && (tilesDirty[0].rows || tilesDirty[0].cols)) {
       // The tiles past the line move over by a cell; the line that came
@@ -742,12 +891,59 @@
     tilesSheet = sheet;
     tilesDirty = [];
   }
+  // Cells smaller than this are drawn as one colour each (the tile's mean
+  // colour): a whole large map in view stays quick to draw.
+  const PixelCells = 4;
+  const meanColours = new Map();  // code -> [r, g, b], for the sheet drawn
+  let meanSheet = null;
+  function meanColour(c) {
+    if (meanSheet !== sheet) {
+      meanColours.clear();
+      meanSheet = sheet;
+    }
+    let rgb = meanColours.get(c);
+    if (!rgb) {
+      const cv = document.createElement('canvas');
+      cv.width = cv.height = 32;
+      const g = cv.getContext('2d', { willReadFrequently: true });
+      drawCode(g, c, 0, 0, 32);
+      const d = g.getImageData(0, 0, 32, 32).data;
+      rgb = [0, 0, 0];
+      for (let i = 0; i < d.length; i += 4) for (let k = 0; k < 3; k++) rgb[k] += d[i + k] * d[i + 3] / 255;
+      rgb = rgb.map((v) => Math.round(v / 1024));
+      meanColours.set(c, rgb);
+    }
+    return rgb;
+  }
+  function paintPixels(g, m, x0, y0, cs, c0, c1, r0, r1) {
+    const w = c1 - c0 + 1, h = r1 - r0 + 1;
+    if (w <= 0 || h <= 0) return;
+    const img = new ImageData(w, h);
+    const d = img.data;
+    for (let r = r0; r <= r1; r++) {
+      for (let c = c0; c <= c1; c++) {
+        const rgb = meanColour(m.cells[r * m.cols + c]), i = 4 * ((r - r0) * w + c - c0);
+        d[i] = rgb[0];
+        d[i + 1] = rgb[1];
+        d[i + 2] = rgb[2];
+        d[i + 3] = 255;
+      }
+    }
+    const small = document.createElement('canvas');
+    small.width = w;
+    small.height = h;
+    small.getContext('2d').putImageData(img, 0, 0);
+    // Smaller than a pixel a cell, the picture is shrunk smoothly: a mean.
+    g.imageSmoothingEnabled = cs < 1;
+    g.drawImage(small, c0 * cs - x0, r0 * cs - y0, w * cs, h * cs);
+    g.imageSmoothingEnabled = false;
+  }
   // Whether the tiles drawn for the last view need only the changes since:
   // the same view and sheet, cells changed, or one row or column that came
   // or went with its top or left edge in view.
   function tilesFollow(view) {
     const v = tilesView;
-    if (tilesDirty === 'all' || !v || sheet !== tilesSheet || ['w', 'h', 'x0', 'y0', 'cs'].some((k) => v[k] !== view[k])) return false;
+    if (tilesDirty === 'all' || !v || view.cs < PixelCells || sheet !== tilesSheet || ['w', 'h', 'x0', 'y0', 'cs'].some((k) => v[k] !== view[k])) return false;
     const lines = tilesDirty.filter((ch) => ch.rows || ch.cols);
     if (lines.length === 0) return v.rows === view.rows && v.cols === view.cols;
     if (tilesDirty.length > 1) return false;
@@ -777,6 +973,19 @@
     if ($('show-findings').checked && solved && solved.facts) drawFindings(g, r0, r1, c0, c1);
     const f = checked.failure;
     if (f && f.row >= 0 && f.col >= 0) outline(g, f.row, f.col, '#ff3030', 3);
+    if (grid) drawGrid(g, r0, r1, c0, c1);
+    if (selection) {
+      const s = selection, d = drag && drag.kind === 'move' ? drag : { dr: 0, dc: 0 };
+      g.strokeStyle = '#ffd23c';
+      g.lineWidth = 2;
+      g.setLineDash([6, 4]);
+      g.strokeRect((s.c0 + d.dc) * cs, (s.r0 + d.dr) * cs, (s.c1 - s.c0 + 1) * cs, (s.r1 - s.r0 + 1) * cs);
+      g.setLineDash([]);
+    }
+    if (drag && drag.kind === 'line') {
+      g.fillStyle = 'rgba(255, 255, 255, 0.45)';
+      for (const [r, c] of U.lineCells(drag.r0, drag.c0, drag.r1, drag.c1)) g.fillRect(c * cs, r * cs, cs, cs);
+    }
     if (drag && drag.kind === 'rect') {
       g.strokeStyle = '#fff';
       g.lineWidth = 2;
@@ -790,6 +999,24 @@
     g.restore();
     const here = onMap(cursor.row, cursor.col) ? m.cells[cellIndex(cursor.row, cursor.col)] : 0;
     $('cell-info').textContent = t('cell', cursor.row, cursor.col, `${A.pairOf(here)} ${codeName(here)}`);
+  }
+  function drawGrid(g, r0, r1, c0, c1) {
+    const cs = cellSize();
+    if (cs < 4) return;  // lines closer than that hide the map
+    g.strokeStyle = 'rgba(255, 255, 255, 0.22)';
+    g.lineWidth = 1;
+    g.beginPath();
+    for (let c = c0; c <= c1 + 1; c++) {
+      const x = Math.round(c * cs) + 0.5;
+      g.moveTo(x, r0 * cs);
+      g.lineTo(x, (r1 + 1) * cs);
+    }
+    for (let r = r0; r <= r1 + 1; r++) {
+      const y = Math.round(r * cs) + 0.5;
+      g.moveTo(c0 * cs, y);
+      g.lineTo((c1 + 1) * cs, y);
+    }
+    g.stroke();
   }
   function outline(g, row, col, colour, width) {
     const cs = cellSize();
@@ -871,8 +1098,11 @@
     return { row: Math.floor((e.clientY - r.top) / cs), col: Math.floor((e.clientX - r.left) / cs) };
   }
   const fingers = new Map();  // pointerId -> {clientX, clientY}, of touch pointers down on the map
+  // The right button erases with the tool; the middle one, or Alt with the
+  // left, picks the code under the cursor.
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
   canvas.addEventListener('pointerdown', (e) => {
-    if (!game || e.button > 0) return;
+    if (!game || e.button > 2) return;
     e.preventDefault();
     if (!mayEdit()) return;
     scroller.focus({ preventScroll: true });
@@ -885,15 +1115,33 @@
         return;
       }
     }
+    // A second button pressed during a stroke is no new one.
+    if (drag && drag.kind !== 'line') return;
     const at = cellAt(e);
     if (!onMap(at.row, at.col)) return;
     select(at.row, at.col);
-    if (tool === 'fill') drag = { kind: 'rect', r0: at.row, c0: at.col, r1: at.row, c1: at.col };
-    else if (tool === 'select') drag = { kind: 'pan', x: e.clientX, y: e.clientY, left: scroller.scrollLeft, top: scroller.scrollTop };
-    else if (tool === 'pick') applyAt(at.row, at.col);
+    const value = e.button === 2 || tool === 'erase' ? 0 : code;
+    if (e.button === 1 || (e.altKey && e.button === 0)) setCode(game.model.map.cells[cellIndex(at.row, at.col)]);
+    else if (drag && drag.kind === 'line') {
+      // The second click of a line.
+      drag.r1 = at.row;
+      drag.c1 = at.col;
+      drag.waiting = false;
+    } else if (tool === 'fill') drag = { kind: 'rect', r0: at.row, c0: at.col, r1: at.row, c1: at.col, value };
+    else if (tool === 'bucket') flood(at.row, at.col, value);
+    else if (tool === 'line') drag = { kind: 'line', r0: at.row, c0: at.col, r1: at.row, c1: at.col, value, moved: false };
+    else if (tool === 'select') {
+      const s = selection;
+      if (s && e.button === 0 && at.row >= s.r0 && at.row <= s.r1 && at.col >= s.c0 && at.col <= s.c1) {
+        drag = { kind: 'move', row: at.row, col: at.col, dr: 0, dc: 0 };
+      } else if (e.button === 0) {
+        drag = { kind: 'select', r0: at.row, c0: at.col, r1: at.row, c1: at.col };
+        selectRect(at.row, at.col, at.row, at.col);
+      }
+    } else if (tool === 'pick') applyAt(at.row, at.col);
     else {
       // One stroke is one step to undo.
-      drag = { kind: 'stroke', value: tool === 'erase' ? 0 : code, cells: new Map() };
+      drag = { kind: 'stroke', value, cells: new Map() };
       strokeTo(at);
     }
   });
@@ -945,15 +1193,18 @@
       if (fingers.size > 1) pinchTo();
       return;
     }
-    if (drag.kind === 'pan') {
-      scroller.scrollLeft = drag.left - (e.clientX - drag.x);
-      scroller.scrollTop = drag.top - (e.clientY - drag.y);
-      return;
-    }
     const at = cellAt(e);
-    if (drag.kind === 'rect') {
-      drag.r1 = Math.max(0, Math.min(game.model.map.rows - 1, at.row));
-      drag.c1 = Math.max(0, Math.min(game.model.map.cols - 1, at.col));
+    const m = game.model.map;
+    const row = Math.max(0, Math.min(m.rows - 1, at.row)), col = Math.max(0, Math.min(m.cols - 1, at.col));
+    if (drag.kind === 'rect' || drag.kind === 'select' || drag.kind === 'line') {
+      if (drag.kind === 'line' && drag.waiting === undefined && (row !== drag.r0 || col !== drag.c0)) drag.moved = true;
+      drag.r1 = row;
+      drag.c1 = col;
+      if (drag.kind === 'select') selectRect(drag.r0, drag.c0, row, col);
+      drawMap(Overlays);
+    } else if (drag.kind === 'move') {
+      drag.dr = row - drag.row;
+      drag.dc = col - drag.col;
       drawMap(Overlays);
     } else if (drag.kind === 'stroke') {
       strokeTo(at);
@@ -963,7 +1214,14 @@
     const d = drag;
     drag = null;
     if (!d) return;
-    if (d.kind === 'rect') fillRect(d.r0, d.c0, d.r1, d.c1);
+    if (d.kind === 'rect') fillRect(d.r0, d.c0, d.r1, d.c1, d.value ?? (tool === 'erase' ? 0 : code));
+    else if (d.kind === 'line') {
+      // A click with no drag waits for the line's other end.
+      if (!d.moved && d.waiting === undefined) {
+        d.waiting = true;
+        drag = d;
+      } else line(d.r0, d.c0, d.r1, d.c1, d.value);
+    } else if (d.kind === 'move') moveSelection(d.dr, d.dc);
     else if (d.kind === 'stroke') {
       // Painted as it went; undone as one step.
       const cells = game.model.map.cells;
@@ -992,9 +1250,29 @@
     e.preventDefault();
     zoomBy(e.deltaY < 0 ? 1 : -1, cellAt(e));
   }, { passive: false });
+  // The next zoom step in or out; from Fit's zoom, the nearest step that way.
   function zoomBy(step, keep = cursor) {
-    const i = Math.max(0, Math.min(Zooms.length - 1, Zooms.indexOf(zoom) + step));
-    setZoom(Zooms[i], keep);
+    const next = step > 0 ? Zooms.find((z) => z > zoom) : [...Zooms].reverse().find((z) => z < zoom);
+    if (next !== undefined) setZoom(next, keep);
+  }
+  // The zoom that shows the whole map in the view, at most the largest
+  // step; whole pixels a cell while a cell is a pixel or more.
+  function fit() {
+    if (!game) return;
+    const m = game.model.map;
+    // Twice: the scroll bars the old zoom needed may go with the new one.
+    for (let i = 0; i < 2; i++) {
+      let cs = Math.min(32 * Zooms[Zooms.length - 1], scroller.clientWidth / m.cols, scroller.clientHeight / m.rows);
+      if (cs >= 1) cs = Math.floor(cs);
+      setZoom(cs / 32, { row: 0, col: 0 });
+    }
+    scroller.scrollLeft = 0;
+    scroller.scrollTop = 0;
+  }
+  function toggleGrid() {
+    grid = !grid;
+    $('grid').setAttribute('aria-pressed', String(grid));
+    drawMap(Overlays);
   }
 
   // The keyboard: tools, the cell cursor, undo and redo, zoom, play.
@@ -1014,12 +1292,25 @@
       redo();
       return;
     }
+    // Copy, cut and paste: the map's, unless text is selected on the page.
+    const k = e.key.toLowerCase();
+    if (ctrl && !typing && !e.altKey && (k === 'c' || k === 'x' || k === 'v')) {
+      if (k !== 'v' && String(document.getSelection()).trim() !== '') return;
+      e.preventDefault();
+      ({ c: copy, x: cut, v: paste })[k]();
+      return;
+    }
     if (typing || ctrl || e.altKey) return;
     // Whatever was clicked last; Enter and Space stay with a focused
     // button or box, whose own keys they are.
     const activates = !(e.target === scroller || e.target === document.body || e.target === canvas);
-    const keys = { b: 'paint', r: 'fill', e: 'erase', i: 'pick', v: 'select' };
-    if (keys[e.key.toLowerCase()]) setTool(keys[e.key.toLowerCase()]);
+    const keys = { b: 'paint', r: 'fill', f: 'bucket', l: 'line', e: 'erase', i: 'pick', v: 'select' };
+    if (e.key === '?') showKeys();
+    else if (/^[0-9]$/.test(e.key)) pickByNumber(Number(e.key));
+    else if (k === 'g') toggleGrid();
+    else if (k === 'w') fit();
+    else if (e.key === 'Delete' && selection) fillRect(selection.r0, selection.c0, selection.r1, selection.c1, 0);
+    else if (keys[k]) setTool(keys[k]);
     else if (e.key === '+' || e.key === '=') zoomBy(1);
     else if (e.key === '-') zoomBy(-1);
     else if (e.key.toLowerCase() === 'p') play(e.shiftKey);
@@ -1028,18 +1319,29 @@
       const d = { ArrowUp: [-1, 0], ArrowDown: [1, 0], ArrowLeft: [0, -1], ArrowRight: [0, 1] }[e.key];
       const to = { row: cursor.row + d[0], col: cursor.col + d[1] };
       if (!onMap(to.row, to.col)) return;
-      if (drag && drag.kind === 'rect') { drag.r1 = to.row; drag.c1 = to.col; }
+      if (drag && (drag.kind === 'rect' || drag.kind === 'line')) { drag.r1 = to.row; drag.c1 = to.col; }
+      if (tool === 'select' && e.shiftKey) {
+        // Shift and the arrows stretch the selection from where it began.
+        const s = selection || { r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col };
+        const anchor = s.anchor || { row: cursor.row, col: cursor.col };
+        selectRect(anchor.row, anchor.col, to.row, to.col);
+        selection.anchor = anchor;
+      }
       select(to.row, to.col);
       if (e.shiftKey && (tool === 'paint' || tool === 'erase')) applyAt(to.row, to.col);
     } else if (!activates && (e.key === 'Enter' || e.key === ' ')) {
       e.preventDefault();
-      if (tool === 'fill') {
-        if (!drag) drag = { kind: 'rect', r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col };
+      if (tool === 'fill' || tool === 'line') {
+        if (!drag) drag = { kind: tool === 'fill' ? 'rect' : 'line', r0: cursor.row, c0: cursor.col, r1: cursor.row, c1: cursor.col, moved: true };
         else endDrag();
         drawMap();
-      } else applyAt(cursor.row, cursor.col);
+      } else if (tool === 'bucket') flood(cursor.row, cursor.col);
+      else applyAt(cursor.row, cursor.col);
     } else if (e.key === 'Escape' && drag) {
       cancelDrag();
+    } else if (e.key === 'Escape' && selection) {
+      selection = null;
+      drawMap(Overlays);
     }
   });
 
@@ -1174,6 +1476,7 @@
       if (sw) sw.style.background = `rgb(${['Red', 'Green', 'Blue'].map((p) => Number(m.extFields[role + p]) || 0).join(',')})`;
     }
     $('size-info').textContent = t('size', m.map.rows, m.map.cols);
+    showSize();
   }
   $('add-files').addEventListener('change', async (e) => {
     for (const f of e.target.files) writeFile(`${game.folder}/${f.name}`, new Uint8Array(await f.arrayBuffer()));
@@ -1448,6 +1751,19 @@
   $('row-remove').addEventListener('click', () => removeRow());
   $('col-add').addEventListener('click', () => addColumn());
   $('col-remove').addEventListener('click', () => removeColumn());
+  for (const id of ['map-rows', 'map-cols']) {
+    $(id).addEventListener('change', () => {
+      if (mayEdit()) resizeTo($('map-rows').value, $('map-cols').value);
+      else showSize();
+    });
+  }
+  $('copy').addEventListener('click', copy);
+  $('cut').addEventListener('click', cut);
+  $('paste').addEventListener('click', paste);
+  $('zoom-fit').addEventListener('click', fit);
+  $('grid').addEventListener('click', toggleGrid);
+  $('show-keys').addEventListener('click', showKeys);
+  $('palette-search').addEventListener('input', filterPalette);
   $('undo').addEventListener('click', undo);
   $('redo').addEventListener('click', redo);
   $('show-findings').addEventListener('change', drawMap);

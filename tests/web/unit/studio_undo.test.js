@@ -183,3 +183,81 @@ test('undone steps are let go by a new step and counted no more', () => {
   assert.equal(h.canUndo, false);
   assert.equal(h.bytes, 0);
 });
+
+// The author's tools' steps: each against the same edit made on nested arrays.
+const toolEdits = [
+  ['the map grown by rows and columns (new cells empty)', (m) => U.resizeStep(m, 7, 8),
+    (p) => { for (const r of p.grid) r.push(0, 0); for (let i = 0; i < 2; i++) { p.grid.push(Array(8).fill(0)); p.origin.push(-1); } }],
+  ['the map cut to 2 × 3', (m) => U.resizeStep(m, 2, 3),
+    (p) => { p.grid = p.grid.slice(0, 2).map((r) => r.slice(0, 3)); p.origin = p.origin.slice(0, 2); }],
+  ['fewer columns, more rows', (m) => U.resizeStep(m, 6, 4),
+    (p) => { p.grid = p.grid.map((r) => r.slice(0, 4)); p.grid.push(Array(4).fill(0)); p.origin.push(-1); }],
+  ['one row and one column', (m) => U.resizeStep(m, 1, 1), (p) => { p.grid = [[p.grid[0][0]]]; p.origin = [p.origin[0]]; }],
+  ['a line from lower right to upper left', (m) => U.lineStep(m, 4, 5, 0, 1, 3),
+    (p) => { for (let k = 0; k <= 4; k++) p.grid[4 - k][5 - k] = 3; }],
+  ['a line past the edge, clipped', (m) => U.lineStep(m, 2, -2, 2, 8, 1), (p) => { p.grid[2].fill(1); }],
+  ['a piece pasted over the right edge', (m) => U.pasteStep(m, { rows: 2, cols: 3, cells: Int16Array.of(1, 2, 3, -4, -5, 6) }, 3, 4),
+    (p) => { p.grid[3][4] = 1; p.grid[3][5] = 2; p.grid[4][4] = -4; p.grid[4][5] = -5; }],
+  ['a rectangle moved down and left, overlapping itself', (m) => U.moveStep(m, 1, 2, 2, 4, 1, -1),
+    (p) => {
+      const piece = [p.grid[1].slice(2, 5), p.grid[2].slice(2, 5)];
+      for (let r = 1; r <= 2; r++) for (let c = 2; c <= 4; c++) p.grid[r][c] = 0;
+      for (let r = 0; r < 2; r++) for (let c = 0; c < 3; c++) p.grid[2 + r][1 + c] = piece[r][c];
+    }],
+  ['a rectangle moved partly off the map', (m) => U.moveStep(m, 0, 0, 1, 1, -1, 0),
+    (p) => { p.grid[0][0] = p.grid[1][0]; p.grid[0][1] = p.grid[1][1]; p.grid[1][0] = 0; p.grid[1][1] = 0; }],
+];
+
+test('the tools\' steps: applied, undone and redone give the exact maps', () => {
+  for (const [what, make, edit] of toolEdits) {
+    const map = mapOf(5, 6);
+    const before = plain(map);
+    const expected = plain(map);
+    edit(expected);
+    const step = make(map);
+    assert.ok(step, what);
+    check(map, before, `${what}: making the step changes nothing`);
+    for (const [side, state] of [['after', expected], ['before', before], ['after', expected], ['before', before]]) {
+      U.apply(map, step, side);
+      check(map, state, `${what}: ${side}`);
+    }
+  }
+});
+
+test('a bucket fill takes the 4-connected cells of the same code only', () => {
+  // 1s: a ring around a hole (0), a diagonal neighbour (not connected) and a
+  // second area of 1s beyond a wall.
+  const grid = [
+    [1, 1, 1, 2, 1],
+    [1, 0, 1, 2, 1],
+    [1, 1, 1, 2, 2],
+    [2, 2, 2, 1, 2],
+  ];
+  const map = { rows: 4, cols: 5, cells: Int16Array.from(grid.flat()), origin: Int32Array.from([0, 1, 2, 3]) };
+  const before = plain(map);
+  const step = U.floodStep(map, 0, 0, 7);
+  U.apply(map, step, 'after');
+  const expected = grid.map((r, i) => r.map((v, j) => (v === 1 && i < 3 && j < 3 && !(i === 1 && j === 1) ? 7 : v)));
+  assert.deepEqual(plain(map).grid, expected);
+  U.apply(map, step, 'before');
+  check(map, before, 'undone');
+  assert.equal(U.floodStep(map, 1, 1, 0), null, 'already that code');
+  assert.equal(U.floodStep(map, 4, 0, 3), null, 'off the map');
+  // The largest map floods whole in one step, its cells in order.
+  const big = { rows: 4096, cols: 1024, cells: new Int16Array(4096 * 1024), origin: new Int32Array(4096) };
+  const all = U.floodStep(big, 100, 100, 2);
+  assert.equal(all.at.length, big.cells.length);
+  assert.ok(all.at.every((v, i) => v === i));
+});
+
+test('a piece as text and back: rows of two-character codes; anything else is none', () => {
+  const map = mapOf(5, 6);
+  const piece = U.pieceOf(map, 1, 2, 3, 4);
+  const text = U.pieceText(piece);
+  assert.match(text, /^(?:(?:\d\d|-\d){3}\n){2}(?:\d\d|-\d){3}$/);
+  assert.deepEqual(U.pieceOfText(text), piece);
+  assert.deepEqual(U.pieceOfText(`${text}\r\n`.replace(/\n/g, '\r\n')), piece, 'CRLF and a last line break');
+  for (const bad of ['', '0', '0102\n01', '01x2', '9-', '0102\n\n0102', 'hello world', '01 02']) {
+    assert.equal(U.pieceOfText(bad), null, JSON.stringify(bad));
+  }
+});
