@@ -28,21 +28,7 @@ int16_t Get16(const uint8_t*& at) {
 
 }  // namespace
 
-ProgramState PlayCopy(ProgramState& from) {
-  Surface sheet = std::move(from.Gfx.TileSheet), backdrop = std::move(from.Gfx.BackdropStrip);
-  auto putBack = [&] {
-    from.Gfx.TileSheet = std::move(sheet);
-    from.Gfx.BackdropStrip = std::move(backdrop);
-  };
-  try {
-    ProgramState copy = from;
-    putBack();
-    return copy;
-  } catch (...) {
-    putBack();
-    throw;
-  }
-}
+ProgramState PlayCopy(const ProgramState& from) { return from; }
 
 void RoundSearch::Begin(const ProgramState& from) {
   // The whole state, the level view with it (the enemies' borders are the

@@ -105,10 +105,10 @@ inline size_t GrowthBytes(const TaggedTable& t, size_t adding) {
   return 2 * (t.Used() + adding) > t.Slots() ? 2 * t.Bytes() : 0;
 }
 
-// A copy of a program's state for a search, which never draws: all but the
-// tile sheet and the backdrop, which stay with `from` (each would cost its
-// pixels once more a copy).
-ProgramState PlayCopy(ProgramState& from);
+// A copy of a program's state for a search, which never draws: the tile
+// sheet and the backdrop are shared with `from`, not copied, so a copy costs
+// none of their pixels.
+ProgramState PlayCopy(const ProgramState& from);
 
 class RoundSearch {
  public:

@@ -164,11 +164,8 @@ SearchStart StartSearch(const SolveOptions& o, const std::string& programDir) {
       s.HeldBytes = ProgramBytes(prog);
       s.TooLarge = s.LevelBytes > budget;
       if (!s.TooLarge) {
-        // The pictures pass to the search, not copied: this program ends
-        // with the pass.
+        // The pictures are shared with the search, not copied.
         search->Begin(PlayCopy(prog));
-        search->P.Gfx.TileSheet = std::move(prog.Gfx.TileSheet);
-        search->P.Gfx.BackdropStrip = std::move(prog.Gfx.BackdropStrip);
       }
       s.StartPass = pass;
       playing = true;
@@ -213,7 +210,7 @@ size_t SheetLoadBytes(size_t pixels) { return 3 * pixels * sizeof(Colour); }
 
 // The copies alive at once: the search's own (with the pictures, for the
 // map) and, in turn, the proof's two with the one they are made from, or
-// the reach pass's with its source, all without pictures (PlayCopy); or
+// the reach pass's with its source, all sharing the pictures (PlayCopy); or
 // the confirming run's load of the game beside the search's, whose sheet
 // is held twice while it is decoded. Each of the four searches keeps, per
 // map cell, its distances to the goal and from the start (4 bytes each,
@@ -227,8 +224,8 @@ size_t LevelBytes(const ProgramState& s) {
   const size_t cells = static_cast<size_t>(std::max(0, s.Game.Rows())) *
                        static_cast<size_t>(std::max(0, s.Game.Cols()));
   const size_t full = ProgramBytes(s);
-  const size_t sheet = s.Gfx.TileSheet.Px.size();
-  const size_t play = full - (sheet + s.Gfx.BackdropStrip.Px.size()) * sizeof(Colour);
+  const size_t sheet = s.Gfx.TileSheet->Px.size();
+  const size_t play = full - (sheet + s.Gfx.BackdropStrip->Px.size()) * sizeof(Colour);
   const size_t load = 2 * full + sheet * sizeof(Colour);
   return std::max(full + PlayCopies * play, load) +
          cells * (SearchMaps * SearchBytesPerCell + ReportBytesPerCell);
