@@ -16,6 +16,6 @@ cmake --build "$build" --target hopscape-solve > /dev/null
 # loader's (hopscape-sim --fields).
 HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
-for t in media_touch keep offline reach studio studio_tabs studio_worker watch beside; do
+for t in media_touch keep offline reach studio studio_tabs studio_verdicts studio_worker watch beside; do
   /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"
 done
