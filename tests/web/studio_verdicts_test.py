@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """The studio's verdicts say why, in headless Chromium: a goal walled off
-(the sample with walls round its goal, and a small sealed room) shows the
-playtester's "no goal cell can be reached" in the panel, in English and
-Japanese, and outlines the goal cells on the map; a negative time limit
-names itself as the reason; a tile sheet that is not there draws each
-cell's code on a plain cell (not black) and the panel names the file as the
-game does. Pictures of a verdict with its reason at desktop and tablet size
-are written to the work folder (docs/ keeps copies).
+(a small sealed room, and the sample with walls round its goal) or behind a
+wall of hazards shows the playtester's "no goal cell can be reached" in the
+panel, in English and Japanese, and outlines the goal cells on the map; a
+negative time limit names itself as the reason; a tile sheet that is not
+there draws each cell's code on a plain cell (not black) and the panel names
+the file as the game does. Pictures of a verdict with its reason at desktop
+and tablet size are written to the work folder (docs/ keeps copies).
 
 Usage: studio_verdicts_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -33,6 +33,8 @@ def small_game(rows, time=400, sheet="tiles.png"):
 
 SEALED = ["################", "#..............#", "#.........####.#", "#...P..B..#.G#.#",
           "################", "################"]
+HAZARDS = ["################", "#........H.....#", "#........H.....#", "#...P....H..G..#",
+           "################", "################"]
 OPEN = ["################", "#..............#", "#..............#", "#...P.......G..#",
         "################", "################"]
 
@@ -113,9 +115,11 @@ def size(t, width, height):
 
 
 def check_walled_off(t):
-    """Walls round the goal: the reason in the panel, the goal cells outlined."""
+    """Walls round the goal, or hazards before it: the reason in the panel, the
+    goal cells outlined."""
     cases = [
         ("sealed", small_game(SEALED), (3, 12), "walls close the goal off"),
+        ("hazards", small_game(HAZARDS), (3, 13), "hazards stand between the start and the goal"),
         # The sample's walkers might lift the player: the search runs out its
         # budget, and the verdict still says no goal can be reached.
         ("walled", walled_sample(t.source), (10, 55), "walls close the goal off"),
