@@ -115,24 +115,28 @@ def size(t, width, height):
 
 
 def check_walled_off(t):
-    """Walls round the goal, or hazards before it: the reason in the panel, the
-    goal cells outlined."""
+    """Walls round the goal, hazards before it, the start in a wall: the reason
+    in the panel, its cells outlined."""
     cases = [
-        ("sealed", small_game(SEALED), (3, 12), "walls close the goal off"),
-        ("hazards", small_game(HAZARDS), (3, 13), "hazards stand between the start and the goal"),
+        ("sealed", small_game(SEALED), (3, 12), "walls close the goal off", {"impossible"}),
+        ("hazards", small_game(HAZARDS), (3, 13), "hazards stand between the start and the goal", {"impossible"}),
+        # No start cell: the player starts at the top left, in the corner's
+        # wall, and falls out of it (a clear, with the finding beside it).
+        ("in a wall", small_game([r.replace("P", ".") for r in OPEN]), (0, 0), "starts inside a wall",
+         {"clear", "impossible"}),
         # The sample's walkers might lift the player: the search runs out its
         # budget, and the verdict still says no goal can be reached.
-        ("walled", walled_sample(t.source), (10, 55), "walls close the goal off"),
+        ("walled", walled_sample(t.source), (10, 55), "walls close the goal off", {"impossible", "budget"}),
     ]
-    for name, agm, (row, col), words in cases:
+    for name, agm, (row, col), words, outcomes in cases:
         n = open_game(t, name, agm)
         v = verdict_of(t, n, name)
         if not v["shown"] or not any(words in r for r in v["reasons"]):
             raise Failure(f"{name}: the panel does not say {words!r}: {v}")
         if v["outcome"] == "budget" and "reaches no goal cell" not in v["verdict"]:
             raise Failure(f"{name}: the undecided verdict hides the unreachable goal: {v['verdict']!r}")
-        if v["outcome"] == "clear":
-            raise Failure(f"{name}: a clear through walls: {v}")
+        if v["outcome"] not in outcomes:
+            raise Failure(f"{name}: {v['outcome']}, not one of {outcomes}: {v}")
         scroll_to(t, row, col)
         drawn, _ = pixels(t, WHY)
         if drawn < 50:
