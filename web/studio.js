@@ -717,7 +717,8 @@
         for (let dc = -1; dc <= 1; dc++) {
           const rr = r + dr, cc = c + dc;
           if (rr >= 0 && cc >= 0 && rr < m.rows && cc < m.cols && reached[rr * m.cols + cc]) {
-            if (!edge.includes(i)) edge.push(i);
+            edge.push(i);
+            return;
           }
         }
       }
@@ -730,9 +731,8 @@
     const placed = !!(f && f.cols === m.cols && f.rows === m.rows);
     const goals = [];
     m.cells.forEach((c, i) => { if (c === 6) goals.push(i); });
-    if (s.outcome !== 'clear' && Number.isFinite(j.time_limit) && j.time_limit <= 0) {
-      out.push({ text: t('whyTimeLimit', j.time_limit), cells: [] });
-    }
+    const shortTime = s.outcome !== 'clear' && Number.isFinite(j.time_limit) && j.time_limit <= 0;
+    if (shortTime) out.push({ text: t('whyTimeLimit', j.time_limit), cells: [] });
     if (placed && f.startCell >= 0 && m.cells[f.startCell] === 2) {
       out.push({ text: t('whyStartInWall', Math.floor(f.startCell / m.cols), f.startCell % m.cols), cells: [f.startCell] });
     }
@@ -741,7 +741,7 @@
       let found;
       if (w === NoGoalReached) {
         goalWhy = true;
-        out.push(placed && f.reached ? goalOutOfReach(f, m, goals) : { text: t('whyWalledOff'), cells: [] });
+        out.push(placed && f.reached ? goalOutOfReach(f, m, goals) : { text: t('whyUnreachable'), cells: [] });
       } else if (w === 'no goal cell was reached within the budget') {
         goalWhy = true;
         out.push({ text: t('whyNotYet'), cells: placed ? goals : [] });
@@ -759,7 +759,7 @@
         out.push({ text: w, cells: [] });
       }
     }
-    if (s.outcome === 'impossible' && !goalWhy && !out.length && goals.length) {
+    if (s.outcome === 'impossible' && !goalWhy && !shortTime && goals.length) {
       out.push({ text: t('whyTooSlow', j.time_limit), cells: placed ? goals : [] });
     }
     return out;

@@ -3,10 +3,11 @@
 (a small sealed room, and the sample with walls round its goal) or behind a
 wall of hazards shows the playtester's "no goal cell can be reached" in the
 panel, in English and Japanese, and outlines the goal cells on the map; a
-negative time limit names itself as the reason; a tile sheet that is not
-there draws each cell's code on a plain cell (not black) and the panel names
-the file as the game does. Pictures of a verdict with its reason at desktop
-and tablet size are written to the work folder (docs/ keeps copies).
+negative time limit, or one too short for the walk, names itself as the
+reason; a tile sheet that is not there draws each cell's code on a plain
+cell (not black) and the panel names the file as the game does. Pictures of
+a verdict with its reason at desktop and tablet size are written to the
+work folder (docs/ keeps copies).
 
 Usage: studio_verdicts_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -160,12 +161,14 @@ def check_walled_off(t):
 
 
 def check_time_limit(t):
-    """A negative time limit: no clear, and the time limit named as the reason."""
-    n = open_game(t, "negative", small_game(OPEN, time=-5))
-    v = verdict_of(t, n, "a time limit of -5")
-    if v["outcome"] != "impossible" or not any("time limit is -5 frames" in r for r in v["reasons"]):
-        raise Failure(f"a time limit of -5 gives no reason: {v}")
-    print(f"ok: a negative time limit: {v['verdict']!r}; {v['reasons']}")
+    """A time limit of -5, and one too short to walk to the goal: no clear, and
+    the time limit named as the reason."""
+    for time, words in ((-5, "time limit is -5 frames"), (5, "not within the time limit of 5 frames")):
+        n = open_game(t, f"time{time}", small_game(OPEN, time=time))
+        v = verdict_of(t, n, f"a time limit of {time}")
+        if v["outcome"] != "impossible" or not any(words in r for r in v["reasons"]):
+            raise Failure(f"a time limit of {time} does not say {words!r}: {v}")
+        print(f"ok: a time limit of {time}: {v['verdict']!r}; {v['reasons']}")
 
 
 def check_missing_sheet(t):
