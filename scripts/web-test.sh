@@ -17,6 +17,6 @@ cmake --build "$build" --target hopscape-solve > /dev/null
 # and the undo history.
 HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
-for t in media_touch keep offline reach studio studio_tabs studio_tools studio_worker watch beside; do
+for t in media_touch keep offline reach studio studio_tabs studio_tools studio_verdicts studio_worker watch beside; do
   /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"
 done

@@ -147,6 +147,67 @@ TEST(SolveMap, ASealedLevelIsTintedWhereThePlayerCannotGo) {
       r.Level.Warnings.end());
 }
 
+// Searches cut short by the state limit: a goal the player alone cannot
+// reach, with no walker ever near enough to lift it, has no clear; a walker
+// in the player's room might, so that stays undecided, and so does a solve
+// that measured nothing.
+TEST(SolveMap, AGoalOutOfReachIsNoClearOnlyWhenNoWalkerCouldLiftThePlayer) {
+  struct Case {
+    const char* Name;
+    const char* PlayerRow;
+    const char* WalkerRow;
+    bool Measure;
+    SolveOutcome Outcome;
+  } cases[] = {
+      {"walker boxed off", "#...P..B..#.G#.#", "#...W..........#", true, SolveOutcome::Impossible},
+      {"walker beside the player", "#...P.WB..#.G#.#", "#..............#", true,
+       SolveOutcome::BudgetSpent},
+      {"nothing measured", "#...P..B..#.G#.#", "#...W..........#", false,
+       SolveOutcome::BudgetSpent},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "art");
+    std::filesystem::copy_file(SourcePath("tests/fixtures/games/art/sheet.png"),
+                               dir.Path() / "art" / "sheet.png");
+    const std::vector<std::string> rows = {
+        "################", "#..............#", "#.........####.#", c.PlayerRow,
+        "################", c.WalkerRow,        "################", "################"};
+    std::string text = "\"Sealed\",\"\",\"art\\sheet.png\"\r\n400,6,8,16\r\n";
+    text += "\"jump.wav\",\"stomp.wav\",\"clear.wav\",\"over.wav\",\"song.mid\"\r\n";
+    for (const std::string& row : rows) {
+      for (char ch : row) {
+        text += ch == '#'   ? "02"
+                : ch == 'P' ? "01"
+                : ch == 'G' ? "06"
+                : ch == 'W' ? "05"
+                : ch == 'B' ? "04"
+                            : "00";
+      }
+      text += "\r\n";
+    }
+    SolveOptions o;
+    o.GamePath = (dir.Path() / "sealed.agm").string();
+    WriteFile(o.GamePath, text);
+    o.ProgramDir = ProgramDirIn(dir);
+    o.Measure = c.Measure;
+    // Too few for the searches; four times as many end the player's pass.
+    o.MaxStates = 8000;
+    const SolveResult r = Solve(o);
+    EXPECT_EQ(r.Outcome, c.Outcome) << c.Name << ": " << r.Message;
+    if (c.Outcome == SolveOutcome::Impossible) {
+      EXPECT_EQ(r.Limit, SearchLimit::None) << c.Name;
+      EXPECT_NE(r.Message.find("no goal cell can be reached"), std::string::npos) << c.Name;
+    } else {
+      EXPECT_EQ(r.Limit, SearchLimit::States) << c.Name;
+    }
+    if (c.Measure) {
+      EXPECT_TRUE(r.Level.GoalOutOfReach) << c.Name;
+      EXPECT_FALSE(r.Level.ReachCut) << c.Name;
+    }
+  }
+}
+
 TEST(SolveMap, ALevelTooLargeForOnePictureIsDrawnAtAWholeFraction) {
   struct Case {
     int Cols, Rows, Divisor;

@@ -23,7 +23,11 @@
   const Zooms = [0.25, 0.5, 1, 2];
   // hopscape-solve --map's colours.
   const Colour = { route: '#1e3ce6', jump: '#00be3c', stomp: '#ff5a00', start: '#00e600', goal: '#ffd200',
-    never: '#c800c8', notYet: '#ff8c00', walker: '#ff2828', bouncer: '#28a0ff', lone: '#ffff00' };
+    never: '#c800c8', notYet: '#ff8c00', walker: '#ff2828', bouncer: '#28a0ff', lone: '#ffff00', why: '#ff3030' };
+  // A cell drawn without its tile sheet: a plain colour by what the code
+  // means, and the code itself.
+  const PlainCell = ['#20242c', '#2f9e44', '#8a8f99', '#b03a3a', '#2d6cc0', '#b0452d', '#c9a400'];
+  const PlainDecor = '#4a4452';
 
   const $ = (id) => document.getElementById(id);
   applyTexts();
@@ -41,6 +45,7 @@
   let selection = null;        // the select tool's rectangle: {r0, c0, r1, c1}, r0 <= r1, c0 <= c1
   let grid = false;            // grid lines over the map
   let sheet = null;            // {image, cells: Map(cell -> canvas), width}
+  let sheetMissing = '';       // the tile sheet's name, as the game gives it, when it is not there
   let checked = { id: 0, ok: null, failure: null };
   let solved = null;           // the last 'solved' answer for the current bytes
   let solving = null;          // {id, worker, timer}
@@ -214,7 +219,9 @@
     sheet = null;
     const name = game.model.fields.TileSheetFile.replace(/\\/g, '/');
     const path = `${game.folder}/${name}`;
-    if (!inside(name) || !isFile(path)) return;
+    sheetMissing = inside(name) && isFile(path) ? '' : game.model.fields.TileSheetFile;
+    showSheetNote();
+    if (sheetMissing) return;
     try {
       const image = await createImageBitmap(new Blob([FS.readFile(path)]));
       sheet = { image, sprites: new Map(), name };
@@ -222,6 +229,11 @@
     } catch (err) {
       say(t('noSheet', err.message || err), true);
     }
+  }
+  function showSheetNote() {
+    const note = $('sheet-note');
+    note.textContent = sheetMissing ? t('sheetMissing', sheetMissing) : '';
+    note.hidden = !sheetMissing;
   }
   // A sprite with its mask: shown where the mask is black.
   function spriteCanvas(image, cell) {
@@ -245,11 +257,24 @@
     if (sheet && cell >= 0 && 32 * cell + 32 <= sheet.image.width) {
       g.drawImage(sheet.image, 32 * cell, 0, 32, 32, x, y, size, size);
     } else {
-      g.fillStyle = '#000';
-      g.fillRect(x, y, size, size);
+      drawPlainCode(g, c, x, y, size);
+      return;
     }
     const sprite = A.spriteOf(c);
     if (sprite !== undefined && sheet) g.drawImage(sheet.sprites.get(sprite), x, y, size, size);
+  }
+  function drawPlainCode(g, c, x, y, size) {
+    g.fillStyle = c >= 0 && c < PlainCell.length ? PlainCell[c] : PlainDecor;
+    g.fillRect(x, y, size, size);
+    g.strokeStyle = 'rgba(0,0,0,0.5)';
+    g.lineWidth = 1;
+    g.strokeRect(x + 0.5, y + 0.5, size - 1, size - 1);
+    if (size < 12) return;
+    g.fillStyle = c === 6 || c === 2 ? '#000' : '#fff';
+    g.font = `bold ${Math.round(size * 0.45)}px monospace`;
+    g.textAlign = 'center';
+    g.textBaseline = 'middle';
+    g.fillText(A.pairOf(c), x + size / 2, y + size / 2 + 1);
   }
   function codeName(c) {
     if (c >= 0 && c <= 6) return t('names').split('|')[c];
@@ -701,6 +726,7 @@
   function scheduleSolve() {
     stopSolve();
     solved = null;
+    showReasons([]);
     drawMap(Overlays);
     updatePublish();
     if (!checked.ok) {
@@ -757,15 +783,116 @@
       v.textContent = t('verdictNone', j.states);
       v.className = 'none';
     } else if (solved.outcome === 'budget') {
-      v.textContent = t('verdictBudget', t(/mem/i.test(String(j.limit)) ? 'limitMemory' : 'limitTime'), j.states);
-      v.className = '';
+      const limit = t(/mem/i.test(String(j.limit)) ? 'limitMemory' : 'limitTime');
+      const outOfReach = warningsOf(solved).includes(NoGoalReached);
+      v.textContent = t(outOfReach ? 'verdictOutOfReach' : 'verdictBudget', limit, j.states);
+      v.className = outOfReach ? 'none' : '';
     } else {
       v.textContent = t('verdictLoad');
       v.className = 'none';
     }
     $('progress-line').textContent = '';
+    solved.reasons = solved.outcome === 'load-failed' ? [] : reasonsOf(solved);
+    showReasons(solved.reasons);
     drawMap(Overlays);
     updatePublish();
+  }
+  function showReasons(reasons) {
+    const ul = $('verdict-reasons');
+    ul.textContent = '';
+    for (const r of reasons) {
+      const li = document.createElement('li');
+      li.textContent = r.text;
+      if (r.cells.length) li.className = 'placed';
+      ul.append(li);
+    }
+    ul.hidden = !reasons.length;
+  }
+
+  // ---- Why: the playtester's findings, in the author's words ---------------------------------
+  const NoGoalReached = 'no goal cell can be reached';
+  const warningsOf = (s) => (s.facts && s.facts.warnings) || (s.json && s.json.load_warnings) || [];
+  // Cells joined to `from` through cells that `pass` lets through, eight ways.
+  function spread(m, from, pass) {
+    const seen = new Uint8Array(m.cells.length), todo = [...from];
+    for (const i of from) seen[i] = 1;
+    while (todo.length) {
+      const at = todo.pop(), r = Math.floor(at / m.cols), c = at % m.cols;
+      for (let dr = -1; dr <= 1; dr++) {
+        for (let dc = -1; dc <= 1; dc++) {
+          const rr = r + dr, cc = c + dc, i = rr * m.cols + cc;
+          if (rr < 0 || cc < 0 || rr >= m.rows || cc >= m.cols || seen[i] || !pass(m.cells[i])) continue;
+          seen[i] = 1;
+          todo.push(i);
+        }
+      }
+    }
+    return seen;
+  }
+  // No goal cell reached, though the player's pass went to its end: walled
+  // off, behind hazards (the hazards at the edge of the player's reach are
+  // outlined), or only out of the jumps' reach.
+  function goalOutOfReach(f, m, goals) {
+    const reached = f.reached;
+    const touches = (area) => area.some((v, i) => v && reached[i]);
+    const dry = Array.from(spread(m, goals, (c) => c !== 2 && c !== 3));
+    if (touches(dry)) return { text: t('whyOutOfReach'), cells: goals };
+    const wet = Array.from(spread(m, goals, (c) => c !== 2));
+    if (!touches(wet)) return { text: t('whyWalledOff'), cells: goals };
+    const edge = [];
+    wet.forEach((v, i) => {
+      if (!v || m.cells[i] !== 3) return;
+      const r = Math.floor(i / m.cols), c = i % m.cols;
+      for (let dr = -1; dr <= 1; dr++) {
+        for (let dc = -1; dc <= 1; dc++) {
+          const rr = r + dr, cc = c + dc;
+          if (rr >= 0 && cc >= 0 && rr < m.rows && cc < m.cols && reached[rr * m.cols + cc]) {
+            edge.push(i);
+            return;
+          }
+        }
+      }
+    });
+    return { text: t('whyHazards'), cells: goals.concat(edge) };
+  }
+  // Why the verdict is what it is: [{text, cells}], the cells outlined on the map.
+  function reasonsOf(s) {
+    const j = s.json || {}, f = s.facts, m = game.model.map, out = [];
+    const placed = !!(f && f.cols === m.cols && f.rows === m.rows);
+    const goals = [];
+    m.cells.forEach((c, i) => { if (c === 6) goals.push(i); });
+    const shortTime = s.outcome !== 'clear' && Number.isFinite(j.time_limit) && j.time_limit <= 0;
+    if (shortTime) out.push({ text: t('whyTimeLimit', j.time_limit), cells: [] });
+    if (placed && f.startCell >= 0 && m.cells[f.startCell] === 2) {
+      out.push({ text: t('whyStartInWall', Math.floor(f.startCell / m.cols), f.startCell % m.cols), cells: [f.startCell] });
+    }
+    let goalWhy = false;
+    for (const w of warningsOf(s)) {
+      let found;
+      if (w === NoGoalReached) {
+        goalWhy = true;
+        out.push(placed && f.reached ? goalOutOfReach(f, m, goals) : { text: t('whyUnreachable'), cells: [] });
+      } else if (w === 'no goal cell was reached within the budget') {
+        goalWhy = true;
+        out.push({ text: t('whyNotYet'), cells: placed ? goals : [] });
+      } else if (w === 'no goal cell') {
+        goalWhy = true;
+        out.push({ text: t('whyNoGoal'), cells: [] });
+      } else if (w.startsWith('no start cell')) {
+        out.push({ text: t('whyNoStart'), cells: [] });
+      } else if ((found = /^sound (.*) does not open$/.exec(w))) {
+        out.push({ text: t('whySound', found[1]), cells: [] });
+      } else if ((found = /^tile code (-?\d+) is drawn from sheet cell/.exec(w))) {
+        // A missing sheet is said once, beside the map.
+        if (!sheetMissing) out.push({ text: t('whyTileOutside', found[1]), cells: [] });
+      } else {
+        out.push({ text: w, cells: [] });
+      }
+    }
+    if (s.outcome === 'impossible' && !goalWhy && !shortTime && goals.length) {
+      out.push({ text: t('whyTooSlow', j.time_limit), cells: placed ? goals : [] });
+    }
+    return out;
   }
   function updatePublish() {
     const b = $('publish');
@@ -776,7 +903,7 @@
   function buildLegend() {
     const items = [['route', 'legendRoute'], ['jump', 'legendJump'], ['stomp', 'legendStomp'], ['start', 'f_start'],
       ['goal', 'f_goal'], ['never', 'legendNever'], ['walker', 'legendWalker'], ['bouncer', 'legendBouncer'],
-      ['lone', 'legendLone']];
+      ['lone', 'legendLone'], ['why', 'legendWhy']];
     const ul = $('legend');
     for (const [k, text] of items) {
       const li = document.createElement('li');
@@ -1062,6 +1189,18 @@
     }
     for (let r = r0; r <= r1; r++) for (let c = c0; c <= c1; c++) if (m.cells[r * m.cols + c] === 6) outline(g, r, c, Colour.goal, 3);
     if (f.startCell >= 0) outline(g, Math.floor(f.startCell / f.cols), f.startCell % f.cols, Colour.start, 3);
+    // Why the verdict: dashed, inside the goal's and the start's outlines.
+    g.setLineDash([5, 3]);
+    for (const why of solved.reasons || []) {
+      for (const i of why.cells) {
+        const r = Math.floor(i / m.cols), c = i % m.cols;
+        if (r < r0 || r > r1 || c < c0 || c > c1) continue;
+        g.strokeStyle = Colour.why;
+        g.lineWidth = 3;
+        g.strokeRect(c * cs + 5, r * cs + 5, cs - 10, cs - 10);
+      }
+    }
+    g.setLineDash([]);
   }
   function polyline(g, points, k) {
     g.beginPath();

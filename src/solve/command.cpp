@@ -105,7 +105,8 @@ void PrintOne(const Job& job, const SolveOptions& options) {
                   r.TimeLeftAtGoal, r.TimeLimit);
       break;
     case SolveOutcome::Impossible:
-      std::printf("no clear: every reachable state explored\n");
+      std::printf("no clear: %s\n", r.Message.empty() ? "every reachable state explored"
+                                                      : PrintableText(r.Message).c_str());
       break;
     default:
       std::printf("no answer: the search budget was spent\n");

@@ -156,7 +156,7 @@ std::vector<EnemyTrack> FollowEnemies(RoundSearch& search, const std::vector<uin
 struct Reach {
   std::vector<uint8_t> Visited;
   bool Exhausted = false, Cleared = false;
-  int64_t States = 0;
+  int64_t States = 0, Failures = 0;
   size_t PeakBytes = 0;
 };
 Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxStates, size_t maxBytes,
@@ -171,7 +171,7 @@ Reach ReachFromStart(RoundSearch& search, double budgetSeconds, int64_t maxState
   pass->MaxBytes = maxBytes;
   pass->Interrupt = interrupt;
   const SearchRun run = pass->Run(budgetSeconds, maxStates, true);
-  return {pass->Visited, run.Exhausted, run.Found, run.States, run.PeakBytes};
+  return {pass->Visited, run.Exhausted, run.Found, run.States, run.Failures, run.PeakBytes};
 }
 
 }  // namespace
@@ -200,6 +200,8 @@ size_t MeasureLevel(RoundSearch& search, const SearchRun& run, const RouteTrack&
     const int cell = CellOf(g, at.X, at.Y);
     if (cell >= 0) f.Reached[static_cast<size_t>(cell)] = 1;
   }
+  // A step that failed went on cut short: the pass no longer holds every state.
+  f.GoalOutOfReach = goals && !reach.Cleared && !run.Found && !f.ReachCut && reach.Failures == 0;
   if (goals && !reach.Cleared && !run.Found) {
     f.Warnings.push_back(f.ReachCut ? "no goal cell was reached within the budget"
                                     : "no goal cell can be reached");

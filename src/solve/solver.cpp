@@ -100,6 +100,21 @@ bool MeasureForReport(RoundSearch& search, const SearchRun& run, const SolveOpti
   return true;
 }
 
+// The player alone reaches no goal cell, and no walker ever comes near
+// enough to be stomped (a bouncer can only end the round): every real route
+// is one of the player alone, so no clear exists, however far the searches
+// got within the budget.
+void NoClearOutOfReach(SolveResult& r) {
+  if (r.Outcome != SolveOutcome::BudgetSpent || !r.Measured || !r.Level.GoalOutOfReach) return;
+  if (r.Limit == SearchLimit::None || r.Limit == SearchLimit::Stopped) return;
+  for (const EnemyTrack& t : r.Level.Enemies) {
+    if (t.Walker && t.MeetsPlayer) return;
+  }
+  r.Outcome = SolveOutcome::Impossible;
+  r.Limit = SearchLimit::None;
+  r.Message = "no goal cell can be reached, and no walker comes near enough to lift the player";
+}
+
 // The search set up on the loaded level, or why not (with the outcome).
 bool Started(const SearchStart& start, SolveResult& r) {
   r.LevelBytes = start.LevelBytes;
@@ -173,6 +188,7 @@ SolveResult SolveWithin(const SolveOptions& o) {
     Stopped(r);
     return r;
   }
+  NoClearOutOfReach(r);
   r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!o.MapFile.empty()) {
     size_t mapBytes = 0;

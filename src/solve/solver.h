@@ -78,7 +78,10 @@ struct LevelFacts {
   bool ReachCut = false;         // the pass ran out of budget before its end
   int64_t ReachStates = 0;
   int OpenCells = 0, ReachedCells = 0;
-  std::vector<CellRange> Unreached;      // open cells the player never reached
+  std::vector<CellRange> Unreached;  // open cells the player never reached
+  // The player's pass went to its end, every step whole, with goal cells on
+  // the map and none reached.
+  bool GoalOutOfReach = false;
   std::vector<std::string> Warnings;     // what an author would want to fix
   std::vector<std::string> Decorations;  // tile codes the rules never read
   std::vector<EnemyTrack> Enemies;       // walkers first, then bouncers
@@ -91,8 +94,10 @@ enum class SearchLimit { None, States, Memory, Time, Stopped };
 
 struct SolveResult {
   SolveOutcome Outcome = SolveOutcome::BudgetSpent;
-  std::string Message;  // a load failure, or why a found route was not confirmed
-  int64_t Frames = 0;   // of the route, from the round's start to the clear
+  // A load failure, why a found route was not confirmed, or why no clear
+  // exists when the searches did not end.
+  std::string Message;
+  int64_t Frames = 0;  // of the route, from the round's start to the clear
   int TimeLeftAtGoal = 0;
   int TimeLimit = 0;
   int64_t StatesExplored = 0;
