@@ -4,8 +4,9 @@
 ; Installs under Program Files, adds a Start-menu entry and the .agm and
 ; .replay file associations; the uninstaller removes every file it put there and leaves
 ; the player's settings and saves (under %APPDATA%\Hopscape) alone. While a
-; copy of the installed program runs, the uninstaller says so and waits for
-; it to be closed, or gives up (exit code 2) without removing anything.
+; copy of the installed program runs, the installer and the uninstaller say
+; so and wait for it to be closed, or give up (exit code 2) without writing
+; or removing anything.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -36,7 +37,7 @@ InstallDirRegKey HKLM "Software\Hopscape" "InstallDir"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Hopscape"
 
-Page directory
+Page directory "" "" StopIfRunning
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -91,9 +92,12 @@ Section "Hopscape"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The installer and the uninstaller check alike; NSIS wants an
+; uninstaller's functions named "un.", so the macro makes one of each.
+!macro RunningCheck un
 ; $0 = 1 when one of the installed programs runs: Windows keeps a running
 ; program's file open, so it cannot be opened for writing alone.
-Function un.ProgramRunning
+Function ${un}ProgramRunning
   StrCpy $0 0
   Push "hopscape.exe"
   Push "hopscape-sim.exe"
@@ -110,9 +114,11 @@ Function un.ProgramRunning
   ${Next}
 FunctionEnd
 
-Function un.onInit
+; Returns once no installed program runs; Cancel (or /S, which cannot wait
+; for anyone) ends with exit code 2 before anything is written or removed.
+Function ${un}StopIfRunning
   ${Do}
-    Call un.ProgramRunning
+    Call ${un}ProgramRunning
     ${If} $0 = 0
       Return
     ${EndIf}
@@ -121,6 +127,19 @@ Function un.onInit
     Quit
     retry:
   ${Loop}
+FunctionEnd
+!macroend
+!insertmacro RunningCheck ""
+!insertmacro RunningCheck "un."
+
+; Over the folder found installed (or named with /D=); one chosen on the
+; directory page is checked as the page is left.
+Function .onInit
+  Call StopIfRunning
+FunctionEnd
+
+Function un.onInit
+  Call un.StopIfRunning
 FunctionEnd
 
 Section "Uninstall"
