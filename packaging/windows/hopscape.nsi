@@ -21,6 +21,10 @@ LangString Running ${LANG_ENGLISH} \
   "Hopscape is running. Close it (Exit on its title menu), then choose Retry."
 LangString Running ${LANG_JAPANESE} \
   "Hopscape が動いています。終了してから「再試行」を選んでください。"
+LangString RunningSilent ${LANG_ENGLISH} \
+  "Hopscape is running: nothing was changed. Close it (Exit on its title menu), then run this again."
+LangString RunningSilent ${LANG_JAPANESE} \
+  "Hopscape が動いているため、何も変更しませんでした。終了してから、もう一度実行してください。"
 LangString FilesLeft ${LANG_ENGLISH} \
   "Some of Hopscape's files are in use and were not removed. Close Hopscape, then uninstall it again."
 LangString FilesLeft ${LANG_JAPANESE} \
@@ -121,6 +125,15 @@ Function ${un}StopIfRunning
     Call ${un}ProgramRunning
     ${If} $0 = 0
       Return
+    ${EndIf}
+    ${If} ${Silent}
+      ; Said on standard error, where a script (or a redirection at the
+      ; command prompt) gives the program one: a silent run shows no box.
+      System::Call 'kernel32::GetStdHandle(i -12) p .r5'
+      ${If} $5 P<> 0
+      ${AndIf} $5 P<> -1
+        FileWrite $5 "$(RunningSilent)$\r$\n"
+      ${EndIf}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(Running)" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2

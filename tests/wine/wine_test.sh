@@ -549,8 +549,10 @@ PY
   installed_state() { (cd "$installed" && find . -printf '%p %s %C@\n' | sort); }
   installed_state >"$work/installed-before.txt"
   status=0
-  wine "$setup" /S >"$work/setup-running.log" 2>&1 || status=$?
+  wine "$setup" /S >/dev/null 2>"$work/setup-running.log" || status=$?
   ((status == 2)) || fail "while Hopscape runs the silent installer ended with status $status, not 2"
+  grep -q 'Hopscape' "$work/setup-running.log" ||
+    fail "the silent installer gave no reason on standard error: $(cat "$work/setup-running.log")"
   wine "$setup" >"$work/setup-running.log" 2>&1 &
   setup_pid=$!
   box=$(timeout 30 xdotool search --sync --onlyvisible --name 'Setup' | head -n1) ||
