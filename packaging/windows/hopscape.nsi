@@ -4,8 +4,9 @@
 ; Installs under Program Files, adds a Start-menu entry and the .agm and
 ; .replay file associations; the uninstaller removes every file it put there and leaves
 ; the player's settings and saves (under %APPDATA%\Hopscape) alone. While a
-; copy of the installed program runs, the uninstaller says so and waits for
-; it to be closed, or gives up (exit code 2) without removing anything.
+; copy of the installed program runs, the installer and the uninstaller say
+; so and wait for it to be closed, or give up (exit code 2) without writing
+; or removing anything.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -20,6 +21,10 @@ LangString Running ${LANG_ENGLISH} \
   "Hopscape is running. Close it (Exit on its title menu), then choose Retry."
 LangString Running ${LANG_JAPANESE} \
   "Hopscape が動いています。終了してから「再試行」を選んでください。"
+LangString RunningSilent ${LANG_ENGLISH} \
+  "Hopscape is running: nothing was changed. Close it (Exit on its title menu), then run this again."
+LangString RunningSilent ${LANG_JAPANESE} \
+  "Hopscape が動いているため、何も変更しませんでした。終了してから、もう一度実行してください。"
 LangString FilesLeft ${LANG_ENGLISH} \
   "Some of Hopscape's files are in use and were not removed. Close Hopscape, then uninstall it again."
 LangString FilesLeft ${LANG_JAPANESE} \
@@ -36,7 +41,7 @@ InstallDirRegKey HKLM "Software\Hopscape" "InstallDir"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Hopscape"
 
-Page directory
+Page directory "" "" StopIfRunning
 Page instfiles
 UninstPage uninstConfirm
 UninstPage instfiles
@@ -91,9 +96,12 @@ Section "Hopscape"
   WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
+; The installer and the uninstaller check alike; NSIS wants an
+; uninstaller's functions named "un.", so the macro makes one of each.
+!macro RunningCheck un
 ; $0 = 1 when one of the installed programs runs: Windows keeps a running
 ; program's file open, so it cannot be opened for writing alone.
-Function un.ProgramRunning
+Function ${un}ProgramRunning
   StrCpy $0 0
   Push "hopscape.exe"
   Push "hopscape-sim.exe"
@@ -110,17 +118,41 @@ Function un.ProgramRunning
   ${Next}
 FunctionEnd
 
-Function un.onInit
+; Returns once no installed program runs; Cancel (or /S, which cannot wait
+; for anyone) ends with exit code 2 before anything is written or removed.
+Function ${un}StopIfRunning
   ${Do}
-    Call un.ProgramRunning
+    Call ${un}ProgramRunning
     ${If} $0 = 0
       Return
+    ${EndIf}
+    ${If} ${Silent}
+      ; Said on standard error, where a script (or a redirection at the
+      ; command prompt) gives the program one: a silent run shows no box.
+      System::Call 'kernel32::GetStdHandle(i -12) p .r5'
+      ${If} $5 P<> 0
+      ${AndIf} $5 P<> -1
+        FileWrite $5 "$(RunningSilent)$\r$\n"
+      ${EndIf}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(Running)" /SD IDCANCEL IDRETRY retry
     SetErrorLevel 2
     Quit
     retry:
   ${Loop}
+FunctionEnd
+!macroend
+!insertmacro RunningCheck ""
+!insertmacro RunningCheck "un."
+
+; Over the folder found installed (or named with /D=); one chosen on the
+; directory page is checked as the page is left.
+Function .onInit
+  Call StopIfRunning
+FunctionEnd
+
+Function un.onInit
+  Call un.StopIfRunning
 FunctionEnd
 
 Section "Uninstall"

@@ -24,7 +24,9 @@
 #  - the installer (with the program's icon) installs silently, registers
 #    the publisher, size and icon for Settings -> Apps, the installed program
 #    starts and keeps its settings in %APPDATA%\Hopscape; the uninstaller
-#    refuses while it runs, and removes it once it has ended.
+#    and the installer refuse while it runs (writing and removing nothing),
+#    and the uninstaller removes it once it has ended;
+#  - the desktop program carries its manifest (DPI awareness and the rest).
 #
 # Usage: wine_test.sh STAGE_DIR LINUX_SIM SOURCE_DIR [SETUP_EXE [ICON]]
 # STAGE_DIR is the unpacked portable program (hopscape.exe, hopscape-sim.exe,
@@ -68,6 +70,11 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 
 # wine sees the whole Linux tree as drive Z:.
 winpath() { echo "Z:$1"; }
+
+# The window program as built carries its manifest: DPI awareness, code page.
+python3 "$source_dir/tests/scripts/windows_manifest_test.py" "$source_dir" "$stage/hopscape.exe" \
+  >"$work/manifest.log" 2>&1 || fail "hopscape.exe's manifest: $(grep -v '^ok' "$work/manifest.log")"
+echo "ok: hopscape.exe carries its manifest (per-monitor DPI awareness)"
 
 # ---- The virtual display and a fresh wine prefix ----------------------------------
 start_xvfb
@@ -535,6 +542,31 @@ PY
     fail "the uninstaller removed its entry while Hopscape ran"
   kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the uninstaller's refusal"
   echo "ok: while Hopscape runs the uninstaller says so and removes nothing"
+
+  # The installer over the running program: the same refusal (Windows would
+  # otherwise stop half-way, unable to write hopscape.exe), before it writes
+  # anything, its files and their change times as they were.
+  installed_state() { (cd "$installed" && find . -printf '%p %s %C@\n' | sort); }
+  installed_state >"$work/installed-before.txt"
+  status=0
+  wine "$setup" /S >/dev/null 2>"$work/setup-running.log" || status=$?
+  ((status == 2)) || fail "while Hopscape runs the silent installer ended with status $status, not 2"
+  grep -q 'Hopscape' "$work/setup-running.log" ||
+    fail "the silent installer gave no reason on standard error: $(cat "$work/setup-running.log")"
+  wine "$setup" >"$work/setup-running.log" 2>&1 &
+  setup_pid=$!
+  box=$(timeout 30 xdotool search --sync --onlyvisible --name 'Setup' | head -n1) ||
+    fail "while Hopscape runs the installer showed no message"
+  import -window "$box" "png:$work/setup-running.png" 2>/dev/null || true
+  xdotool windowfocus --sync "$box" 2>/dev/null || true
+  xdotool key --window "$box" Escape
+  status=0
+  wait "$setup_pid" || status=$?
+  ((status == 2)) || fail "the installer, told to give up, ended with status $status, not 2"
+  installed_state | diff "$work/installed-before.txt" - >"$work/installed-diff.txt" ||
+    fail "the installer changed installed files while Hopscape ran: $(cat "$work/installed-diff.txt")"
+  kill -0 "$app_pid" 2>/dev/null || fail "the program ended during the installer's refusal"
+  echo "ok: while Hopscape runs the installer says so and writes nothing"
 
   exit_desktop
   # Installed, it is not portable, even where it may write beside itself.

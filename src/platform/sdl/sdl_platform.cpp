@@ -21,6 +21,7 @@
 #include "platform/sdl/key_display.h"
 #include "platform/sdl/sdl_platform_impl.h"
 #include "platform/sdl/window_icon.h"
+#include "platform/sdl/window_scale.h"
 #include "platform/system.h"
 
 namespace hop {
@@ -36,27 +37,35 @@ int ScaleFromEnvironment() {
   return env ? static_cast<int>(ParseWholeNumber(env, 1, LargestScale).value_or(0)) : 0;
 }
 
+// The window's pixels per window unit (see window_scale.h).
+PixelDensity MeasuredDensity(SDL_Window* window, SDL_Renderer* renderer) {
+  int units = 0, pixels = 0, h = 0;
+  if (!window || !renderer) return {};
+  SDL_GetWindowSize(window, &units, &h);
+  if (SDL_GetRendererOutputSize(renderer, &pixels, &h) != 0) return {};
+  return DensityOf(units, pixels);
+}
+
 // The largest whole factor whose window fits the display's usable area.
-int LargestFittingScale(SDL_Window* window) {
+int LargestFittingScale(SDL_Window* window, PixelDensity d) {
   int display = window ? std::max(SDL_GetWindowDisplayIndex(window), 0) : 0;
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(display, &bounds) != 0 &&
       SDL_GetDisplayBounds(display, &bounds) != 0) {
     return LargestScale;
   }
-  return std::clamp(std::min(bounds.w, bounds.h) / ScreenSize, 1, LargestScale);
+  return FittingScale(std::min(bounds.w, bounds.h), ScreenSize, d, LargestScale);
 }
 
 // HOPSCAPE_SCALE if it names a usable whole factor, else the largest factor
 // whose window fits in about two thirds of the display.
-int ChooseScale() {
+int ChooseScale(PixelDensity d) {
   if (int k = ScaleFromEnvironment()) return k;
   SDL_Rect bounds;
   if (SDL_GetDisplayUsableBounds(0, &bounds) != 0 && SDL_GetDisplayBounds(0, &bounds) != 0) {
     return 2;
   }
-  int room = std::min(bounds.w, bounds.h) * 2 / 3;
-  return std::clamp(room / ScreenSize, 1, LargestScale);
+  return FittingScale(std::min(bounds.w, bounds.h) * 2 / 3, ScreenSize, d, LargestScale);
 }
 
 }  // namespace
@@ -93,7 +102,7 @@ bool SdlPlatform::Open(std::string& error) {
   pacing_.Start();
   if (const char* s = std::getenv("HOPSCAPE_FRAME_STATS"); s && *s) statsTarget_ = s;
 
-  scale_ = ChooseScale();
+  scale_ = ChooseScale({});
   window_ = SDL_CreateWindow("Hopscape", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                              ScreenSize * scale_, ScreenSize * scale_, SDL_WINDOW_HIDDEN);
   if (!window_) {
@@ -120,6 +129,14 @@ bool SdlPlatform::Open(std::string& error) {
   if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer_, &info) == 0) rendererName_ = info.name;
   SDL_RenderSetLogicalSize(renderer_, ScreenSize, ScreenSize);
   SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+  // Where SDL's window units are not pixels, the window was sized by a
+  // guess: the scale is chosen again, and the window sized, in pixels.
+  if (PixelDensity d = MeasuredDensity(window_, renderer_); d != PixelDensity{}) {
+    scale_ = ChooseScale(d);
+    int size = UnitsHolding(ScreenSize * scale_, d);
+    SDL_SetWindowSize(window_, size, size);
+    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  }
   // Keys are polled, never typed: no input method window.
   SDL_StopTextInput();
   return true;
@@ -202,14 +219,15 @@ void SdlPlatform::SetComforts(const ComfortChoices& c) {
 
 void SdlPlatform::SetScale(int scale) {
   if (!window_) return;
-  scale = std::clamp(scale, 1, LargestFittingScale(window_));
+  PixelDensity d = MeasuredDensity(window_, renderer_);
+  scale = std::clamp(scale, 1, LargestFittingScale(window_, d));
   if (scale == scale_) return;
   scale_ = scale;
   if (fullscreen_) return;  // taken up when the window comes back
   int x = 0, y = 0, w = 0, h = 0;
   SDL_GetWindowPosition(window_, &x, &y);
   SDL_GetWindowSize(window_, &w, &h);
-  int size = ScreenSize * scale;
+  int size = UnitsHolding(ScreenSize * scale, d);
   SDL_SetWindowSize(window_, size, size);
   // Grown or shrunk about its centre.
   SDL_SetWindowPosition(window_, std::max(0, x + (w - size) / 2), std::max(0, y + (h - size) / 2));
@@ -227,7 +245,7 @@ void SdlPlatform::SetFullscreen(bool on) {
   } else {
     SDL_SetWindowFullscreen(window_, 0);
     fullscreen_ = false;
-    int size = ScreenSize * scale_;
+    int size = UnitsHolding(ScreenSize * scale_, MeasuredDensity(window_, renderer_));
     SDL_SetWindowSize(window_, size, size);
     if (windowed_.w > 0) {
       SDL_SetWindowPosition(window_, windowed_.x + (windowed_.w - size) / 2,
