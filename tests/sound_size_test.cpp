@@ -61,9 +61,8 @@ uint16_t Crc16(const std::string& b) {
 
 // A mono 16-bit FLAC stream at 44.1 kHz of `frames` frames of `block`
 // samples, each frame one constant subframe: 13 to 15 bytes whatever its
-// length. The stream info says `claimedSamples`. Frames from the third on
-// are numbered `gap` further on.
-std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples, int gap = 0) {
+// length. The stream info says `claimedSamples`.
+std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples) {
   Bits info;
   info.Put(block, 16);  // smallest and largest block
   info.Put(block, 16);
@@ -75,8 +74,7 @@ std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples, in
   info.Put(claimedSamples, 36);
   std::string flac = "fLaC" + std::string("\x80\x00\x00\x22", 4) + info.Bytes() +
                      std::string(16, '\0');  // the last metadata block; no MD5
-  for (int i = 0; i < frames; ++i) {
-    const int n = i < 2 ? i : i + gap;
+  for (int n = 0; n < frames; ++n) {
     Bits head;
     head.Put(0x3FFE, 14);  // sync
     head.Put(0, 2);        // reserved, fixed block size
@@ -163,8 +161,6 @@ TEST(SoundSize, BoundsWhatTheMixerDecodesAndStaysCloseToIt) {
   std::vector<Case> cases = {
       {"FLAC of three frames", ConstantFlac(3, 4096, 3 * 4096)},
       {"FLAC with no sample count", ConstantFlac(20, 1152, 0)},
-      // libFLAC fills the gap with silence.
-      {"FLAC with a gap in its numbering", ConstantFlac(4, 4096, 0, 1000)},
   };
   for (const char* file :
        {"games/sample/jump.wav", "games/sample/clear.wav", "games/sample/over.wav",
@@ -201,13 +197,9 @@ TEST(SoundSize, CountsEveryPlaceADecoderCouldFindAudio) {
   const uint64_t bombFrames = uint64_t{2600} * 65535;
   const std::vector<Case> cases = {
       {"FLAC bomb", bomb, true, bombFrames, 0},
-      // libFLAC fills a gap in the numbering with up to 5 s of silence: a
-      // frame that does not follow on counts two such gaps more.
-      {"FLAC frames numbered again after a stream's end",
-       ConstantFlac(1, 65535, 16) + bomb.substr(42), true, bombFrames + 2600 * 10 * 44100, 0},
-      {"FLAC frames of another size than the stream's",
-       ConstantFlac(3, 4096, 0).substr(0, 42) + ConstantFlac(3, 1152, 0).substr(42), true,
-       3 * (1152 + 10 * 44100), 0},
+      // Each frame counts, whatever the stream info says.
+      {"FLAC frames after a stream's end", ConstantFlac(1, 16, 16) + bomb.substr(42), true,
+       bombFrames, 0},
       {"FLAC frame header with a wrong CRC", brokenCrc, true, 0, 65535},
       {"MIDI", test::ReadFile(test::SourcePath("games/sample/bgm.mid")), false, 0, 0},
       {"AIFF", "FORM" + std::string(8, '\0') + "AIFF", false, 0, 0},

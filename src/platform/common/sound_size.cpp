@@ -75,98 +75,61 @@ uint8_t Crc8(const std::string& b, size_t from, size_t to) {
   return crc;
 }
 
-struct FlacFrame {
-  uint64_t Samples = 0;  // 0: no frame header
-  bool Fixed = true;     // numbered by frame, else by sample
-  uint64_t Number = 0;
-};
-
-// The frame whose header starts at `at`, if a decoder takes a frame header
-// there: the sync code, a well-formed coded number and the header's CRC-8
-// (which the decoders check before decoding).
-FlacFrame FlacFrameAt(const std::string& b, size_t at) {
-  if (at + 6 > b.size() || Byte(b, at) != 0xFF || (Byte(b, at + 1) & 0xFE) != 0xF8) return {};
+// The samples of the frame whose header starts at `at`, or 0 when no
+// decoder takes a frame header there: the sync code, a well-formed coded
+// number and the header's CRC-8 (which the decoders check before decoding).
+uint64_t FlacFrameAt(const std::string& b, size_t at) {
+  if (at + 6 > b.size() || Byte(b, at) != 0xFF || (Byte(b, at + 1) & 0xFE) != 0xF8) return 0;
   const uint32_t sizeCode = Byte(b, at + 2) >> 4, rateCode = Byte(b, at + 2) & 0x0F;
-  if (sizeCode == 0) return {};
-  FlacFrame f;
-  f.Fixed = (Byte(b, at + 1) & 1) == 0;
+  if (sizeCode == 0) return 0;
   size_t p = at + 4;
   // The frame or sample number, UTF-8 style in 1 to 7 bytes.
   const uint8_t lead = Byte(b, p);
   size_t more = 0;
   if (lead >= 0x80) {
-    if (lead < 0xC0 || lead == 0xFF) return {};
+    if (lead < 0xC0 || lead == 0xFF) return 0;
     while (more < 6 && (lead << (more + 1) & 0x80)) ++more;
   }
-  if (p + 1 + more > b.size()) return {};
-  f.Number = lead & (0x7F >> more);
-  for (size_t k = 1; k <= more; ++k) f.Number = f.Number << 6 | (Byte(b, p + k) & 0x3F);
   p += 1 + more;
+  uint64_t samples = 0;
   if (sizeCode == 1) {
-    f.Samples = 192;
+    samples = 192;
   } else if (sizeCode <= 5) {
-    f.Samples = uint64_t{576} << (sizeCode - 2);
+    samples = uint64_t{576} << (sizeCode - 2);
   } else if (sizeCode >= 8) {
-    f.Samples = uint64_t{256} << (sizeCode - 8);
+    samples = uint64_t{256} << (sizeCode - 8);
   }
   const size_t sizeBytes = sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
   const size_t rateBytes = rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
-  if (p + sizeBytes + rateBytes + 1 > b.size()) return {};
-  if (sizeBytes == 1) f.Samples = uint64_t{Byte(b, p)} + 1;
-  if (sizeBytes == 2) f.Samples = (uint64_t{Byte(b, p)} << 8 | Byte(b, p + 1)) + 1;
+  if (p + sizeBytes + rateBytes + 1 > b.size()) return 0;
+  if (sizeBytes == 1) samples = uint64_t{Byte(b, p)} + 1;
+  if (sizeBytes == 2) samples = (uint64_t{Byte(b, p)} << 8 | Byte(b, p + 1)) + 1;
   p += sizeBytes + rateBytes;
-  if (Crc8(b, at, p) != Byte(b, p)) return {};
-  return f;
+  if (Crc8(b, at, p) != Byte(b, p)) return 0;
+  return samples;
 }
 
-// The stream info's rate, then every frame header anywhere in the file
-// (even inside metadata or another frame: only more is counted). libFLAC
-// fills a gap in the frames' numbering with silence, up to 5 seconds a gap
-// (measured). The headers that follow on from each other from 0 in one
-// numbering (frames all of the stream's one block size, the last may be
-// shorter, or samples) leave a decoder no gap it was not counted for, as it
-// can only pass over counted frames; any other header may open a gap
-// before it and after it, and counts two gaps more.
+// The lowest rate of the stream info blocks among the metadata, then every
+// frame header anywhere in the file (even inside metadata or another frame:
+// only more is counted).
 std::optional<uint64_t> FlacFrames(const std::string& b, uint32_t mixRate) {
-  uint64_t rate = 0, block = 0;
+  uint64_t rate = 0;
   for (size_t at = 4; at + 4 <= b.size();) {
     const uint64_t length =
         uint64_t{Byte(b, at + 1)} << 16 | Byte(b, at + 2) << 8 | Byte(b, at + 3);
-    if ((Byte(b, at) & 0x7F) == 0) {
-      if (rate != 0 || length < 34 || b.size() - at - 4 < 34) return std::nullopt;
-      rate = uint64_t{Byte(b, at + 14)} << 12 | Byte(b, at + 15) << 4 | Byte(b, at + 16) >> 4;
-      const uint64_t least = uint64_t{Byte(b, at + 4)} << 8 | Byte(b, at + 5);
-      block = uint64_t{Byte(b, at + 6)} << 8 | Byte(b, at + 7);
-      if (rate == 0) return std::nullopt;  // no decoder takes it
-      if (least != block) block = 0;       // only numbered by sample
+    if ((Byte(b, at) & 0x7F) == 0 && length >= 34 && b.size() - at - 4 >= 34) {
+      const uint64_t info =
+          uint64_t{Byte(b, at + 14)} << 12 | Byte(b, at + 15) << 4 | Byte(b, at + 16) >> 4;
+      if (info == 0) return std::nullopt;  // no decoder takes it
+      rate = rate == 0 ? info : std::min(rate, info);
     }
     if (Byte(b, at) & 0x80) break;  // the last block
     at += 4 + length;
   }
   if (rate == 0) return std::nullopt;
-  const uint64_t twoGaps = 2 * 6 * rate;  // 5 s and a margin
-  uint64_t samples = 0, next = 0;
-  bool shorter = false;  // a shorter frame ends a stream numbered by frame
-  std::optional<bool> fixed;
+  uint64_t samples = 0;
   for (size_t at = 4; at + 1 < b.size(); ++at) {
-    if (Byte(b, at) != 0xFF) continue;
-    const FlacFrame f = FlacFrameAt(b, at);
-    if (f.Samples == 0) continue;
-    const bool followsOn = fixed.value_or(f.Fixed) == f.Fixed && f.Number == next &&
-                           (!f.Fixed || (!shorter && block != 0 && f.Samples <= block));
-    if (!followsOn) {
-      samples = Add(samples, Add(f.Samples, twoGaps));
-      continue;
-    }
-    fixed = f.Fixed;
-    if (f.Fixed) {
-      shorter = f.Samples < block;
-      next += 1;
-      samples = Add(samples, block);
-    } else {
-      next += f.Samples;
-      samples = Add(samples, f.Samples);
-    }
+    if (Byte(b, at) == 0xFF) samples = Add(samples, FlacFrameAt(b, at));
   }
   return Resampled(samples, rate, mixRate);
 }
