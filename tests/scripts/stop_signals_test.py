@@ -49,6 +49,17 @@ def write_game(folder, rows):
     return game
 
 
+def walled_sample(folder):
+    """The sample game with blocks round its goal (map rows 8-11, columns 55-57)."""
+    shutil.copytree(os.path.join(source, "games/sample"), folder)
+    game = os.path.join(folder, "sample.agm")
+    lines = open(game, "rb").read().decode("ascii").split("\r\n")
+    for r, c in [(r, 55) for r in range(8, 12)] + [(8, c) for c in range(56, 58)]:
+        lines[3 + r] = lines[3 + r][:2 * c] + "02" + lines[3 + r][2 * c + 2:]
+    open(game, "wb").write("\r\n".join(lines).encode("ascii"))
+    return game
+
+
 def started(args, tmp, name):
     """The program started with a TMPDIR and a home of its own; its output in files."""
     private = os.path.join(tmp, name + ".tmp")
@@ -122,10 +133,9 @@ with tempfile.TemporaryDirectory() as tmp:
     check(waiting and p.poll() is None, "solve --watch solves, then watches")
     ended("solve --watch, waiting, SIGTERM", p, private, signal.SIGTERM, err)
 
-    # And during a search: a wide level without a goal takes its whole budget.
-    wide = ["02" * 64] + ["02" + "00" * 62 + "02"] * 9 + \
-        ["02" + "00" * 3 + "01" + "00" * 58 + "02"] + ["02" * 64]
-    open_game = write_game(os.path.join(tmp, "open"), wide)
+    # And during a search: the sample with its goal walled in, which its
+    # walkers keep from being ruled out at once, takes its whole budget.
+    open_game = walled_sample(os.path.join(tmp, "open"))
     p, private, out, err = started([solve, "--watch", "--budget", "600", open_game], tmp,
                                    "watch-searching")
     time.sleep(2)
