@@ -25,14 +25,16 @@ const noSim = sim ? false : 'HOPSCAPE_SIM is not set: the loader\'s reading is n
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'studio-agm-'));
 after(() => fs.rmSync(work, { recursive: true, force: true }));
 
-// The loader's reading of these bytes (hopscape-sim --fields), or
-// {failed: message} when it refuses the file.
+// The loader's reading of these bytes (hopscape-sim --fields, without the
+// files it names, which the studio does not read), or {failed: message}
+// when it refuses the file.
 let files = 0;
 function loaderReads(bytes) {
   const file = path.join(work, `game-${files++}.agm`);
   fs.writeFileSync(file, bytes);
   try {
-    return JSON.parse(execFileSync(sim, ['--fields', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
+    const { NamedFiles, ...fields } = JSON.parse(execFileSync(sim, ['--fields', file], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'pipe'] }));
+    return fields;
   } catch (err) {
     if (err.status === 2) return { failed: String(err.stderr).trim() };
     throw err;
