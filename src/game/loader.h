@@ -47,7 +47,6 @@ GameFile GameFileAt(const std::string& path);
 // LoadError as a load would for a missing or broken game file.
 std::vector<std::string> GameNamedFiles(const std::string& path);
 
-
 // The open-file dialog: the chosen path, or empty.
 std::string AskGameFile(Program& p);
 

@@ -1,10 +1,10 @@
 // Media commands on the sound device (SDL2_mixer), one channel per alias.
 // Effects are decoded whole into chunks, each alias on a mixer channel of
 // its own, once their decoded size, counted from their bytes, is known to
-// fit (platform/common/sound_size.h; others play streamed, as music); aliases named "BGM_..." and MIDI files play as the mixer's one
-// music, MIDI through FluidSynth with a General MIDI soundfont (on Windows
-// through the system's synthesizer). Without an audio device, or MIDI
-// without a player, every command still keeps its state and nothing is heard.
+// fit (platform/common/sound_size.h; others play streamed, as music); aliases named "BGM_..." and
+// MIDI files play as the mixer's one music, MIDI through FluidSynth with a General MIDI soundfont
+// (on Windows through the system's synthesizer). Without an audio device, or MIDI without a player,
+// every command still keeps its state and nothing is heard.
 #pragma once
 
 #include <cstdint>
