@@ -172,14 +172,15 @@ base_solve = run([solve, "--version"])[3]
 print("the programs' own size: hopscape-sim %.0f MB, hopscape-solve %.0f MB" % (base_sim, base_solve))
 
 
-def within(case, rc, peak, seconds, bound_mb, status=0, base=None):
-    """The program ended by itself, with `status`, within `bound_mb` of its
-    own size."""
+def within(case, rc, peak, seconds, bound_mb, status=0, base=None, margin=0.0):
+    """The program ended by itself, with `status`, within `bound_mb` (and
+    the `margin` its count is allowed) of its own size."""
     base = base_sim if base is None else base
     check(rc is not None, "%s: ends by itself (%.1f s)" % (case, seconds))
     check(rc == status, "%s: exit status %s (expected %s)" % (case, rc, status))
-    check(peak <= base + bound_mb * SLACK,
-          "%s: peak %.0f MB within %d MB of the program's own %.0f MB" % (case, peak, bound_mb, base))
+    check(peak <= base + bound_mb * (1 + margin) * SLACK,
+          "%s: peak %.0f MB within %d MB (+%d%%) of the program's own %.0f MB"
+          % (case, peak, bound_mb, margin * 100, base))
 
 
 with tempfile.TemporaryDirectory() as tmp:
@@ -391,7 +392,9 @@ with tempfile.TemporaryDirectory() as tmp:
                                            "--json", os.path.join(d, "enemies001.agm")],
                                           env=solve_env, timeout=240)
         case = "solve --max-memory %d, a level with enemies" % limit
-        within(case, rc, peak, seconds, limit, status=3, base=base_solve)
+        # The limit holds the count, which is within its margin of what the
+        # process takes (the allocator's own pages among it).
+        within(case, rc, peak, seconds, limit, status=3, base=base_solve, margin=COUNT_MARGIN)
         j = json.loads(out) if out.strip() else {}
         grown = peak - base_solve
         count = j.get("peak_memory_mb", 0)
