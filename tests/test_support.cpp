@@ -422,6 +422,12 @@ std::optional<size_t> StatusBytes(const std::string& field) {
 }  // namespace
 
 std::optional<size_t> PeakGrowth(const std::function<void()>& work) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer keeps freed blocks in quarantine and pads every block:
+  // what is resident then says nothing of what the code itself holds.
+  work();
+  return std::nullopt;
+#endif
   {
     // "5" sets the peak back to what is resident now.
     std::ofstream reset("/proc/self/clear_refs");

@@ -45,7 +45,7 @@ struct HeadlessFixture {
 std::string SourcePath(const std::string& relative);
 // How far the process's peak resident size grew above what it held while
 // `work` ran, in bytes; nothing where the peak cannot be reset and read
-// (Linux's /proc/self/clear_refs and status).
+// (Linux's /proc/self/clear_refs and status), or under the address sanitizer.
 std::optional<size_t> PeakGrowth(const std::function<void()>& work);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
