@@ -6,8 +6,10 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+# shellcheck source=scripts/lib/stages.sh
+source "$here/scripts/lib/stages.sh"
 build="${1:-build}"
-bash scripts/web.sh
+stage "  browser: build" bash scripts/web.sh
 # The runner compared with the page speaks its language: the catalogues.
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 # The studio's test compares with the playtester's answer.
@@ -15,8 +17,8 @@ cmake --build "$build" --target hopscape-solve > /dev/null
 # The studio's parts without a page, in Node: the game-file reader and
 # writer (each reading compared with the loader's, hopscape-sim --fields)
 # and the undo history.
-HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" node --test tests/web/unit/
+HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" stage "  browser: unit tests" node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
-for t in media_touch keep offline reach studio studio_tabs studio_tools studio_verdicts studio_worker watch beside; do
+for t in media_touch keep offline reach studio studio_tabs studio_tools studio_verdicts studio_worker watch beside bounds; do
   /usr/bin/python3 "tests/web/${t}_test.py" build-web/site "$build/hopscape-sim" "$here"
 done
