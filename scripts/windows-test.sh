@@ -7,6 +7,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
+# shellcheck source=scripts/lib/stages.sh
+source "$here/scripts/lib/stages.sh"
 linux_build="${1:-build}"
 
 # shellcheck source=scripts/lib/packages.sh
@@ -14,7 +16,7 @@ source "$here/scripts/lib/packages.sh"
 install_packages wine ||
   echo "wine could not be installed: the tests under wine will be skipped"
 
-bash scripts/windows.sh
+stage "  windows: build" bash scripts/windows.sh
 version="$(sed -n 's/^project(Hopscape VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)"
 status=0
 bash tests/wine/wine_test.sh "dist/hopscape-$version-win64" "$linux_build/hopscape-sim" "$here" \
