@@ -61,8 +61,9 @@ uint16_t Crc16(const std::string& b) {
 
 // A mono 16-bit FLAC stream at 44.1 kHz of `frames` frames of `block`
 // samples, each frame one constant subframe: 13 to 15 bytes whatever its
-// length. The stream info says `claimedSamples`.
-std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples) {
+// length, numbered 0, `step`, 2 `step`... The stream info says
+// `claimedSamples`.
+std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples, int step = 1) {
   Bits info;
   info.Put(block, 16);  // smallest and largest block
   info.Put(block, 16);
@@ -84,13 +85,14 @@ std::string ConstantFlac(int frames, uint32_t block, uint64_t claimedSamples) {
     head.Put(0, 3);        // sample size: the stream info's
     head.Put(0, 1);
     // The frame number, UTF-8 style.
-    if (n < 0x80) {
-      head.Put(static_cast<uint64_t>(n), 8);
+    const uint64_t number = static_cast<uint64_t>(n) * static_cast<uint64_t>(step);
+    if (number < 0x80) {
+      head.Put(number, 8);
     } else {
       head.Put(0x6, 3);
-      head.Put(static_cast<uint64_t>(n) >> 6, 5);
+      head.Put(number >> 6, 5);
       head.Put(0x2, 2);
-      head.Put(static_cast<uint64_t>(n) & 0x3F, 6);
+      head.Put(number & 0x3F, 6);
     }
     head.Put(block - 1, 16);
     std::string frame = head.Bytes();
@@ -161,6 +163,8 @@ TEST(SoundSize, BoundsWhatTheMixerDecodesAndStaysCloseToIt) {
   std::vector<Case> cases = {
       {"FLAC of three frames", ConstantFlac(3, 4096, 3 * 4096)},
       {"FLAC with no sample count", ConstantFlac(20, 1152, 0)},
+      // The decoder fills each gap with silence: 40 times the frames' samples.
+      {"FLAC whose frame numbers leave gaps", ConstantFlac(20, 4096, 0, 40)},
   };
   for (const char* file :
        {"games/sample/jump.wav", "games/sample/clear.wav", "games/sample/over.wav",

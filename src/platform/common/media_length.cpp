@@ -7,21 +7,14 @@
 #include <vector>
 
 #include "core/limits.h"
+#include "platform/common/file_bytes.h"
 #include "platform/files.h"
 
 namespace hop {
 
 namespace {
 
-uint32_t Le16(const std::string& b, size_t at) {
-  return static_cast<uint8_t>(b[at]) | static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8;
-}
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-uint32_t Be16(const std::string& b, size_t at) {
-  return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) << 8 | static_cast<uint8_t>(b[at + 1]);
-}
-uint32_t Be32(const std::string& b, size_t at) { return Be16(b, at) << 16 | Be16(b, at + 2); }
-uint8_t Byte(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]); }
+using namespace file_bytes;
 
 // ceil(count * 1000 / rate), saturated to 32 bits.
 std::optional<uint32_t> MsOf(uint64_t count, uint64_t rate) {
@@ -30,10 +23,6 @@ std::optional<uint32_t> MsOf(uint64_t count, uint64_t rate) {
   if (whole >= UINT32_MAX / 1000) return UINT32_MAX;
   uint64_t ms = whole * 1000 + (rest * 1000 + rate - 1) / rate;  // rest < rate: no overflow
   return static_cast<uint32_t>(std::min<uint64_t>(ms, UINT32_MAX));
-}
-
-bool StartsWith(const std::string& b, size_t at, const char* tag, size_t n) {
-  return b.size() >= at + n && b.compare(at, n, tag) == 0;
 }
 
 }  // namespace

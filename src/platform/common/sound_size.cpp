@@ -2,25 +2,23 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
+#include <vector>
+
+#include "platform/common/file_bytes.h"
+#include "platform/common/flac_frames.h"
 
 namespace hop {
 
 namespace {
+
+using namespace file_bytes;
 
 // Far beyond any bound a caller checks; sums saturate there.
 constexpr uint64_t kMany = uint64_t{1} << 50;
 // What a resampler may give beyond the exact ratio (its filter's tail and
 // the rounding of each piece it is handed).
 constexpr uint64_t kResamplerTail = 4096;
-
-uint8_t Byte(const std::string& b, size_t at) { return static_cast<uint8_t>(b[at]); }
-uint32_t Le16(const std::string& b, size_t at) {
-  return Byte(b, at) | static_cast<uint32_t>(Byte(b, at + 1)) << 8;
-}
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
-bool StartsWith(const std::string& b, size_t at, const char* tag, size_t n) {
-  return b.size() >= at + n && b.compare(at, n, tag) == 0;
-}
 
 uint64_t Add(uint64_t a, uint64_t b) { return std::min(kMany, a + std::min(b, kMany)); }
 
@@ -65,55 +63,43 @@ std::optional<uint64_t> WaveFrames(const std::string& b, uint32_t mixRate) {
 
 // ---- FLAC -------------------------------------------------------------------------------
 
-uint8_t Crc8(const std::string& b, size_t from, size_t to) {
-  uint8_t crc = 0;
-  for (size_t i = from; i < to; ++i) {
-    crc ^= Byte(b, i);
-    for (int k = 0; k < 8; ++k)
-      crc = static_cast<uint8_t>(crc & 0x80 ? (crc << 1) ^ 0x07 : crc << 1);
+// What a decoder (libFLAC) adds between frames: where a frame's first
+// sample lies past the end of the frame decoded before it, the gap is filled
+// with silence, up to 5 seconds or 50 blocks of that earlier frame. Two
+// bounds, of which the lower holds:
+// - each frame header may be the earlier frame of one gap;
+// - the frames decoded are some of the headers after the metadata, in the
+//   file's order; the gap between two of them is at most the headers'
+//   jumps between them (how far each header's first sample lies from the
+//   end of the one before it) plus the samples of the headers skipped, which
+//   are counted already but never decoded. A file whose frames follow each
+//   other has no jumps, and is counted as before.
+uint64_t FlacSilenceBetween(const std::vector<FlacFrameHead>& heads, uint64_t streamRate,
+                            std::optional<uint64_t> fixedBlock) {
+  uint64_t capped = 0, jumps = 0;
+  std::optional<uint64_t> end;
+  for (const FlacFrameHead& h : heads) {
+    const uint64_t rate = h.Rate == 0 ? streamRate : h.Rate;
+    capped = Add(capped, std::min(rate * 5, h.Samples * 50));
+    if (!fixedBlock) continue;  // stream infos that disagree: no order is known
+    // A numbered frame is placed by the stream's one block size, else skipped.
+    if (!h.Variable && *fixedBlock == 0) continue;
+    // At most 2^37 frames of 2^16 samples: no overflow.
+    const uint64_t first = h.Variable ? h.Number : h.Number * *fixedBlock;
+    if (end) jumps = Add(jumps, first > *end ? first - *end : *end - first);
+    end = first + h.Samples;
   }
-  return crc;
+  return fixedBlock ? std::min(capped, jumps) : capped;
 }
 
-// The samples of the frame whose header starts at `at`, or 0 when no
-// decoder takes a frame header there: the sync code, a well-formed coded
-// number and the header's CRC-8 (which the decoders check before decoding).
-uint64_t FlacFrameAt(const std::string& b, size_t at) {
-  if (at + 6 > b.size() || Byte(b, at) != 0xFF || (Byte(b, at + 1) & 0xFE) != 0xF8) return 0;
-  const uint32_t sizeCode = Byte(b, at + 2) >> 4, rateCode = Byte(b, at + 2) & 0x0F;
-  if (sizeCode == 0) return 0;
-  size_t p = at + 4;
-  // The frame or sample number, UTF-8 style in 1 to 7 bytes.
-  const uint8_t lead = Byte(b, p);
-  size_t more = 0;
-  if (lead >= 0x80) {
-    if (lead < 0xC0 || lead == 0xFF) return 0;
-    while (more < 6 && (lead << (more + 1) & 0x80)) ++more;
-  }
-  p += 1 + more;
-  uint64_t samples = 0;
-  if (sizeCode == 1) {
-    samples = 192;
-  } else if (sizeCode <= 5) {
-    samples = uint64_t{576} << (sizeCode - 2);
-  } else if (sizeCode >= 8) {
-    samples = uint64_t{256} << (sizeCode - 8);
-  }
-  const size_t sizeBytes = sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0;
-  const size_t rateBytes = rateCode == 12 ? 1 : (rateCode == 13 || rateCode == 14) ? 2 : 0;
-  if (p + sizeBytes + rateBytes + 1 > b.size()) return 0;
-  if (sizeBytes == 1) samples = uint64_t{Byte(b, p)} + 1;
-  if (sizeBytes == 2) samples = (uint64_t{Byte(b, p)} << 8 | Byte(b, p + 1)) + 1;
-  p += sizeBytes + rateBytes;
-  if (Crc8(b, at, p) != Byte(b, p)) return 0;
-  return samples;
-}
-
-// The lowest rate of the stream info blocks among the metadata, then every
-// frame header anywhere in the file (even inside metadata or another frame:
-// only more is counted).
+// The stream info blocks among the metadata (the lowest rate; the block
+// size when every one says the stream's blocks are all of one size), then
+// every frame header anywhere in the file (even inside metadata or another
+// frame: only more is counted), with the silence between them.
 std::optional<uint64_t> FlacFrames(const std::string& b, uint32_t mixRate) {
-  uint64_t rate = 0;
+  uint64_t rate = 0, infos = 0;
+  std::optional<uint64_t> fixedBlock;
+  size_t framesFrom = b.size();  // where a decoder starts looking for frames
   for (size_t at = 4; at + 4 <= b.size();) {
     const uint64_t length =
         uint64_t{Byte(b, at + 1)} << 16 | Byte(b, at + 2) << 8 | Byte(b, at + 3);
@@ -122,15 +108,29 @@ std::optional<uint64_t> FlacFrames(const std::string& b, uint32_t mixRate) {
           uint64_t{Byte(b, at + 14)} << 12 | Byte(b, at + 15) << 4 | Byte(b, at + 16) >> 4;
       if (info == 0) return std::nullopt;  // no decoder takes it
       rate = rate == 0 ? info : std::min(rate, info);
+      const uint64_t least = Be16(b, at + 4), most = Be16(b, at + 6);
+      const uint64_t block = least == most ? most : 0;
+      if (infos++ > 0 && fixedBlock != block) fixedBlock.reset();
+      if (infos == 1) fixedBlock = block;
     }
-    if (Byte(b, at) & 0x80) break;  // the last block
+    const bool last = (Byte(b, at) & 0x80) != 0;
     at += 4 + length;
+    if (last) {
+      framesFrom = at;
+      break;
+    }
   }
   if (rate == 0) return std::nullopt;
   uint64_t samples = 0;
+  std::vector<FlacFrameHead> heads;
   for (size_t at = 4; at + 1 < b.size(); ++at) {
-    if (Byte(b, at) == 0xFF) samples = Add(samples, FlacFrameAt(b, at));
+    if (Byte(b, at) != 0xFF) continue;
+    const FlacFrameHead head = FlacFrameAt(b, at);
+    if (head.Samples == 0) continue;
+    samples = Add(samples, head.Samples);
+    if (at >= framesFrom) heads.push_back(head);
   }
+  samples = Add(samples, FlacSilenceBetween(heads, rate, fixedBlock));
   return Resampled(samples, rate, mixRate);
 }
 
