@@ -29,7 +29,17 @@ run_one() {
     game_file_fuzz|replay_fuzz) rss=512 ;;
     *) rss=2048 ;;
   esac
-  "$here/build-fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
+  # SDL's converter asks calloc for sizes that overflow on absurd sample
+  # rates; it is told no, and says the sound cannot be read. SDL's WAVE
+  # reader reserves what a data chunk claims (up to 4 GiB) and uses what the
+  # file holds: the reservation is never touched.
+  local asan="$ASAN_OPTIONS" malloc_limit=0
+  if [ "$t" = sound_decode_fuzz ]; then
+    asan="$asan:allocator_may_return_null=1"
+    malloc_limit=8192
+  fi
+  ASAN_OPTIONS="$asan" "$here/build-fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss" \
+    -malloc_limit_mb="$malloc_limit" \
     -artifact_prefix="$here/build-fuzz/$t-" \
     -print_final_stats=1 "$work" $( [ -d "$seeds" ] && echo "$seeds" ) \
     > "$here/build-fuzz/$t.log" 2>&1 || status=$?

@@ -14,6 +14,7 @@
 
 #include "platform/common/media_channels.h"
 #include "platform/common/media_length.h"
+#include "platform/common/mixer_input.h"
 #include "platform/common/sound_size.h"
 #include "platform/system.h"
 
@@ -246,6 +247,12 @@ struct SdlMedia::Impl {
         return false;
       }
       if (!most) s.IsMusic = true;
+    }
+    if (device && !ReadyForMixer(s.Bytes)) {
+      std::cerr << "hopscape: the sound " << r.File
+                << " is damaged in a way the sound decoder cannot take; it is not opened\n";
+      sounds.erase(r.Alias);
+      return false;
     }
     if (device && !s.IsMusic) {
       SDL_RWops* rw = SDL_RWFromConstMem(s.Bytes.data(), static_cast<int>(s.Bytes.size()));
