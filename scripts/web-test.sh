@@ -8,6 +8,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
 build="${1:-build}"
 bash scripts/web.sh
+# The scripts' types and lint rules first: quicker than any browser test.
+bash scripts/web-lint.sh
 # The runner compared with the page speaks its language: the catalogues.
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 # The studio's test compares with the playtester's answer.
