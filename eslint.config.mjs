@@ -10,7 +10,7 @@ export default [
   {
     files: ['web/**/*.js'],
     languageOptions: {
-      ecmaVersion: 2022, sourceType: 'script',
+      ecmaVersion: 2022, sourceType: 'module',
       // createHopscape: the program's own script (hopscape.js), loaded first.
       globals: { ...globals.browser, createHopscape: 'readonly' },
     },

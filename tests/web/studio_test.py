@@ -421,7 +421,7 @@ def check_published(t, src, replay):
     out = os.path.join(t.work, "published")
     z.extractall(out)
     names = set(z.namelist())
-    for need in ("index.html", "hopscape.js", "hopscape.wasm", "hopscape.data", "page.js", "sw.js",
+    for need in ("index.html", "hopscape.js", "hopscape.wasm", "hopscape.data", "player/page.js", "shared/keep.js", "sw.js",
                  "manifest.webmanifest", "preview.png", "icon-192.png", "games.json",
                  "sample/sample.agm", "sample/tiles.png", "sample/sample.hopscape-replay"):
         if need not in names:
