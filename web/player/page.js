@@ -1,13 +1,13 @@
 // @ts-check
 // The page around the program: scaling, dialogs, the keyboard among the
 // page's controls, opening games (files, a drop, an address, a list of
-// games), keeping the system folder (one tab at a time), export and import,
+// games), the system folder kept (../shared/kept-folder.js), export and import,
 // the offline copy, and a small hook for the browser tests
 // (window.hopscapeTest). Texts: texts.js; files: ../shared/storage.js,
 // ../shared/keep.js.
 import texts, { t, lang, apply as applyTexts } from './texts.js';
 import * as S from '../shared/storage.js';
-import * as K from '../shared/keep.js';
+import { KeptFolder } from '../shared/kept-folder.js';
 import loading from '../shared/loading.js';
 import music from './music.js';
 import touchControls from './touch.js';
@@ -26,7 +26,8 @@ const status = $('status');
 let module = null;
 let store = null;
 let keeper = null;         // the system folder's writes to the browser's storage
-const tabs = new K.Tabs();
+// The system folder, held by one tab at a time.
+const folder = new KeptFolder(S.SystemDir);
 let standingStill = false; // another tab plays: this one's program holds still
 let pendingChoice = null;  // resolves the open chooser: a path, '' or null (cancelled)
 let started = false;       // the program's main has been called
@@ -63,7 +64,7 @@ const test = {
     this.keys.get(pass).push([name, down]);
   },
   exportText: () => store.exportText(),
-  get tab() { return tabs.state; },
+  get tab() { return folder.tabs.state; },
   get keeper() { return keeper; },
 };
 window.hopscapeTest = test;
@@ -79,7 +80,6 @@ test.keepMedia = !!plan.media;
 for (const [pass, name, down] of plan.keys || []) test.keyAt(pass, name, down);
 let lastPresent = 0;
 let savesShown = 0;
-let keeping = false;  // the program, within a pass, waits for its writes to be stored
 
 // ---- Scale: the largest whole factor that fits ------------------------------
 function fit() {
@@ -230,7 +230,7 @@ function handToProgram(path) {
   if (!path || !started) return;
   // Read at the program's next pass: the one after the pass whose picture
   // waits for the browser's storage, if one does.
-  const after = test.pass + (keeping ? 1 : 0);
+  const after = test.pass + (folder.keeping ? 1 : 0);
   test.drops.push(after);
   if (test.captureAfterDrop) test.capture(after + test.captureAfterDrop);
   module.ccall('hopscape_drop_file', 'number', ['string'], [path]);
@@ -260,11 +260,7 @@ document.addEventListener('drop', async (e) => {
 // What a pass wrote is stored before its picture shows (keep, below); a
 // page being hidden may be closed next, so anything left, and any write
 // that failed, is tried now.
-for (const [target, type] of /** @type {[EventTarget, string][]} */ ([[document, 'visibilitychange'], [window, 'pagehide']])) {
-  target.addEventListener(type, () => {
-    if (keeper && (type === 'pagehide' || document.visibilityState === 'hidden')) keeper.retry();
-  });
-}
+folder.retryWhenHidden();
 // A write that failed: the line names what was not kept (the copy stored
 // before stays) until a later write of it succeeds; play goes on.
 function notKept(names, why) {
@@ -308,10 +304,13 @@ function showOtherTab(playHere) {
   }
 }
 // A tab that stood still starts again from what the other one stored.
-async function standStill() {
+// Asked for the folder, this tab stores its files first; taken from it, it
+// writes nothing more.
+/** @param {boolean} asked */
+async function standStill(asked) {
   if (standingStill) return;
   standingStill = true;
-  if (keeper) await keeper.stop();
+  await folder.standStill(asked);
   music.halt();
   const sdl = module && module.SDL2;
   if (sdl && sdl.audioContext) sdl.audioContext.suspend().catch(() => {});
@@ -322,8 +321,7 @@ async function standStill() {
     location.reload();
   });
 }
-tabs.onHandOver = standStill;
-tabs.onTakenOver = standStill;
+folder.onStandStill(standStill);
 $('export-data').addEventListener('click', () => {
   if (!store) return;
   const blob = new Blob([store.exportText()], { type: 'application/json' });
@@ -555,10 +553,7 @@ const config = {
     },
     // What the pass wrote is stored before its picture shows.
     unkept: () => !!keeper && keeper.pending && keeper.allowed,
-    keep: () => {
-      keeping = true;
-      return keeper.write().catch((err) => console.warn('hopscape:', err)).finally(() => { keeping = false; });
-    },
+    keep: () => folder.waitedWrite(),
     standingStill: () => standingStill,
     // The settings (F1) or library (F2) screen opened or closed.
     screens(settings, library) { if (touch) touch.screens(settings, library); },
@@ -571,30 +566,24 @@ const config = {
   preRun: [(m) => {
     module = m;
     test.module = m;
-    const FS = m.FS;
-    FS.mkdirTree(S.SystemDir);
-    FS.mount(FS.filesystems.IDBFS, {}, S.SystemDir);
     m.hopscapeMusic = music;
     touchControls.attach(m);
     beside.attach(m);
-    // The stored folder is read once this tab holds it: another tab may
-    // be writing it until then.
-    m.addRunDependency('system-folder');
-    tabs.claim(showOtherTab).then(() => {
-      $('other-tab').hidden = true;
-      if (!started) $('loading').hidden = false;
-      FS.syncfs(true, (err) => {
-        if (err) console.warn('hopscape: the stored system folder cannot be read:', err);
-        // A studio test round plays with saves of its own: the player's
-        // save of a game with the same title is neither loaded nor
-        // written over (the keeper does not watch yet, so it stays stored).
-        if (test.gameKeys) {
-          for (const name of FS.readdir(S.SystemDir)) {
-            if (/\.sav(\.tmp)?$/i.test(name)) FS.unlink(`${S.SystemDir}/${name}`);
-          }
+    folder.mount(m, {
+      onWaiting: showOtherTab,
+      onHeld: () => {
+        $('other-tab').hidden = true;
+        if (!started) $('loading').hidden = false;
+      },
+      // A studio test round plays with saves of its own: the player's
+      // save of a game with the same title is neither loaded nor
+      // written over (the keeper does not watch yet, so it stays stored).
+      onRead: (FS) => {
+        if (!test.gameKeys) return;
+        for (const name of FS.readdir(S.SystemDir)) {
+          if (/\.sav(\.tmp)?$/i.test(name)) FS.unlink(`${S.SystemDir}/${name}`);
         }
-        m.removeRunDependency('system-folder');
-      });
+      },
     });
     // One canvas pixel per screen pixel, drawn without WebGL: the page
     // scales it up with square pixels.
@@ -612,24 +601,11 @@ const config = {
       if (name === '.' || name === '..') continue;
       FS.writeFile(`${S.SystemDir}/${name}`, FS.readFile(`${ProgramDir}/bundle/system/${name}`));
     }
-    keeper = new K.Keeper(FS, S.SystemDir, {
+    keeper = folder.keep(FS, {
       onKept: kept, onFailed: notKept, onFirstSave: firstSave,
       // A studio test round's saves stay in this page.
       held: test.gameKeys ? (path) => /\.sav(\.tmp)?$/i.test(path) : null,
     });
-    keeper.watch();
-    // The program's fsync would have the file system copy the whole folder
-    // to the browser's storage, older files over newer ones and deleting
-    // what this tab lacks: it waits for this tab's own writes instead.
-    const IDBFS = FS.filesystems.IDBFS;
-    const wholesale = IDBFS.syncfs;
-    IDBFS.syncfs = (mount, populate, done) => {
-      if (populate) wholesale.call(IDBFS, mount, populate, done);
-      else {
-        keeping = true;
-        keeper.write().then(() => { keeping = false; done(null); });
-      }
-    };
     store = new S.Store(module, keeper);
     start().catch((err) => {
       failed(t('cannotStart'));

@@ -5,10 +5,10 @@
 // storage, download it, publish it. The game file is read and written by
 // agm.js; the loader and the playtester answer from a worker
 // (studio-worker.js); the work is kept in the page's system folder through
-// ../shared/storage.js and ../shared/keep.js, as the player keeps its saves.
+// ../shared/storage.js and ../shared/kept-folder.js, as the player keeps its saves.
 import { t, apply as applyTexts, lang } from './texts.js';
 import * as S from '../shared/storage.js';
-import * as K from '../shared/keep.js';
+import { KeptFolder } from '../shared/kept-folder.js';
 import loading from '../shared/loading.js';
 import * as A from './agm.js';
 import * as Z from './zip.js';
@@ -37,7 +37,8 @@ document.title = t('title');
 
 // ---- State ------------------------------------------------------------------
 let module = null, FS = null, keeper = null, store = null;
-const tabs = new K.Tabs();
+// The system folder, held by one tab at a time, as the player holds it.
+const folder = new KeptFolder(S.SystemDir, { who: 'hopscape studio' });
 let holding = false;         // this tab holds the system folder
 let game = null;             // {folder, file, doc, model, bytes, files: Set of names}
 const undoHistory = new U.History();  // the steps to undo and redo
@@ -1719,45 +1720,28 @@ function hideOtherTab() {
 const mayEdit = () => holding && !!game;
 
 async function letGo() {
-  await keeper.write();
-  keeper.allowed = false;
+  await folder.letGo();
   holding = false;
-  tabs.release();
 }
 // Resolves to true once this tab holds the folder with its game as
 // stored; false when it reloads instead.
 async function holdAgain(onWaiting) {
-  await tabs.claim(onWaiting);
+  await folder.takeBack(onWaiting);
   if (!(await sameAsStored())) {
     location.reload();
     return false;
   }
   hideOtherTab();
   holding = true;
-  keeper.allowed = true;
+  folder.resume();
   return true;
 }
 // Nothing changed here while another tab could write, and the game's
 // folder is stored as this tab has it.
 async function sameAsStored() {
   if (!game) return true;
-  if (keeper.pending) return false;
-  let stored;
-  try {
-    stored = await keeper.storedUnder(game.folder);
-  } catch (err) {
-    console.warn('hopscape studio: the stored folder cannot be read:', err);
-    return false;
-  }
   const here = exists(game.folder) ? listFiles(game.folder).map((n) => `${game.folder}/${n}`) : [];
-  if (here.length !== [...stored.values()].filter((r) => r.contents).length) return false;
-  for (const path of here) {
-    const record = stored.get(path);
-    if (!record || !record.contents) return false;
-    const a = FS.readFile(path), b = new Uint8Array(record.contents);
-    if (a.length !== b.length || a.some((v, i) => v !== b[i])) return false;
-  }
-  return true;
+  return folder.storedAsHere(game.folder, here, (path) => FS.readFile(path));
 }
 async function takeBack() {
   return holdAgain(showOtherTab);
@@ -1769,15 +1753,13 @@ async function standStill(asked) {
   cancelDrag();
   if (asked && holding) commitField();
   holding = false;
-  if (!asked) keeper.allowed = false;
   if (document.activeElement instanceof HTMLElement && document.activeElement !== document.body) document.activeElement.blur();
-  if (keeper) await keeper.stop();
+  await folder.standStill(asked);
   stopSolve();
   // Back, as it was: a verdict cut short runs again.
   showOtherTab(() => holdAgain((playHere) => playHere()).then((kept) => { if (kept && game && !solved) scheduleSolve(); }));
 }
-tabs.onHandOver = () => standStill(true);
-tabs.onTakenOver = () => standStill(false);
+folder.onStandStill(standStill);
 
 // ---- Download and publish -------------------------------------------------------------------
 function saveBlob(blob, name) {
@@ -1973,33 +1955,25 @@ const config = {
   preRun: [(m) => {
     module = m;
     FS = m.FS;
-    FS.mkdirTree(S.SystemDir);
-    FS.mount(FS.filesystems.IDBFS, {}, S.SystemDir);
-    m.addRunDependency('system-folder');
-    tabs.claim(showOtherTab).then(() => {
-      holding = true;
-      hideOtherTab();
-      FS.syncfs(true, (err) => {
-        if (err) console.warn('hopscape studio: the stored system folder cannot be read:', err);
-        m.removeRunDependency('system-folder');
-      });
+    folder.mount(m, {
+      onWaiting: showOtherTab,
+      onHeld: () => {
+        holding = true;
+        hideOtherTab();
+      },
     });
   }],
   onRuntimeInitialized() {
-    keeper = new K.Keeper(FS, S.SystemDir, {
+    keeper = folder.keep(FS, {
       onFailed: (names, why) => say(t('notKept', names.join(', '), why), true),
     });
-    keeper.watch();
-    // The program's fsync never runs here; a wholesale copy would write
-    // older files over another tab's newer ones.
     store = new S.Store(module, keeper);
-    for (const [target, type] of /** @type {[EventTarget, string][]} */ ([[document, 'visibilitychange'], [window, 'pagehide']])) {
-      target.addEventListener(type, () => {
-        if (!holding || (type !== 'pagehide' && document.visibilityState !== 'hidden')) return;
-        commitField();
-        keeper.retry();
-      });
-    }
+    // What is being typed is kept too, by the tab that holds the folder.
+    folder.retryWhenHidden(() => {
+      if (!holding) return false;
+      commitField();
+      return true;
+    });
     start().catch((err) => {
       console.error(err);
       say(String(err.message || err), true);
