@@ -315,3 +315,4 @@ const tables = {
 const texts = makeTexts(tables, readersLanguage());
 export default texts;
 export const { t, lang, apply } = texts;
+export { tables };
