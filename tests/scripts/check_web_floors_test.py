@@ -74,7 +74,7 @@ for what, added, expected in CASES:
 # The tree's own modules: the readers find the imports the player's page has.
 web = pathlib.Path(__file__).resolve().parents[2] / "web"
 page = check_web_floors.imports((web / "player/page.js").read_text(encoding="utf-8"))
-check("../shared/keep.js" in page and "./texts.js" in page, f"the player's page's imports read as {page}")
+check("../shared/kept-folder.js" in page and "./texts.js" in page, f"the player's page's imports read as {page}")
 
 if failures:
     sys.exit(1)
