@@ -7,7 +7,8 @@ loader's message (the runner's) at that field and blocks Publish; "Play from
 here" plays the runner's picture of the level with its start moved; an edit
 during a search stops it; a published zip served alone plays its game and its clear; a
 game the studio wrote plays in the runner as in the page; a description with
-commas survives a reload, a paint and a download.
+commas survives a reload, a paint and a download; among several game files
+picked the author chooses the one opened, or none.
 
 Usage: studio_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -23,7 +24,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SEED, Failure, png_rgb, web_test_main  # noqa: E402
+from browser_test import SEED, Failure, png_rgb, set_files, web_test_main  # noqa: E402
 from keep_test import stored  # noqa: E402
 
 ROUND_KEYS = [(2, "SPACE", True), (4, "SPACE", False)]  # the studio's "Play" starts a round
@@ -475,6 +476,38 @@ def check_open_asked(t):
     print("ok: ?game= opens the game named, byte for byte")
 
 
+def check_choose_among_games(t):
+    """Files picked with two game files among them: the studio asks which,
+    by title and name, and opens the one chosen; cancelled, it opens none."""
+    page = t.page
+    folder = os.path.join(t.work, "several")
+    shutil.copytree(os.path.join(t.source, "games/sample"), folder)
+    sample_bytes = open(os.path.join(folder, "sample.agm"), "rb").read()
+    second = sample_bytes.replace(b'"Hopscape Sample"', b'"Second Hill"', 1)
+    open(os.path.join(folder, "second.agm"), "wb").write(second)
+    os.remove(os.path.join(folder, "sample_skin.agm"))
+    files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
+    shown = "[...document.querySelectorAll('#choose-list button')].map((b) => b.textContent)"
+    for choice in ("Second Hill — second.agm", None):
+        was = page.eval("studioTest.game.file + ' ' + studioTest.game.folder")
+        set_files(page, "#open-files", files)
+        page.wait_for("document.getElementById('choose-dialog').open", "the studio to ask which game")
+        offered = page.eval(shown)
+        if offered != ["Hopscape Sample — sample.agm", choice or "Second Hill — second.agm"]:
+            raise Failure(f"the studio offers {offered}")
+        if choice:
+            page.eval(f"[...document.querySelectorAll('#choose-list button')].find((b) => b.textContent === {json.dumps(choice)}).click()")
+            page.wait_for("studioTest.game.file === 'second.agm'", "the chosen game to open")
+            if page_bytes(page) != second:
+                raise Failure("the game opened is not the one chosen, byte for byte")
+        else:
+            page.eval("document.querySelector('#choose-dialog button[value=cancel]').click()")
+            page.wait_for("!document.getElementById('choose-dialog').open", "the choice to close")
+            if page.eval("studioTest.game.file + ' ' + studioTest.game.folder") != was:
+                raise Failure("a cancelled choice opened a game")
+    print("ok: among two game files picked, the one chosen opens; cancelled, none")
+
+
 def loader_fields(t, data, name):
     """The runner's reading of a game file's bytes (hopscape-sim --fields)."""
     path = os.path.join(t.work, name)
@@ -545,6 +578,7 @@ def all_checks(t):
     check_published(t, src, replay)
     check_open_asked(t)
     check_comma_survives_reload(t)
+    check_choose_among_games(t)
 
 
 def main():

@@ -27,7 +27,7 @@ let module = null;
 let store = null;
 let keeper = null;         // the system folder's writes to the browser's storage
 // The system folder, held by one tab at a time.
-const folder = new KeptFolder(S.SystemDir);
+const keptFolder = new KeptFolder(S.SystemDir);
 let standingStill = false; // another tab plays: this one's program holds still
 let pendingChoice = null;  // resolves the open chooser: a path, '' or null (cancelled)
 let started = false;       // the program's main has been called
@@ -64,7 +64,7 @@ const test = {
     this.keys.get(pass).push([name, down]);
   },
   exportText: () => store.exportText(),
-  get tab() { return folder.tabs.state; },
+  get tab() { return keptFolder.tabs.state; },
   get keeper() { return keeper; },
 };
 window.hopscapeTest = test;
@@ -230,7 +230,7 @@ function handToProgram(path) {
   if (!path || !started) return;
   // Read at the program's next pass: the one after the pass whose picture
   // waits for the browser's storage, if one does.
-  const after = test.pass + (folder.keeping ? 1 : 0);
+  const after = test.pass + (keptFolder.keeping ? 1 : 0);
   test.drops.push(after);
   if (test.captureAfterDrop) test.capture(after + test.captureAfterDrop);
   module.ccall('hopscape_drop_file', 'number', ['string'], [path]);
@@ -260,7 +260,7 @@ document.addEventListener('drop', async (e) => {
 // What a pass wrote is stored before its picture shows (keep, below); a
 // page being hidden may be closed next, so anything left, and any write
 // that failed, is tried now.
-folder.retryWhenHidden();
+keptFolder.retryWhenHidden();
 // A write that failed: the line names what was not kept (the copy stored
 // before stays) until a later write of it succeeds; play goes on.
 function notKept(names, why) {
@@ -310,7 +310,7 @@ function showOtherTab(playHere) {
 async function standStill(asked) {
   if (standingStill) return;
   standingStill = true;
-  await folder.standStill(asked);
+  await keptFolder.standStill(asked);
   music.halt();
   const sdl = module && module.SDL2;
   if (sdl && sdl.audioContext) sdl.audioContext.suspend().catch(() => {});
@@ -321,7 +321,7 @@ async function standStill(asked) {
     location.reload();
   });
 }
-folder.onStandStill(standStill);
+keptFolder.onStandStill(standStill);
 $('export-data').addEventListener('click', () => {
   if (!store) return;
   const blob = new Blob([store.exportText()], { type: 'application/json' });
@@ -553,7 +553,7 @@ const config = {
     },
     // What the pass wrote is stored before its picture shows.
     unkept: () => !!keeper && keeper.pending && keeper.allowed,
-    keep: () => folder.waitedWrite(),
+    keep: () => keptFolder.waitedWrite(),
     standingStill: () => standingStill,
     // The settings (F1) or library (F2) screen opened or closed.
     screens(settings, library) { if (touch) touch.screens(settings, library); },
@@ -569,7 +569,7 @@ const config = {
     m.hopscapeMusic = music;
     touchControls.attach(m);
     beside.attach(m);
-    folder.mount(m, {
+    keptFolder.mount(m, {
       onWaiting: showOtherTab,
       onHeld: () => {
         $('other-tab').hidden = true;
@@ -601,7 +601,7 @@ const config = {
       if (name === '.' || name === '..') continue;
       FS.writeFile(`${S.SystemDir}/${name}`, FS.readFile(`${ProgramDir}/bundle/system/${name}`));
     }
-    keeper = folder.keep(FS, {
+    keeper = keptFolder.keep(FS, {
       onKept: kept, onFailed: notKept, onFirstSave: firstSave,
       // A studio test round's saves stay in this page.
       held: test.gameKeys ? (path) => /\.sav(\.tmp)?$/i.test(path) : null,

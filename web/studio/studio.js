@@ -38,7 +38,7 @@ document.title = t('title');
 // ---- State ------------------------------------------------------------------
 let module = null, FS = null, keeper = null, store = null;
 // The system folder, held by one tab at a time, as the player holds it.
-const folder = new KeptFolder(S.SystemDir, { who: 'hopscape studio' });
+const keptFolder = new KeptFolder(S.SystemDir, { who: 'hopscape studio' });
 let holding = false;         // this tab holds the system folder
 let game = null;             // {folder, file, doc, model, bytes, files: Set of names}
 const undoHistory = new U.History();  // the steps to undo and redo
@@ -117,13 +117,16 @@ function inside(name) { return !!S.safeParts(name.replace(/\\/g, '/')); }
 // ---- Opening ------------------------------------------------------------------------
 // Files as {path, data} (a game's folder): copied into a studio folder of
 // their own, then opened there. Every file goes along, not only those the
-// game names: a sound may be chosen later.
+// game names: a sound may be chosen later. Among several game files the
+// author chooses one.
 async function openFiles(files) {
-  const gameFile = files.find((f) => /\.agm$/i.test(f.path) && S.safeParts(f.path));
-  if (!gameFile) {
+  const games = files.filter((f) => /\.agm$/i.test(f.path) && S.safeParts(f.path));
+  if (!games.length) {
     await message(t('noGameFile'));
     return false;
   }
+  const gameFile = games.length === 1 ? games[0] : await chooseGame(games);
+  if (!gameFile) return false;
   const parts = S.safeParts(gameFile.path);
   const base = parts.slice(0, -1).join('/');
   const folder = freeFolder(parts[parts.length - 1].replace(/\.agm$/i, ''));
@@ -135,6 +138,37 @@ async function openFiles(files) {
     writeFile(`${folder}/${base ? rel.slice(base.length + 1) : rel}`, f.data);
   }
   return openPath(`${folder}/${parts[parts.length - 1]}`);
+}
+
+// Resolves to the game file the author chooses among `games`, by its title
+// and its path; null when the choice is cancelled.
+/** @param {{path: string, data: Uint8Array}[]} games */
+function chooseGame(games) {
+  const box = $('choose-dialog');
+  const list = $('choose-list');
+  list.textContent = '';
+  let chosen = null;
+  for (const g of [...games].sort((a, b) => (a.path < b.path ? -1 : 1))) {
+    let title = '';
+    try {
+      title = A.parse(g.data).model.fields.GameTitle;
+    } catch (e) { /* the loader says why once it is opened */ }
+    const li = document.createElement('li');
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = title ? `${title} — ${g.path}` : g.path;
+    b.addEventListener('click', () => {
+      chosen = g;
+      box.close();
+    });
+    li.append(b);
+    list.append(li);
+  }
+  return new Promise((resolve) => {
+    box.addEventListener('close', () => resolve(chosen), { once: true });
+    box.showModal();
+    list.querySelector('button').focus();
+  });
 }
 
 // A game elsewhere in the file system (the sample, the library): copied
@@ -1720,20 +1754,20 @@ function hideOtherTab() {
 const mayEdit = () => holding && !!game;
 
 async function letGo() {
-  await folder.letGo();
+  await keptFolder.letGo();
   holding = false;
 }
 // Resolves to true once this tab holds the folder with its game as
 // stored; false when it reloads instead.
 async function holdAgain(onWaiting) {
-  await folder.takeBack(onWaiting);
+  await keptFolder.takeBack(onWaiting);
   if (!(await sameAsStored())) {
     location.reload();
     return false;
   }
   hideOtherTab();
   holding = true;
-  folder.resume();
+  keptFolder.resume();
   return true;
 }
 // Nothing changed here while another tab could write, and the game's
@@ -1741,7 +1775,7 @@ async function holdAgain(onWaiting) {
 async function sameAsStored() {
   if (!game) return true;
   const here = exists(game.folder) ? listFiles(game.folder).map((n) => `${game.folder}/${n}`) : [];
-  return folder.storedAsHere(game.folder, here, (path) => FS.readFile(path));
+  return keptFolder.storedAsHere(game.folder, here, (path) => FS.readFile(path));
 }
 async function takeBack() {
   return holdAgain(showOtherTab);
@@ -1754,12 +1788,12 @@ async function standStill(asked) {
   if (asked && holding) commitField();
   holding = false;
   if (document.activeElement instanceof HTMLElement && document.activeElement !== document.body) document.activeElement.blur();
-  await folder.standStill(asked);
+  await keptFolder.standStill(asked);
   stopSolve();
   // Back, as it was: a verdict cut short runs again.
   showOtherTab(() => holdAgain((playHere) => playHere()).then((kept) => { if (kept && game && !solved) scheduleSolve(); }));
 }
-folder.onStandStill(standStill);
+keptFolder.onStandStill(standStill);
 
 // ---- Download and publish -------------------------------------------------------------------
 function saveBlob(blob, name) {
@@ -1955,7 +1989,7 @@ const config = {
   preRun: [(m) => {
     module = m;
     FS = m.FS;
-    folder.mount(m, {
+    keptFolder.mount(m, {
       onWaiting: showOtherTab,
       onHeld: () => {
         holding = true;
@@ -1964,12 +1998,12 @@ const config = {
     });
   }],
   onRuntimeInitialized() {
-    keeper = folder.keep(FS, {
+    keeper = keptFolder.keep(FS, {
       onFailed: (names, why) => say(t('notKept', names.join(', '), why), true),
     });
     store = new S.Store(module, keeper);
     // What is being typed is kept too, by the tab that holds the folder.
-    folder.retryWhenHidden(() => {
+    keptFolder.retryWhenHidden(() => {
       if (!holding) return false;
       commitField();
       return true;

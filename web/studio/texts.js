@@ -157,6 +157,8 @@ const tables = {
     whyTileOutside: 'Tile code {0} is drawn from outside the tile sheet.',
     legendWhy: 'why',
     downloadFailed: 'The player could not be downloaded. Check the connection and reload the page.',
+    chooseTitle: 'Which game?',
+    chooseText: 'The files hold more than one game file (*.agm): choose the one to open.',
   },
   ja: {
     title: 'Hopscape スタジオ',
@@ -310,6 +312,8 @@ const tables = {
     whyTileOutside: 'タイルコード {0} はタイルシートの外から描かれます。',
     legendWhy: '理由',
     downloadFailed: 'プレイヤーをダウンロードできませんでした。接続を確かめてページを再読み込みしてください。',
+    chooseTitle: 'どのゲーム？',
+    chooseText: 'ファイルの中にゲームファイル（*.agm）が複数あります。開くものを選んでください。',
   },
 };
 const texts = makeTexts(tables, readersLanguage());
