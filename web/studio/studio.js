@@ -1859,7 +1859,7 @@ function titleOf(path) {
 function showOpen() {
   const lists = $('open-lists');
   lists.textContent = '';
-  const section = (title, paths, open) => {
+  const section = (title, paths, open, drafts = false) => {
     if (!paths.length) return;
     const h = document.createElement('h3');
     h.textContent = t(title);
@@ -1874,16 +1874,113 @@ function showOpen() {
         await open(p);
       });
       li.append(b);
+      if (drafts) li.append(...draftButtons(p));
       ul.append(li);
     }
     lists.append(h, ul);
   };
-  section('studioGames', gamesUnder(StudioDir), openPath);
+  section('studioGames', gamesUnder(StudioDir), openPath, true);
   section('library', gamesUnder(S.GamesDir), copyAndOpen);
   section('samples', gamesUnder(SampleDir), copyAndOpen);
-  $('open-dialog').showModal();
+  // Shown again after a draft's change: it stays open.
+  if (!$('open-dialog').open) $('open-dialog').showModal();
 }
 $('open').addEventListener('click', showOpen);
+
+// ---- Drafts: renamed, duplicated, deleted ---------------------------------------------------
+// A game made or opened in the studio lives in a folder of its own under
+// the studio's; its rows in the open dialog rename its game file,
+// duplicate its folder or delete it. Every change goes through the
+// program's file system, so the keeper stores each file's change (a
+// renamed or removed file's old record is deleted).
+/** @param {string} path */
+function draftButtons(path) {
+  const open = !!game && `${game.folder}/${game.file}` === path;
+  const button = (text, act) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = 'draft';
+    b.textContent = t(text);
+    b.dataset.draft = text;
+    b.disabled = !holding;
+    b.addEventListener('click', async () => {
+      if (!holding) return;
+      if (await act(path)) showOpen();
+    });
+    return b;
+  };
+  const remove = button('deleteDraft', deleteDraft);
+  // The game being edited is not deleted from under the editor.
+  if (open) remove.disabled = true;
+  return [button('renameDraft', renameDraft), button('duplicateDraft', duplicateDraft), remove];
+}
+
+// A new name for a draft's game file, in its folder: true once renamed.
+/** @param {string} path */
+async function renameDraft(path) {
+  const folder = path.slice(0, path.lastIndexOf('/'));
+  const file = path.slice(folder.length + 1);
+  const asked = prompt(t('renameAsk', file), file.replace(/\.agm$/i, ''));
+  if (asked === null) return false;
+  const name = asked.trim().replace(/\.agm$/i, '');
+  if (!name || /[/\\:*?"<>|\x00-\x1f]/.test(name) || name.startsWith('.')) {
+    await message(t('badDraftName', asked));
+    return false;
+  }
+  const to = `${name}.agm`;
+  if (to === file) return false;
+  // Another file of that name, in any letter case (a server may not tell them apart).
+  const taken = FS.readdir(folder).find((n) => n.toLowerCase() === to.toLowerCase() && n !== file);
+  if (taken) {
+    await message(t('draftNameTaken', taken));
+    return false;
+  }
+  FS.rename(path, `${folder}/${to}`);
+  if (game && game.folder === folder && game.file === file) {
+    // The game being edited goes on under its new name; a reload finds it.
+    game.file = to;
+    const now = `${folder}/${to}`;
+    writeFile(CurrentFile, new TextEncoder().encode(now));
+    const params = new URLSearchParams(location.search);
+    params.set('game', now);
+    history.replaceState(history.state, '', `${location.pathname}?${params}${location.hash}`);
+    $('game-name').textContent = to;
+  }
+  await keeper.write();
+  return true;
+}
+
+// A copy of a draft's whole folder, beside it: true once written.
+/** @param {string} path */
+async function duplicateDraft(path) {
+  const folder = path.slice(0, path.lastIndexOf('/'));
+  const copy = freeFolder(folder.slice(folder.lastIndexOf('/') + 1));
+  for (const name of listFiles(folder)) writeFile(`${copy}/${name}`, FS.readFile(`${folder}/${name}`));
+  await keeper.write();
+  return true;
+}
+
+// A draft deleted, once its author says so: its game file, and its folder
+// with every file in it when no other game file is left there.
+/** @param {string} path */
+async function deleteDraft(path) {
+  if (!confirm(t('deleteAsk', `${titleOf(path)} — ${path.split('/').slice(-2).join('/')}`))) return false;
+  const folder = path.slice(0, path.lastIndexOf('/'));
+  FS.unlink(path);
+  if (gamesUnder(folder).length === 0) removeTree(folder);
+  await keeper.write();
+  return true;
+}
+/** @param {string} path */
+function removeTree(path) {
+  for (const n of FS.readdir(path)) {
+    if (n === '.' || n === '..') continue;
+    const p = `${path}/${n}`;
+    if (FS.isDir(FS.stat(p).mode)) removeTree(p);
+    else FS.unlink(p);
+  }
+  FS.rmdir(path);
+}
 $('new').addEventListener('click', newGame);
 for (const id of ['open-files', 'open-folder']) {
   $(id).addEventListener('change', async (e) => {

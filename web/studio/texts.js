@@ -159,6 +159,13 @@ const tables = {
     downloadFailed: 'The player could not be downloaded. Check the connection and reload the page.',
     chooseTitle: 'Which game?',
     chooseText: 'The files hold more than one game file (*.agm): choose the one to open.',
+    renameDraft: 'Rename…',
+    duplicateDraft: 'Duplicate',
+    deleteDraft: 'Delete',
+    renameAsk: 'A new name for {0}:',
+    badDraftName: 'Not a name for a game file: {0}',
+    draftNameTaken: 'Its folder already holds {0}.',
+    deleteAsk: 'Delete {0} and its files from this browser?',
   },
   ja: {
     title: 'Hopscape スタジオ',
@@ -314,6 +321,13 @@ const tables = {
     downloadFailed: 'プレイヤーをダウンロードできませんでした。接続を確かめてページを再読み込みしてください。',
     chooseTitle: 'どのゲーム？',
     chooseText: 'ファイルの中にゲームファイル（*.agm）が複数あります。開くものを選んでください。',
+    renameDraft: '名前を変える…',
+    duplicateDraft: '複製',
+    deleteDraft: '削除',
+    renameAsk: '{0} の新しい名前:',
+    badDraftName: 'ゲームファイルの名前にできません: {0}',
+    draftNameTaken: 'そのフォルダーにはすでに {0} があります。',
+    deleteAsk: '{0} とそのファイルをこのブラウザーから削除しますか？',
   },
 };
 const texts = makeTexts(tables, readersLanguage());
