@@ -4,10 +4,12 @@
 # is this build's) and which ones it keeps at install. Run as
 # cmake -DSITE=DIR -DTEMPLATE=FILE -P (the build, and publish-web.sh for a
 # published folder).
-# The site's own files only, its folders (a published game's, whose name may
-# hold a ";", which a CMake list would split) not listed.
+# The site's own files only: those at its top and its modules' folders; any
+# other folder (a published game's, whose name may hold a ";", which a CMake
+# list would split) not listed.
 get_filename_component(SITE "${SITE}" ABSOLUTE)
-file(GLOB files LIST_DIRECTORIES false RELATIVE "${SITE}" "${SITE}/*")
+file(GLOB files LIST_DIRECTORIES false RELATIVE "${SITE}" "${SITE}/*" "${SITE}/shared/*"
+  "${SITE}/player/*" "${SITE}/studio/*")
 list(REMOVE_ITEM files sw.js)
 list(SORT files)
 set(digests "")

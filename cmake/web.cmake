@@ -25,7 +25,7 @@ include(${CMAKE_SOURCE_DIR}/cmake/catalogues.cmake)
 add_dependencies(hopscape hopscape_catalogues)
 
 # The program's data, hopscape.data (tools/web_data.py packs it; the page
-# writes it into the program's file system, web/loading.js): the catalogues,
+# writes it into the program's file system, web/shared/loading.js): the catalogues,
 # the built-in sounds, the sample game and the desktop's font cut to what the
 # page draws first (ASCII, kana, the program's own texts and the sample's).
 # The whole font sits beside it, fetched when a text needs more.
@@ -86,12 +86,14 @@ target_link_options(hopscape PRIVATE -Oz
   @${CMAKE_BINARY_DIR}/web-link.rsp)
 set_property(TARGET hopscape APPEND PROPERTY LINK_DEPENDS ${CMAKE_BINARY_DIR}/web-link.rsp)
 
-# The page itself.
-file(GLOB HOPSCAPE_PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/*)
-list(FILTER HOPSCAPE_PAGE_FILES EXCLUDE REGEX "/(sw\\.js|index\\.html)$")
-foreach(f ${HOPSCAPE_PAGE_FILES})
-  get_filename_component(name ${f} NAME)
-  configure_file(${f} ${site}/${name} COPYONLY)
+# The page itself, its modules in their folders (shared/, player/,
+# studio/) as they are; the type declarations only check them.
+file(GLOB_RECURSE page_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/web ${CMAKE_SOURCE_DIR}/web/*)
+list(FILTER page_files EXCLUDE REGEX "^(sw\\.js|index\\.html|types/.*)$")
+set(HOPSCAPE_PAGE_FILES "")
+foreach(name ${page_files})
+  configure_file(${CMAKE_SOURCE_DIR}/web/${name} ${site}/${name} COPYONLY)
+  list(APPEND HOPSCAPE_PAGE_FILES ${CMAKE_SOURCE_DIR}/web/${name})
 endforeach()
 
 # The studio publishes a folder with its own offline copy, written from

@@ -159,11 +159,16 @@ if run_name:
 # The player. Its data without the sample game, with the font cut to the
 # program's texts and this game's.
 for f in os.listdir(site):
-    if f in ("index.html", "games.json", "hopscape.data") or os.path.isdir(os.path.join(site, f)):
+    if f in ("index.html", "games.json", "hopscape.data"):
         continue
-    # The studio's own files (its page, module and worker) only when asked for:
-    # a published game is played, not edited.
+    # The studio's own files (its page, modules and worker) only when asked
+    # for: a published game is played, not edited.
     if not studio and re.match(r"studio|hopscape-studio", f):
+        continue
+    if os.path.isdir(os.path.join(site, f)):
+        # The pages' modules; any other folder is not the player's.
+        if f in ("shared", "player", "studio"):
+            shutil.copytree(os.path.join(site, f), os.path.join(out, f))
         continue
     shutil.copy2(os.path.join(site, f), os.path.join(out, f))
 subprocess.run([sys.executable, os.path.join(here, "tools/web_data.py"), "publish", os.path.join(site, "hopscape.data"),
@@ -199,7 +204,7 @@ page = page.replace("<title>Hopscape</title>\n", head, 1)
 
 # The first picture waits for the game's files too: fetched from the start
 # beside the player's, and counted by the progress bar. Their addresses are
-# the ones the page asks for (storage.js: each part of a name encoded).
+# the ones the page asks for (shared/storage.js: each part of a name encoded).
 def quoted(rel):
     return "/".join(urllib.parse.quote(p, safe="!~*'()") for p in rel.split("/"))
 

@@ -10,13 +10,16 @@ cd "$here"
 source "$here/scripts/lib/stages.sh"
 build="${1:-build}"
 stage "  browser: build" bash scripts/web.sh
+# The scripts' types and lint rules first: quicker than any browser test.
+stage "  browser: types and lint" bash scripts/web-lint.sh
 # The runner compared with the page speaks its language: the catalogues.
 cmake --build "$build" --target hopscape_catalogues > /dev/null
 # The studio's test compares with the playtester's answer.
 cmake --build "$build" --target hopscape-solve > /dev/null
-# The studio's parts without a page, in Node: the game-file reader and
-# writer (each reading compared with the loader's, hopscape-sim --fields)
-# and the undo history.
+# The pages' parts without a page, in Node: the game-file reader and writer
+# (each reading compared with the loader's, hopscape-sim --fields), the undo
+# history, the zip writer, the export of saves and settings, the keeper of
+# the system folder and the texts.
 HOPSCAPE_SIM="$(cd "$build" && pwd)/hopscape-sim" stage "  browser: unit tests" node --test tests/web/unit/
 /usr/bin/python3 tests/web/browser_test.py build-web/site "$build/hopscape-sim" "$here"
 for t in media_touch keep offline reach studio studio_tabs studio_tools studio_verdicts studio_worker watch beside bounds; do

@@ -22,7 +22,7 @@ Usage:
 
 The pack: a 4-byte little-endian length, that many bytes of JSON
 ([[path, size], ...]), then the files' bytes in that order. The page
-(web/loading.js) reads it.
+(web/shared/loading.js) reads it.
 """
 import base64
 import io

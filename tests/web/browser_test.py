@@ -792,7 +792,7 @@ def test_new_version(run, chromium, source, site):
         old = page.eval(players)
         # The next build: another page script, another digest of it and of
         # the whole in the worker.
-        script = os.path.join(copy, "page.js")
+        script = os.path.join(copy, "player", "page.js")
         was = hashlib.sha256(open(script, "rb").read()).hexdigest()
         with open(script, "a", encoding="utf-8") as f:
             f.write("\nwindow.hopscapeBuildMark = 'next';\n")

@@ -7,7 +7,9 @@ loader's message (the runner's) at that field and blocks Publish; "Play from
 here" plays the runner's picture of the level with its start moved; an edit
 during a search stops it; a published zip served alone plays its game and its clear; a
 game the studio wrote plays in the runner as in the page; a description with
-commas survives a reload, a paint and a download.
+commas survives a reload, a paint and a download; among several game files
+picked the author chooses the one opened, or none; a draft duplicated,
+renamed and deleted, in the browser's storage too.
 
 Usage: studio_test.py SITE_DIR HOPSCAPE_SIM SOURCE_DIR
 Exits 77 (skipped) when chromium or python3-websocket is missing.
@@ -23,7 +25,7 @@ import sys
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_test import SEED, Failure, png_rgb, web_test_main  # noqa: E402
+from browser_test import SEED, Failure, png_rgb, set_files, web_test_main  # noqa: E402
 from keep_test import stored  # noqa: E402
 
 ROUND_KEYS = [(2, "SPACE", True), (4, "SPACE", False)]  # the studio's "Play" starts a round
@@ -421,7 +423,7 @@ def check_published(t, src, replay):
     out = os.path.join(t.work, "published")
     z.extractall(out)
     names = set(z.namelist())
-    for need in ("index.html", "hopscape.js", "hopscape.wasm", "hopscape.data", "page.js", "sw.js",
+    for need in ("index.html", "hopscape.js", "hopscape.wasm", "hopscape.data", "player/page.js", "shared/keep.js", "sw.js",
                  "manifest.webmanifest", "preview.png", "icon-192.png", "games.json",
                  "sample/sample.agm", "sample/tiles.png", "sample/sample.hopscape-replay"):
         if need not in names:
@@ -473,6 +475,147 @@ def check_open_asked(t):
     if t.page.eval("studioTest.game.file") != "sample_skin.agm" or page_bytes(t.page) != skin:
         raise Failure("?game= did not open the skin sample as it is")
     print("ok: ?game= opens the game named, byte for byte")
+
+
+def check_choose_among_games(t):
+    """Files picked with two game files among them: the studio asks which,
+    by title and name, and opens the one chosen; cancelled, it opens none."""
+    page = t.page
+    folder = os.path.join(t.work, "several")
+    shutil.copytree(os.path.join(t.source, "games/sample"), folder)
+    sample_bytes = open(os.path.join(folder, "sample.agm"), "rb").read()
+    second = sample_bytes.replace(b'"Hopscape Sample"', b'"Second Hill"', 1)
+    open(os.path.join(folder, "second.agm"), "wb").write(second)
+    os.remove(os.path.join(folder, "sample_skin.agm"))
+    files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if os.path.isfile(os.path.join(folder, f)))
+    shown = "[...document.querySelectorAll('#choose-list button')].map((b) => b.textContent)"
+    for choice in ("Second Hill — second.agm", None):
+        was = page.eval("studioTest.game.file + ' ' + studioTest.game.folder")
+        set_files(page, "#open-files", files)
+        page.wait_for("document.getElementById('choose-dialog').open", "the studio to ask which game")
+        offered = page.eval(shown)
+        if offered != ["Hopscape Sample — sample.agm", choice or "Second Hill — second.agm"]:
+            raise Failure(f"the studio offers {offered}")
+        if choice:
+            page.eval(f"[...document.querySelectorAll('#choose-list button')].find((b) => b.textContent === {json.dumps(choice)}).click()")
+            page.wait_for("studioTest.game.file === 'second.agm'", "the chosen game to open")
+            if page_bytes(page) != second:
+                raise Failure("the game opened is not the one chosen, byte for byte")
+        else:
+            page.eval("document.querySelector('#choose-dialog button[value=cancel]').click()")
+            page.wait_for("!document.getElementById('choose-dialog').open", "the choice to close")
+            if page.eval("studioTest.game.file + ' ' + studioTest.game.folder") != was:
+                raise Failure("a cancelled choice opened a game")
+    print("ok: among two game files picked, the one chosen opens; cancelled, none")
+
+
+STUDIO = "/hopscape/system/studio"
+
+
+def stored_keys(page):
+    """Every path the browser's storage holds a record of, folders too."""
+    return set(page.eval("""new Promise((resolve, reject) => {
+        const r = indexedDB.open('/hopscape/system');
+        r.onerror = () => reject(r.error);
+        r.onsuccess = () => {
+            const q = r.result.transaction('FILE_DATA').objectStore('FILE_DATA').getAllKeys();
+            q.onsuccess = () => { r.result.close(); resolve(q.result); };
+            q.onerror = () => reject(q.error);
+        };
+    })"""))
+
+
+def draft_rows(page):
+    """The open dialog's drafts, opened afresh: "folder/file" -> whether each
+    of its buttons (rename, duplicate, delete) may be pressed."""
+    return page.eval("""(() => {
+        document.getElementById('open-dialog').close();
+        document.getElementById('open').click();
+        const rows = {};
+        for (const li of document.querySelectorAll('#open-lists li')) {
+            const drafts = [...li.querySelectorAll('button.draft')];
+            if (!drafts.length) continue;
+            const name = li.querySelector('button').textContent.split(' — ').pop();
+            rows[name] = drafts.map((b) => !b.disabled);
+        }
+        return rows;
+    })()""")
+
+
+def press_draft(page, name, what, answer=None):
+    """Presses a draft's button (renameDraft, duplicateDraft, deleteDraft),
+    the author answering the question it asks with `answer`."""
+    page.eval(f"""(() => {{
+        window.prompt = () => {json.dumps(answer)};
+        window.confirm = () => {json.dumps(bool(answer))};
+        const li = [...document.querySelectorAll('#open-lists li')].find((l) =>
+            l.querySelector('button').textContent.endsWith(' — ' + {json.dumps(name)}));
+        li.querySelector('button[data-draft={what}]').click();
+    }})()""")
+
+
+def check_drafts(t):
+    """The open dialog's drafts: one duplicated (its whole folder), renamed,
+    refused a name its folder has, deleted (its folder with it once no game
+    file is left there), the game being edited never deleted and renamed
+    where it stands: each change in the browser's storage, and a reload
+    finds the game being edited under its new name."""
+    page = t.page
+    edited = page.eval("studioTest.game.folder.split('/').pop() + '/' + studioTest.game.file")
+    folder = edited.split("/")[0]
+    copy = f"{folder}-2"
+    rows = draft_rows(page)
+    if rows.get(edited) != [True, True, False]:
+        raise Failure(f"the game being edited is offered as {rows.get(edited)} in {rows}")
+    before = stored(page)
+    press_draft(page, edited, "duplicateDraft")
+    page.wait_for(f"[...document.querySelectorAll('#open-lists li')].some((l) => l.textContent.includes({json.dumps(copy + '/')}))",
+                  "the copy listed")
+    now = stored(page)
+    mine = {k[len(f"{STUDIO}/{folder}/"):]: v for k, v in before.items() if k.startswith(f"{STUDIO}/{folder}/")}
+    copied = {k[len(f"{STUDIO}/{copy}/"):]: v for k, v in now.items() if k.startswith(f"{STUDIO}/{copy}/")}
+    if not mine or copied != mine:
+        raise Failure(f"the stored copy holds {sorted(copied)}, the draft {sorted(mine)}")
+
+    game_file = edited.split("/")[1]
+    press_draft(page, f"{copy}/{game_file}", "renameDraft", "renamed")
+    page.wait_for(f"[...document.querySelectorAll('#open-lists li')].some((l) => l.textContent.includes({json.dumps(copy + '/renamed.agm')}))",
+                  "the renamed copy listed")
+    keys = stored_keys(page)
+    if f"{STUDIO}/{copy}/renamed.agm" not in keys or f"{STUDIO}/{copy}/{game_file}" in keys:
+        raise Failure("the rename is not what the browser's storage holds")
+    # A name its folder already has (in another letter case): refused, said, nothing renamed.
+    others = sorted(n for n in copied if n.endswith(".agm") and n != game_file)
+    if others:
+        taken = others[0][:-4].upper()
+        press_draft(page, f"{copy}/renamed.agm", "renameDraft", taken)
+        page.wait_for("document.getElementById('message').open", "the taken name to be refused")
+        said = page.eval("document.getElementById('message-text').textContent")
+        page.eval("document.getElementById('message').close()")
+        if others[0] not in said or f"{STUDIO}/{copy}/renamed.agm" not in stored_keys(page):
+            raise Failure(f"a taken name: {said!r}")
+    # Deleted, one game file after the other: the folder goes with the last.
+    for name in ["renamed.agm", *others]:
+        draft_rows(page)
+        press_draft(page, f"{copy}/{name}", "deleteDraft", True)
+        page.wait_for(f"![...document.querySelectorAll('#open-lists li')].some((l) => l.textContent.includes({json.dumps(f'{copy}/{name}')}))",
+                      f"{name} deleted")
+    page.wait_for(f"!studioTest.module.FS.analyzePath({json.dumps(f'{STUDIO}/{copy}')}).exists", "the copy's folder gone")
+    left = [k for k in stored_keys(page) if k == f"{STUDIO}/{copy}" or k.startswith(f"{STUDIO}/{copy}/")]
+    if left:
+        raise Failure(f"deleted, the copy still has records in the browser's storage: {left}")
+
+    # The game being edited, renamed: it goes on, and a reload finds it.
+    data = page_bytes(page)
+    draft_rows(page)
+    press_draft(page, edited, "renameDraft", "hill")
+    page.wait_for("studioTest.game.file === 'hill.agm'", "the edited game renamed")
+    page.eval("document.getElementById('open-dialog').close()")
+    open_studio(t)
+    if page.eval("studioTest.game.file") != "hill.agm" or page_bytes(page) != data:
+        raise Failure("reloaded, the studio does not edit the renamed game as it was")
+    print(f"ok: a draft duplicated, renamed, refused a taken name and deleted, in the browser's storage too; "
+          f"the game being edited renamed where it stands")
 
 
 def loader_fields(t, data, name):
@@ -545,6 +688,8 @@ def all_checks(t):
     check_published(t, src, replay)
     check_open_asked(t)
     check_comma_survives_reload(t)
+    check_choose_among_games(t)
+    check_drafts(t)
 
 
 def main():

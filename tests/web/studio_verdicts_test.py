@@ -61,7 +61,7 @@ def open_game(t, name, agm, sheet=True):
     encoded = {k: base64.b64encode(v).decode("ascii") for k, v in files.items()}
     n = page.eval("studioTest.solves.length")
     page.eval(f"""(() => {{
-        const FS = studioTest.module.FS, dir = hopscapeStorage.SystemDir + '/studio/verdict-{name}';
+        const FS = studioTest.module.FS, dir = studioTest.systemDir + '/studio/verdict-{name}';
         FS.mkdirTree(dir);
         for (const [f, b64] of Object.entries({json.dumps(encoded)})) {{
             FS.writeFile(dir + '/' + f, Uint8Array.from(atob(b64), (c) => c.charCodeAt(0)));

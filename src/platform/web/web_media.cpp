@@ -2,7 +2,7 @@
 
 #include <emscripten.h>
 
-// The page's synthesizer (web/music.js). It starts after the page's first
+// The page's synthesizer (web/player/music.js). It starts after the page's first
 // gesture and catches up with the song's time then, so a call never waits.
 // clang-format off
 // A page without the synthesizer (an older page.js with this program) plays

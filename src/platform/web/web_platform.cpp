@@ -13,7 +13,7 @@
 #include "platform/text.h"
 #include "platform/web/web_media.h"
 
-// The page's side of the backend (web/page.js). A browser cannot block,
+// The page's side of the backend (web/player/page.js). A browser cannot block,
 // so the dialogs and the frame wait hand control back to the page until it
 // answers; the build unwinds and rewinds the program's stack for this.
 // clang-format off

@@ -1,24 +1,17 @@
-// The studio's game-file reader and writer (web/studio-agm.js) against the
+// The studio's game-file reader and writer (web/studio/agm.js) against the
 // program's own reading. With HOPSCAPE_SIM naming a hopscape-sim, every
 // reading is also compared with `hopscape-sim --fields`, the loader's; without
 // it those comparisons are skipped (and say so), the hand-written
 // expectations still hold.
-'use strict';
+import test, { after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import * as A from '../../../web/studio/agm.js';
 
-const test = require('node:test');
-const { after } = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const os = require('node:os');
-const path = require('node:path');
-const vm = require('node:vm');
-const { execFileSync } = require('node:child_process');
-
-const source = path.resolve(__dirname, '../../..');
-// As the page loads it: a classic script that sets a global.
-vm.runInThisContext(fs.readFileSync(path.join(source, 'web/studio-agm.js'), 'utf8'),
-  { filename: 'studio-agm.js' });
-const A = globalThis.hopscapeAgm;
+const source = path.resolve(import.meta.dirname, '../../..');
 
 const sim = process.env.HOPSCAPE_SIM || '';
 const noSim = sim ? false : 'HOPSCAPE_SIM is not set: the loader\'s reading is not compared';

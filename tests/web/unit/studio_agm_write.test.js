@@ -1,19 +1,14 @@
-// The studio's writer (web/studio-agm.js) after edits: the bytes of the
+// The studio's writer (web/studio/agm.js) after edits: the bytes of the
 // text expected, in the encoding the file takes, at the sample's size and
 // at the largest width.
-'use strict';
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import * as A from '../../../web/studio/agm.js';
+import * as U from '../../../web/studio/undo.js';
 
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-
-require(path.join(__dirname, '../../../web/studio-agm.js'));
-require(path.join(__dirname, '../../../web/studio-undo.js'));
-const A = globalThis.hopscapeAgm;
-const U = globalThis.hopscapeUndo;
-
-const sample = fs.readFileSync(path.join(__dirname, '../../../games/sample/sample.agm'));
+const sample = fs.readFileSync(path.join(import.meta.dirname, '../../../games/sample/sample.agm'));
 const sampleText = sample.toString('latin1');
 const utf8 = (s) => new Uint8Array(Buffer.from(s, 'utf8'));
 const setPair = (text, row, col, pair) => {

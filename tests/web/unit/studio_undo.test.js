@@ -1,13 +1,8 @@
-// The studio's undo (web/studio-undo.js): steps applied, undone and redone
+// The studio's undo (web/studio/undo.js): steps applied, undone and redone
 // against maps edited as plain nested arrays, and the history's bounds.
-'use strict';
-
-const test = require('node:test');
-const assert = require('node:assert/strict');
-const path = require('node:path');
-
-require(path.join(__dirname, '../../../web/studio-undo.js'));
-const U = globalThis.hopscapeUndo;
+import test from 'node:test';
+import assert from 'node:assert/strict';
+import * as U from '../../../web/studio/undo.js';
 
 // A map of rows × cols with a different code in every cell (-9 to 99).
 function mapOf(rows, cols) {
