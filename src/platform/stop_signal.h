@@ -1,6 +1,6 @@
-// The signals that ask a process to end (Ctrl+C, a closed terminal, kill)
-// turned into a flag the program looks at, so that it ends by its own way
-// and removes the temporary files it made. A second signal ends the
+// The signals that ask a process to end (Ctrl+C, a closed terminal, kill;
+// on Windows Ctrl+C, Ctrl+Break and a closed console) turned into a flag the program looks at, so
+// that it ends by its own way and removes the temporary files it made. A second signal ends the
 // process at once.
 #pragma once
 
@@ -22,6 +22,7 @@ class StopSignals {
   int Signal() const { return signal_; }
 
  private:
+  friend struct StopSignalsAccess;  // the Windows console's handler
   std::atomic<bool> flag_{false};
   std::atomic<int> signal_{0};
   std::atomic<bool> done_{false};
