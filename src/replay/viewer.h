@@ -59,8 +59,6 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   const ReplayChecker& Checker() const { return checker_; }
   int64_t Pass() const { return pass_; }            // the last pass begun
   int64_t PassesPlayed() const { return played_; }  // every pass, a seek's unshown ones too
-  // The furthest pass played: every pass up to it had its digest checked.
-  int64_t Furthest() const { return furthest_; }
   const KeptStates& Kept() const { return kept_; }
 
  private:
@@ -91,7 +89,7 @@ class ReplayViewer : public PlatformRelay, public FrameObserver {
   // The controls.
   ViewerControls controls_;
   KeptStates kept_;
-  int64_t furthest_ = 0;
+  int64_t furthest_ = 0;  // the furthest pass played: every pass up to it was checked
   bool started_ = false;
   bool paused_ = false;
   bool used_ = false;     // a control was used: the viewer then holds at the end
