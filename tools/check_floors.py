@@ -28,7 +28,7 @@ FLOORS = {
 ONE_WAY = {("play", "game"), ("sim", "replay"), ("solve", "sim"), ("solve", "replay"),
            ("core", "platform"), ("platform", "core")}
 OS_HEADERS = re.compile(
-    r'#\s*include\s*<(unistd\.h|windows\.h|sys/[^>]*|pwd\.h|fcntl\.h)>')
+    r'#\s*include\s*<(unistd\.h|windows\.h|emscripten\.h|emscripten/[^>]*|sys/[^>]*|pwd\.h|fcntl\.h)>')
 OS_CONDITION = re.compile(r'#\s*if.*\b_WIN32\b')
 INCLUDE = re.compile(r'#\s*include\s*"([a-z_]+)/')
 LONGEST = 500
