@@ -3,6 +3,7 @@
 // so tests create as many programs as they like.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -212,7 +213,8 @@ struct Enemies {
     int walkers_, bouncers_;
   };
   List All() const {
-    return {LastIndex(WalkerLast, WalkerCapacity) + 1, LastIndex(BouncerLast, BouncerCapacity) + 1};
+    return {std::max(0, LastIndex(WalkerLast, WalkerCapacity) + 1),
+            std::max(0, LastIndex(BouncerLast, BouncerCapacity) + 1)};
   }
 
   int16_t X(EnemyId id) const { return Walker(id) ? WalkerX[At(id)] : BouncerX[At(id)]; }
