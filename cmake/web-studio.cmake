@@ -8,7 +8,7 @@
 # looks for its first font (the studio has no fetch of the rest mid-frame).
 add_executable(hopscape-studio ${HOPSCAPE_HEADLESS_SOURCES} ${HOPSCAPE_RECORDS_SOURCES}
   ${HOPSCAPE_REPLAY_SOURCES} ${HOPSCAPE_SIM_SOURCES} ${HOPSCAPE_SOLVE_SOURCES}
-  src/programs/studio_main.cpp)
+  src/platform/web/studio_worker.cpp src/programs/studio_main.cpp)
 target_link_libraries(hopscape-studio PRIVATE hopscape_logic hopscape_sdl_codecs)
 set_target_properties(hopscape-studio PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/site
   SUFFIX .js)

@@ -6,7 +6,7 @@ set(HOPSCAPE_WEB_SOURCES src/platform/web/web_platform.cpp src/platform/web/web_
   src/programs/web_main.cpp src/services/replay_file.cpp src/services/script.cpp
   src/services/state_fields.cpp src/replay/best_run.cpp src/replay/play_run.cpp
   src/replay/playback_folder.cpp src/replay/record.cpp src/replay/round_keeper.cpp
-  src/replay/round_start.cpp src/replay/run_keys.cpp src/replay/watch.cpp
+  src/replay/round_start.cpp src/replay/run_keys.cpp src/replay/sheltered_play.cpp
   src/replay/kept_states.cpp src/replay/viewer_controls.cpp src/replay/viewer_seek.cpp
   src/replay/ghost.cpp)
 

@@ -102,6 +102,31 @@ TEST(Utf8, WritesWhatItReadsAtEveryLengthsEdge) {
   }
 }
 
+// Text written in pieces (a console's buffer) holds back a character cut
+// short at its end and nothing else.
+TEST(Utf8, WholeCharsLengthHoldsBackOnlyACharacterCutShort) {
+  struct Case {
+    std::string Bytes;
+    size_t Whole;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"abc", 3},
+      {"a\xC3", 1},
+      {"a\xC3\xA9", 3},
+      {"\xE3\x81", 0},
+      {"\xE3\x81\x82", 3},
+      {"x\xF0\x9F\x98", 1},
+      {"x\xF0\x9F\x98\x80", 5},
+      {"\x80\x80", 2},           // continuation bytes alone wait for nothing
+      {"a\x80\x80\x80\x80", 5},  // nor do more than a character can have
+      {"\xE3\x81\x82\xE3", 3},   // only the last character is held back
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WholeCharsLength(c.Bytes), c.Whole) << testing::PrintToString(c.Bytes);
+  }
+}
+
 TEST(JsonText, EscapesWhatJsonMustAndReplacesBytesThatAreNotUtf8) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", R"("")"},

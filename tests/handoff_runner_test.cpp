@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "replay/record.h"
+#include "replay/viewer.h"
 #include "services/replay_file.h"
 #include "services/script.h"
 #include "shell/comfort.h"

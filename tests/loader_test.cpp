@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "shell/main_loop.h"
@@ -299,6 +300,38 @@ TEST(Loader, LimitsThatStillLoad) {
     ASSERT_TRUE(f.Sys.Messages.empty()) << f.Sys.Messages[0].Text;
     c.check(*f.P);
   }
+}
+
+// One list of enemies in the map's reading order, walkers listed before
+// bouncers; a level placed over a larger one keeps none of its enemies.
+TEST(Loader, EnemiesListedWalkersFirstEachKindInMapOrder) {
+  HeadlessFixture f;
+  Program& p = *f.P;
+  PlaceLevel(p, std::vector<int16_t>(12, BouncerStart), 6);
+  p.Foes.BouncerX[5] = 77;  // a moved bouncer of the level before
+  // Row 0: W B W; row 1: B . B
+  PlaceLevel(p, {WalkerStart, BouncerStart, WalkerStart, BouncerStart, Empty, BouncerStart}, 3);
+  const Enemies& e = p.Foes;
+  std::vector<std::pair<EnemyKind, int>> listed;
+  std::vector<std::pair<int, int>> at;
+  for (const EnemyId id : e.All()) {
+    listed.emplace_back(id.Kind, id.Index);
+    at.emplace_back(
+        id.Kind == EnemyKind::Walker ? e.WalkerHomeX[id.Index] : e.BouncerHomeX[id.Index],
+        id.Kind == EnemyKind::Walker ? e.WalkerHomeY[id.Index] : e.BouncerHomeY[id.Index]);
+    EXPECT_TRUE(e.Active(id));
+  }
+  using K = EnemyKind;
+  EXPECT_EQ(
+      listed,
+      (std::vector<std::pair<K, int>>{
+          {K::Walker, 0}, {K::Walker, 1}, {K::Bouncer, 0}, {K::Bouncer, 1}, {K::Bouncer, 2}}));
+  EXPECT_EQ(at, (std::vector<std::pair<int, int>>{{0, 0}, {64, 0}, {32, 0}, {0, 32}, {64, 32}}));
+  for (size_t i = 3; i < BouncerCapacity; ++i) {
+    EXPECT_EQ(e.BouncerAlive[i], 0) << i;
+    EXPECT_EQ(e.BouncerHomeX[i], 0) << i;
+  }
+  EXPECT_EQ(e.BouncerX[5], 77) << "positions wait for the round's start";
 }
 
 // Changes the current folder for one test and restores it.

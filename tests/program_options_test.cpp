@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/command_options.h"
-#include "replay/desktop_options.h"
+#include "programs/desktop_options.h"
 #include "sim/sim.h"
 #include "solve/solve_options.h"
 #include "test_support.h"

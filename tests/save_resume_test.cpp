@@ -72,5 +72,30 @@ TEST(SaveResume, SavedInOneRunResumedInTheNextWithTheSafetyZoneCleared) {
   EXPECT_EQ(ReadFile(path), saved) << "a refused file stays as it was";
 }
 
+// At the right edge of the widest level the bouncers' box around a resumed
+// player leaves the 16-bit range where the walkers' does not: the resume
+// fails with the walkers near already out, and the bouncers as they were.
+TEST(SaveResume, ResumeAtTheWidestLevelsEdgeFailsAfterTheWalkersAreOut) {
+  std::vector<std::string> rows(12, std::string(1023, '.'));
+  rows[2][2] = 'B';
+  rows[8][2] = 'W';     // walker 0, far off
+  rows[8][1020] = 'W';  // walker 1, dx -32
+  rows[8][1021] = 'P';  // x 32672: x + 64 fits 16 bits, x + 96 does not
+  rows[9] = std::string(1023, '#');
+  PlayFixture first(rows);
+  first.Start();
+  first.Sys.PressKey('R');
+  first.Frame();
+  ASSERT_TRUE(SaveExists(first.Prog()));
+
+  PlayFixture second(rows);
+  second.Prog().Shell.ProgramDir = first.Dir.Str();
+  EXPECT_THROW(StartRound(second.Prog(), true), Overflow);
+  EXPECT_EQ(second.Hero().PlayerX, 32672);
+  const Enemies& e = second.Foes();
+  EXPECT_EQ((std::vector<int>{e.WalkerState[0], e.WalkerState[1], e.BouncerAlive[0]}),
+            (std::vector<int>{1, 0, 1}));
+}
+
 }  // namespace
 }  // namespace hop::test

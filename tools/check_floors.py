@@ -27,7 +27,8 @@ FLOORS = {
 # Pairs on one floor: the first may include the second, never the reverse.
 ONE_WAY = {("play", "game"), ("sim", "replay"), ("solve", "sim"), ("solve", "replay"),
            ("core", "platform"), ("platform", "core")}
-OS_HEADERS = re.compile(r'#\s*include\s*<(unistd\.h|windows\.h|sys/[^>]*|pwd\.h|fcntl\.h)>')
+OS_HEADERS = re.compile(
+    r'#\s*include\s*<(unistd\.h|windows\.h|emscripten\.h|emscripten/[^>]*|sys/[^>]*|pwd\.h|fcntl\.h)>')
 OS_CONDITION = re.compile(r'#\s*if.*\b_WIN32\b')
 INCLUDE = re.compile(r'#\s*include\s*"([a-z_]+)/')
 LONGEST = 500
@@ -46,7 +47,7 @@ SDL_USERS = {"platform/sdl", "platform/web", "platform/sdl_codecs"}
 # of its algorithm, a format of its output) may stand in its home only.
 SMALL_TOOLS = [
     ("UTF-8 decoding", "core/utf8.h",
-     re.compile(r"0x10FFFF|0xE0\)\s*==\s*0xC0|>>\s*5\)\s*==\s*6")),
+     re.compile(r"0x10FFFF|0xE0\)\s*==\s*0xC0|>>\s*5\)\s*==\s*6|0xC0\)\s*[!=]=\s*0x80")),
     ("JSON string escaping", "core/escape_text.h", re.compile(r'"\\\\u')),
     ("hex writing", "core/hex.h",
      re.compile(r"0123456789abcdef|%[-0-9.]*(?:ll|l|j|z)?[xX]|\bPRIx|std::hex\b", re.I)),

@@ -8,48 +8,27 @@
 #include <string_view>
 
 #include "core/limits.h"
+#include "core/utf8.h"
 
 namespace hop {
-
-namespace clip_detail {
-
-inline bool Continues(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The byte at which character `n` begins (the size when there are fewer).
-inline size_t CharStart(std::string_view text, size_t n) {
-  size_t chars = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (Continues(text[i])) continue;
-    if (chars++ == n) return i;
-  }
-  return text.size();
-}
-
-inline size_t CharCount(std::string_view text) {
-  size_t chars = 0;
-  for (char c : text) chars += !Continues(c);
-  return chars;
-}
-
-}  // namespace clip_detail
 
 // At most `maxBytes` bytes, ending before a character that would not fit.
 inline std::string ClipBytes(std::string_view text, size_t maxBytes) {
   if (text.size() <= maxBytes) return std::string(text);
   size_t end = maxBytes;
-  while (end > 0 && clip_detail::Continues(text[end])) --end;
+  while (end > 0 && IsContinuationByte(text[end])) --end;
   return std::string(text.substr(0, end));
 }
 
 // At most `maxChars` characters: a longer text keeps its beginning and its
 // end with "…" between, so that both a path's folder and its file show.
 inline std::string ClipChars(std::string_view text, size_t maxChars) {
-  const size_t count = clip_detail::CharCount(text);
+  const size_t count = CharCount(text);
   if (count <= maxChars) return std::string(text);
   if (maxChars == 0) return {};
   const size_t head = (maxChars - 1) / 2, tail = maxChars - 1 - head;
-  return std::string(text.substr(0, clip_detail::CharStart(text, head))) + "\u2026" +
-         std::string(text.substr(clip_detail::CharStart(text, count - tail)));
+  return std::string(text.substr(0, CharStart(text, head))) + "\u2026" +
+         std::string(text.substr(CharStart(text, count - tail)));
 }
 
 // A window caption: a title or a notice.

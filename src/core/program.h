@@ -3,6 +3,7 @@
 // so tests create as many programs as they like.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/loaded.h"
+#include "core/numbers.h"
 #include "core/random.h"
 #include "core/virtual_keys.h"
 #include "platform/platform.h"
@@ -159,6 +161,20 @@ struct Player {
 
 // ---- Play: the enemies -------------------------------------------------------
 
+enum class EnemyKind : uint8_t { Walker, Bouncer };
+
+// One enemy: its kind and its entry in that kind's tables.
+struct EnemyId {
+  EnemyKind Kind = EnemyKind::Walker;
+  int Index = 0;
+};
+
+// An enemy's start cell as the map places it, in pixels.
+struct EnemyHome {
+  EnemyKind Kind = EnemyKind::Walker;
+  int32_t X = 0, Y = 0;
+};
+
 struct Enemies {
   int16_t BouncerLast = -1;
   std::array<int16_t, BouncerCapacity> BouncerAlive{}, BouncerX{}, BouncerY{}, BouncerHomeX{},
@@ -167,6 +183,77 @@ struct Enemies {
   std::array<int16_t, WalkerCapacity> WalkerState{}, WalkerX{}, WalkerY{};
   std::array<float, WalkerCapacity> WalkerHomeX{}, WalkerHomeY{}, WalkerSpeed{};
   std::array<uint8_t, WalkerCapacity> WalkerDir{};
+
+  // Every enemy in one pass, walkers first and bouncers after: the order in
+  // which a round resets, clears and draws them (the random numbers and the
+  // pictures depend on it). A last index beyond its table fails (LastIndex).
+  class List {
+   public:
+    class Iterator {
+     public:
+      Iterator(int n, int walkers) : n_(n), walkers_(walkers) {}
+      EnemyId operator*() const {
+        return n_ < walkers_ ? EnemyId{EnemyKind::Walker, n_}
+                             : EnemyId{EnemyKind::Bouncer, n_ - walkers_};
+      }
+      Iterator& operator++() {
+        ++n_;
+        return *this;
+      }
+      bool operator==(const Iterator& other) const { return n_ == other.n_; }
+
+     private:
+      int n_, walkers_;
+    };
+    List(int walkers, int bouncers) : walkers_(walkers), bouncers_(bouncers) {}
+    Iterator begin() const { return {0, walkers_}; }
+    Iterator end() const { return {walkers_ + bouncers_, walkers_}; }
+
+   private:
+    int walkers_, bouncers_;
+  };
+  List All() const {
+    return {std::max(0, LastIndex(WalkerLast, WalkerCapacity) + 1),
+            std::max(0, LastIndex(BouncerLast, BouncerCapacity) + 1)};
+  }
+
+  int16_t X(EnemyId id) const { return Walker(id) ? WalkerX[At(id)] : BouncerX[At(id)]; }
+  int16_t Y(EnemyId id) const { return Walker(id) ? WalkerY[At(id)] : BouncerY[At(id)]; }
+  // Walking, or bouncing: neither stomped nor taken out.
+  bool Active(EnemyId id) const {
+    return (Walker(id) ? WalkerState[At(id)] : BouncerAlive[At(id)]) == 1;
+  }
+  // Out for the rest of the round.
+  void TakeOut(EnemyId id) { (Walker(id) ? WalkerState[At(id)] : BouncerAlive[At(id)]) = 0; }
+
+  // The homes of a newly placed level, in the map's order. Positions and
+  // speeds stay as they are: a round's start sets them.
+  void PlaceHomes(const std::vector<EnemyHome>& homes) {
+    BouncerLast = WalkerLast = -1;
+    BouncerAlive.fill(0);
+    BouncerHomeX.fill(0);
+    BouncerHomeY.fill(0);
+    WalkerState.fill(0);
+    WalkerHomeX.fill(0.0f);
+    WalkerHomeY.fill(0.0f);
+    for (const EnemyHome& h : homes) {
+      if (h.Kind == EnemyKind::Bouncer) {
+        const size_t i = static_cast<size_t>(++BouncerLast);
+        BouncerAlive.at(i) = 1;
+        BouncerHomeX[i] = static_cast<int16_t>(h.X);
+        BouncerHomeY[i] = static_cast<int16_t>(h.Y);
+      } else {
+        const size_t i = static_cast<size_t>(++WalkerLast);
+        WalkerState.at(i) = 1;
+        WalkerHomeX[i] = static_cast<float>(h.X);
+        WalkerHomeY[i] = static_cast<float>(h.Y);
+      }
+    }
+  }
+
+ private:
+  static bool Walker(EnemyId id) { return id.Kind == EnemyKind::Walker; }
+  static size_t At(EnemyId id) { return static_cast<size_t>(id.Index); }
 };
 
 // ---- Play: the save record ---------------------------------------------------

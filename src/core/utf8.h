@@ -56,6 +56,41 @@ inline char32_t NextCodePointOrReplacement(std::string_view s, size_t& i) {
   return 0xFFFD;
 }
 
+// A byte that goes on a character begun before it (10xxxxxx).
+inline bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// Characters counted by their first bytes, so that text that is not UTF-8
+// is counted all the same: the number of bytes that begin none.
+inline size_t CharCount(std::string_view text) {
+  size_t chars = 0;
+  for (char c : text) chars += !IsContinuationByte(c);
+  return chars;
+}
+
+// The byte at which character `n` begins, counted as CharCount counts (the
+// size when there are fewer).
+inline size_t CharStart(std::string_view text, size_t n) {
+  size_t chars = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (IsContinuationByte(text[i])) continue;
+    if (chars++ == n) return i;
+  }
+  return text.size();
+}
+
+// The length of `text` without a character cut short at its end (which
+// waits for the rest of its bytes). Only the last character's first byte
+// and the bytes after it are looked at.
+inline size_t WholeCharsLength(std::string_view text) {
+  const size_t n = text.size();
+  size_t back = 0;
+  while (back < 3 && back < n && IsContinuationByte(text[n - 1 - back])) ++back;
+  if (back == n) return n;
+  const auto lead = static_cast<unsigned char>(text[n - 1 - back]);
+  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return length > back + 1 ? n - 1 - back : n;
+}
+
 // Appends `cp` (at most U+10FFFF) as UTF-8.
 inline void AppendUtf8(std::string& out, char32_t cp) {
   if (cp < 0x80) {

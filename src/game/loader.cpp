@@ -94,11 +94,8 @@ struct NewGame {
   LevelView View;
   Surface Sheet;
   std::array<Colour, 7> Palette = DefaultPalette;
-  int16_t BouncerLast = -1;
-  std::array<int16_t, BouncerCapacity> BouncerAlive{}, BouncerHomeX{}, BouncerHomeY{};
-  int16_t WalkerLast = -1;
-  std::array<int16_t, WalkerCapacity> WalkerState{};
-  std::array<float, WalkerCapacity> WalkerHomeX{}, WalkerHomeY{};
+  std::vector<EnemyHome> EnemyHomes;  // in the map's order
+  int Bouncers = 0, Walkers = 0;
 };
 
 [[noreturn]] void FailAt(int number, const std::string& file, int line, MessageText detail) {
@@ -150,24 +147,19 @@ void BuildLevel(NewGame& g, const GameFile& f, const std::string& file) {
         g.Def.StartX = static_cast<int16_t>(32 * c);
         started = true;
       } else if (code == BouncerStart) {
-        if (g.BouncerLast + 1 >= BouncerCapacity) {
+        if (++g.Bouncers > BouncerCapacity) {
           FailAt(LoadErrorNo::OutOfRange, file, line,
                  Say("more than 50 bouncer starts (code 04): the 51st is at {0}", {where}));
         }
-        int16_t y = startY("a bouncer start");
-        ++g.BouncerLast;
-        g.BouncerAlive[static_cast<size_t>(g.BouncerLast)] = 1;
-        g.BouncerHomeX[static_cast<size_t>(g.BouncerLast)] = static_cast<int16_t>(32 * c);
-        g.BouncerHomeY[static_cast<size_t>(g.BouncerLast)] = y;
+        g.EnemyHomes.push_back({EnemyKind::Bouncer, 32 * c, startY("a bouncer start")});
       } else {
-        if (g.WalkerLast + 1 >= WalkerCapacity) {
+        // A walker's home is not a 16-bit value: one below row 1023 fails
+        // only when a round places it.
+        if (++g.Walkers > WalkerCapacity) {
           FailAt(LoadErrorNo::OutOfRange, file, line,
                  Say("more than 100 walker starts (code 05): the 101st is at {0}", {where}));
         }
-        ++g.WalkerLast;
-        g.WalkerState[static_cast<size_t>(g.WalkerLast)] = 1;
-        g.WalkerHomeX[static_cast<size_t>(g.WalkerLast)] = static_cast<float>(32 * c);
-        g.WalkerHomeY[static_cast<size_t>(g.WalkerLast)] = static_cast<float>(32 * r);
+        g.EnemyHomes.push_back({EnemyKind::Walker, 32 * c, 32 * r});
       }
     }
   }
@@ -266,25 +258,13 @@ bool MusicListed(const std::string& gameDir, const std::string& name) {
   return false;
 }
 
-void TakeEnemyHomes(Program& p, const NewGame& g) {
-  Enemies& e = p.Foes;
-  e.BouncerLast = g.BouncerLast;
-  e.BouncerAlive = g.BouncerAlive;
-  e.BouncerHomeX = g.BouncerHomeX;
-  e.BouncerHomeY = g.BouncerHomeY;
-  e.WalkerLast = g.WalkerLast;
-  e.WalkerState = g.WalkerState;
-  e.WalkerHomeX = g.WalkerHomeX;
-  e.WalkerHomeY = g.WalkerHomeY;
-}
-
 void SwitchOver(Program& p, NewGame&& g) {
   p.Game = std::move(g.Def);
   p.Gfx.Level = std::move(g.View);
   p.Gfx.TileSheet = std::move(g.Sheet);
   p.Gfx.Palette = g.Palette;
   p.Gfx.FillColour = p.Gfx.Palette[CursorColour];
-  TakeEnemyHomes(p, g);
+  p.Foes.PlaceHomes(g.EnemyHomes);
 }
 
 void OpenGameSounds(Program& p) {
@@ -396,7 +376,7 @@ void PlaceLevel(Program& p, std::vector<int16_t> map, int cols) {
   d.StartY = g.Def.StartY;
   d.Map = std::move(f.Map);
   p.Gfx.Level = std::move(g.View);
-  TakeEnemyHomes(p, g);
+  p.Foes.PlaceHomes(g.EnemyHomes);
 }
 
 int16_t SheetCellOf(int16_t code) {

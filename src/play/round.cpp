@@ -13,34 +13,39 @@ namespace hop {
 
 namespace {
 
-// ---- 1. Walkers ----------------------------------------------------------------
+// ---- 1, 2. Walkers, then bouncers -----------------------------------------------
 
-void ResetWalkers(Program& p) {
+void ResetWalker(Program& p, size_t i) {
   Enemies& e = p.Foes;
-  const int last = LastIndex(e.WalkerLast, WalkerCapacity);
-  for (int i = 0; i <= last; ++i) {
-    e.WalkerState[i] = 1;
-    e.WalkerX[i] = Round16(e.WalkerHomeX[i]);
-    e.WalkerY[i] = Round16(e.WalkerHomeY[i]);
-    e.WalkerSpeed[i] = static_cast<float>(p.Shell.Random.Next() * 1.5 + 1.5);
-    e.WalkerDir[i] = 1;
-  }
+  e.WalkerState[i] = 1;
+  e.WalkerX[i] = Round16(e.WalkerHomeX[i]);
+  e.WalkerY[i] = Round16(e.WalkerHomeY[i]);
+  e.WalkerSpeed[i] = static_cast<float>(p.Shell.Random.Next() * 1.5 + 1.5);
+  e.WalkerDir[i] = 1;
 }
 
-// ---- 2. Bouncers ---------------------------------------------------------------
-
-void ResetBouncers(Program& p) {
+void ResetBouncer(Program& p, size_t i) {
   Enemies& e = p.Foes;
-  const int last = LastIndex(e.BouncerLast, BouncerCapacity);
-  for (int i = 0; i <= last; ++i) {
-    e.BouncerAlive[i] = 1;
-    e.BouncerX[i] = e.BouncerHomeX[i];
-    e.BouncerY[i] = e.BouncerHomeY[i];
-    e.BouncerVX[i] = Round16(p.Shell.Random.Next() * 3 + 2);
-    // Never the same speed on both axes, so no bouncer flies a plain diagonal.
-    do {
-      e.BouncerVY[i] = Round16(p.Shell.Random.Next() * 2 + 2);
-    } while (e.BouncerVY[i] == e.BouncerVX[i]);
+  e.BouncerAlive[i] = 1;
+  e.BouncerX[i] = e.BouncerHomeX[i];
+  e.BouncerY[i] = e.BouncerHomeY[i];
+  e.BouncerVX[i] = Round16(p.Shell.Random.Next() * 3 + 2);
+  // Never the same speed on both axes, so no bouncer flies a plain diagonal.
+  do {
+    e.BouncerVY[i] = Round16(p.Shell.Random.Next() * 2 + 2);
+  } while (e.BouncerVY[i] == e.BouncerVX[i]);
+}
+
+// Each enemy draws its speeds from the round's random numbers in the list's
+// order.
+void ResetEnemies(Program& p) {
+  for (const EnemyId id : p.Foes.All()) {
+    const size_t i = static_cast<size_t>(id.Index);
+    if (id.Kind == EnemyKind::Walker) {
+      ResetWalker(p, i);
+    } else {
+      ResetBouncer(p, i);
+    }
   }
 }
 
@@ -55,27 +60,27 @@ void PlaceNewPlayer(Program& p) {
   h.Airborne = true;
 }
 
-// Enemies near a resumed position stay out for the whole round, so the
-// player does not resume into a contact.
-void ClearSafetyZone(Program& p) {
+// Takes out the enemies of one kind inside a box around the player. The
+// box's edges are 16-bit values and fail beyond that range.
+void TakeOutNear(Program& p, EnemyKind kind, long long reachX, long long reachY) {
   const Player& h = p.Hero;
   Enemies& e = p.Foes;
-  const int16_t left64 = C16(h.PlayerX - 64LL), right64 = C16(h.PlayerX + 64LL);
-  const int16_t top32 = C16(h.PlayerY - 32LL), bottom32 = C16(h.PlayerY + 32LL);
-  for (int i = 0; i <= LastIndex(e.WalkerLast, WalkerCapacity); ++i) {
-    if (left64 < e.WalkerX[i] && e.WalkerX[i] < right64 && top32 < e.WalkerY[i] &&
-        e.WalkerY[i] < bottom32) {
-      e.WalkerState[i] = 0;
-    }
+  const int16_t left = C16(h.PlayerX - reachX), right = C16(h.PlayerX + reachX);
+  const int16_t top = C16(h.PlayerY - reachY), bottom = C16(h.PlayerY + reachY);
+  for (const EnemyId id : e.All()) {
+    if (id.Kind != kind) continue;
+    const int16_t x = e.X(id), y = e.Y(id);
+    if (left < x && x < right && top < y && y < bottom) e.TakeOut(id);
   }
-  const int16_t left96 = C16(h.PlayerX - 96LL), right96 = C16(h.PlayerX + 96LL);
-  const int16_t top96 = C16(h.PlayerY - 96LL), bottom96 = C16(h.PlayerY + 96LL);
-  for (int i = 0; i <= LastIndex(e.BouncerLast, BouncerCapacity); ++i) {
-    if (left96 < e.BouncerX[i] && e.BouncerX[i] < right96 && top96 < e.BouncerY[i] &&
-        e.BouncerY[i] < bottom96) {
-      e.BouncerAlive[i] = 0;
-    }
-  }
+}
+
+// Enemies near a resumed position stay out for the whole round, so the
+// player does not resume into a contact. Bouncers, which come from any side,
+// are kept further off; their wider box is taken second, so that where it
+// leaves the 16-bit range the walkers near are already out.
+void ClearSafetyZone(Program& p) {
+  TakeOutNear(p, EnemyKind::Walker, 64, 32);
+  TakeOutNear(p, EnemyKind::Bouncer, 96, 96);
 }
 
 // A stored number as a whole number in [lo, hi], or false.
@@ -141,9 +146,8 @@ void CommonTail(Program& p) {
 }  // namespace
 
 bool StartRound(Program& p, bool resume) {
-  ResetWalkers(p);   // 1
-  ResetBouncers(p);  // 2
-  if (!resume) {     // 3
+  ResetEnemies(p);  // 1, 2
+  if (!resume) {    // 3
     PlaceNewPlayer(p);
   } else if (!PlaceResumedPlayer(p)) {
     RefuseSaveFile(p);

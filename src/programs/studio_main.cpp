@@ -3,9 +3,8 @@
 // worker (web/studio-worker.js). The worker writes the game's files into
 // the module's file system, makes their folder the current one and calls
 // these with the game's path as the game names it; each answers one JSON
-// object (malloc'd; the worker frees it).
-#include <emscripten.h>
-
+// object (malloc'd; the worker frees it). They are plain C functions: the
+// build exports them by name (EXPORTED_FUNCTIONS in cmake/web-studio.cmake).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include "core/program.h"
 #include "game/loader.h"
 #include "platform/headless/headless_platform.h"
+#include "platform/web/studio_worker.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "shell/program_setup.h"
@@ -34,11 +34,6 @@ constexpr const char* ProgramDir = "/hopscape";
 // What the module writes for the worker to read: the map, the preview.
 constexpr const char* MapFile = "/studio/map.png";
 constexpr const char* PreviewFile = "/studio/preview.png";
-
-// The worker is told how far a search has got.
-EM_JS(void, TellWorkerProgress, (double states, double seconds), {
-  if (Module.studioProgress) Module.studioProgress(states, seconds);
-});
 
 char* Answer(const std::string& json) {
   char* out = static_cast<char*>(std::malloc(json.size() + 1));
@@ -76,7 +71,7 @@ const char* OutcomeWord(hop::SolveOutcome o) {
 // {"ok": true, "failure": null}, or the loader's failure as the player's
 // message box shows it: {"ok": false, "failure": {"number", "text", "line",
 // "item", "field", "row", "col", "file"}} (file: as the message shows it).
-extern "C" EMSCRIPTEN_KEEPALIVE char* studio_check(const char* game, const char* lang) {
+extern "C" char* studio_check(const char* game, const char* lang) {
   UseLanguageOf(lang);
   hop::HeadlessPlatform platform;
   hop::Program p(platform);
@@ -97,8 +92,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* studio_check(const char* game, const char*
 // clear and the proof taking turns on this one thread: {"outcome", "json"
 // (hopscape-solve's object, no files named), "facts", "route", "replay"
 // (the clear's replay text, or ""), "map" (whether MapFile was drawn)}.
-extern "C" EMSCRIPTEN_KEEPALIVE char* studio_solve(const char* game, const char* lang,
-                                                   double seconds, double memoryMB, double seed) {
+extern "C" char* studio_solve(const char* game, const char* lang, double seconds, double memoryMB,
+                              double seed) {
   UseLanguageOf(lang);
   hop::SolveOptions o;
   o.GamePath = game;
@@ -117,8 +112,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* studio_solve(const char* game, const char*
     const auto now = std::chrono::steady_clock::now();
     if (now - told < std::chrono::milliseconds(250)) return;
     told = now;
-    TellWorkerProgress(static_cast<double>(most),
-                       std::chrono::duration<double>(now - started).count());
+    hop::TellStudioWorkerProgress(static_cast<double>(most),
+                                  std::chrono::duration<double>(now - started).count());
   };
   std::remove(MapFile);
   const hop::SolveResult r = hop::Solve(o);
@@ -135,8 +130,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* studio_solve(const char* game, const char*
 // The runner's picture of pass `pass` of the game started with no keys, as
 // publish-web.sh takes its preview: {"ok", "error"}; the picture in
 // PreviewFile.
-extern "C" EMSCRIPTEN_KEEPALIVE char* studio_preview(const char* game, const char* lang,
-                                                     double pass) {
+extern "C" char* studio_preview(const char* game, const char* lang, double pass) {
   UseLanguageOf(lang);
   std::remove(PreviewFile);
   hop::SimOptions o;

@@ -17,7 +17,7 @@
 #include "replay/best_run.h"
 #include "replay/ghost.h"
 #include "replay/round_keeper.h"
-#include "replay/watch.h"
+#include "replay/sheltered_play.h"
 #include "services/messages.h"
 #include "shell/comfort.h"
 #include "shell/main_loop.h"

@@ -6,7 +6,7 @@
 #include "core/seconds.h"
 #include "replay/best_run.h"
 #include "replay/playback_folder.h"
-#include "replay/record.h"
+#include "replay/viewer.h"
 #include "services/layout.h"
 #include "services/messages.h"
 #include "shell/program_setup.h"

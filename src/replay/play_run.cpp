@@ -4,7 +4,7 @@
 
 #include "core/limits.h"
 #include "platform/files.h"
-#include "replay/record.h"
+#include "replay/viewer.h"
 #include "services/layout.h"
 #include "services/library_file.h"
 #include "services/messages.h"

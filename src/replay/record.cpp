@@ -2,19 +2,11 @@
 
 #include "core/limits.h"
 #include "core/paths.h"
-#include "core/virtual_keys.h"
 #include "platform/files.h"
-#include "replay/round_start.h"
 #include "services/script.h"
-#include "shell/comfort.h"
 
 namespace hop {
 
-namespace {
-
-// What a replay cannot hold is dropped before the game sees it. A replay
-// holds one game: another dropped on the window or handed over by another
-// copy is turned away, and the shell says so.
 ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
   r.SettingsScreen = false;
   r.LibraryScreen = false;
@@ -23,13 +15,7 @@ ComfortRequests WithoutSettingsOrDrops(ComfortRequests r) {
   return r;
 }
 
-}  // namespace
-
 ComfortRequests ReplayRecorder::TakeComfortRequests() {
-  return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
-}
-
-ComfortRequests ReplayViewer::TakeComfortRequests() {
   return WithoutSettingsOrDrops(Inner().TakeComfortRequests());
 }
 
@@ -138,72 +124,6 @@ std::string ReplayRecorder::AskOpenFile(const std::string& title, const std::str
   std::string answer = Inner().AskOpenFile(title, filterName, pattern, initialDir, unavailableText);
   out_ << ReplayValueLine("dialog", answer.empty() ? "cancel" : answer);
   return answer;
-}
-
-ReplayViewer::ReplayViewer(Platform& inner, const ReplayData& replay, int speedPercent,
-                           FrameObserver* next, ViewerControls controls)
-    : PlatformRelay(inner),
-      replay_(replay),
-      speed_(speedPercent > 0 ? speedPercent : replay.SpeedPercent),
-      next_(next),
-      keys_(replay.Events),
-      checker_(replay),
-      controls_(std::move(controls)) {}
-
-// The loop's passes count the run's passes; a seek moves the run's count.
-void ReplayViewer::BeforePass(Program& p, int64_t) {
-  if (!started_) {
-    started_ = true;
-    // A replay plays at its own speed (version 1: full speed), whatever the
-    // player's; the comfort file keeps the player's own.
-    UseGameSpeed(p, speed_);
-    p.Comfort.Saved.SpeedPercent = speed_;
-    if (replay_.Version == 2) BeginReplayRound(p, replay_, roundError_);
-    if (controls_.On()) kept_.Keep(0, p, keys_, SaveFile(p));
-  }
-  pass_++;
-  played_++;
-  frameSeen_ = p.Shell.FrameCount;
-  keys_.Apply(pass_);
-  // The input display shows the run's keys, not the person's.
-  heldShown_ = 0;
-  for (size_t i = 0; i < gameKeys_.size(); ++i) {
-    if (keys_.Held(gameKeys_[i])) heldShown_ = static_cast<uint8_t>(heldShown_ | (1u << i));
-  }
-  Inner().ShowKeysHeld(heldShown_);
-  if (next_) next_->BeforePass(p, pass_);
-}
-
-void ReplayViewer::AfterPass(Program& p, int64_t) {
-  Played(p);
-  // Only the viewer's keys of the real ones count (without controls,
-  // Escape); the others are read and dropped.
-  if (!controls_.Keys && Inner().QueryKey(vk::Escape)) stopped_ = true;
-  if (next_) next_->AfterPass(p, pass_);
-  if (controls_.On()) Control(p);
-}
-
-bool ReplayViewer::StopRequested() {
-  if ((next_ && next_->StopRequested()) || controls_.Interrupted()) stopped_ = true;
-  return stopped_ || !roundError_.empty() || checker_.Finished(pass_);
-}
-
-void ReplayViewer::SetGameKeys(const std::array<int16_t, 8>& keys) {
-  keys_.SetGameKeys(keys);
-  gameKeys_ = keys;
-  Inner().SetGameKeys(keys);
-}
-
-int ReplayViewer::PumpEvents() {
-  if (Inner().PumpEvents() > 0) stopped_ = true;
-  return keys_.TakeCloses();
-}
-
-std::string ReplayViewer::AskOpenFile(const std::string&, const std::string&, const std::string&,
-                                      const std::string&, const std::string&) {
-  if (dialogs_ >= replay_.DialogAnswers.size()) return {};
-  const std::string& answer = replay_.DialogAnswers[dialogs_++];
-  return answer == "cancel" ? std::string() : answer;
 }
 
 }  // namespace hop

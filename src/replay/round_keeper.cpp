@@ -78,10 +78,7 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
     if (round_.Passes % ReplayCheckPeriod == 0 || ended) {
       round_.Checks.emplace_back(round_.Passes, StateDigest(p, frameSeen_));
     }
-    if (p.Library.BestRunDue && !round_.Spoilt && writer_ && writer_(p, round_)) {
-      written_++;
-      KeepBestRecord(p);
-    }
+    if (p.Library.BestRunDue && !round_.Spoilt && writer_ && writer_(p, round_)) KeepBestRecord(p);
     if (ended) round_.Active = false;
   }
   if (next_) next_->AfterPass(p, pass);

@@ -47,7 +47,6 @@ class RoundKeeper : public PlatformRelay, public FrameObserver {
   bool QueryKey(int vk) override;
 
   const KeptRound& Round() const { return round_; }
-  int BestRunsWritten() const { return written_; }
 
  private:
   // The input of one round as a runner's keys would need it to answer as
@@ -73,7 +72,6 @@ class RoundKeeper : public PlatformRelay, public FrameObserver {
   std::vector<std::string> candidateEvents_;
   uint32_t roundsSeen_ = 0;
   int32_t frameSeen_ = 0;
-  int written_ = 0;
 };
 
 }  // namespace hop

@@ -6,7 +6,7 @@
 
 #include "core/virtual_keys.h"
 #include "play/save_file.h"
-#include "replay/record.h"
+#include "replay/viewer.h"
 #include "services/messages.h"
 
 namespace hop {

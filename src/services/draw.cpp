@@ -142,22 +142,30 @@ void DrawSprite(Program& p, int x, int y, int imageX, int imageY, int maskX, int
   BlockCopy(p.Gfx.ScreenBuffer, x, y, 32, 32, p.Gfx.TileSheet, imageX, imageY, RasterOp::Invert);
 }
 
+namespace {
+
+// The sheet cell an enemy is drawn with, or -1 for none: a walker by its
+// direction, a stomped one flat; a bouncer only while it is in play.
+int EnemyCell(const Enemies& e, EnemyId id) {
+  const size_t i = static_cast<size_t>(id.Index);
+  if (id.Kind == EnemyKind::Bouncer) return e.BouncerAlive[i] == 1 ? 7 : -1;
+  if (e.WalkerState[i] == 1) return 8 + e.WalkerDir[i];
+  return e.WalkerState[i] == 2 ? 10 : -1;
+}
+
+}  // namespace
+
 void DrawActors(Program& p) {
   const Enemies& e = p.Foes;
   const Player& h = p.Hero;
   // Plain int: an actor far off screen is simply clipped.
   auto screenX = [&](int x) { return x - h.PlayerX + 96; };
   auto screenY = [&](int y) { return y - h.PlayerY + 96; };
-  for (int i = 0; i <= e.WalkerLast; ++i) {
-    int cell = -1;
-    if (e.WalkerState[i] == 1) cell = 8 + e.WalkerDir[i];
-    if (e.WalkerState[i] == 2) cell = 10;
+  // In the list's order: a bouncer passing a walker is drawn over it.
+  for (const EnemyId id : e.All()) {
+    const int cell = EnemyCell(e, id);
     if (cell < 0) continue;
-    DrawSprite(p, screenX(e.WalkerX[i]), screenY(e.WalkerY[i]), cell * 32, 0, cell * 32, 32);
-  }
-  for (int i = 0; i <= e.BouncerLast; ++i) {
-    if (e.BouncerAlive[i] != 1) continue;
-    DrawSprite(p, screenX(e.BouncerX[i]), screenY(e.BouncerY[i]), 224, 0, 224, 32);
+    DrawSprite(p, screenX(e.X(id)), screenY(e.Y(id)), cell * 32, 0, cell * 32, 32);
   }
   DrawSprite(p, 96, 96, h.PlayerFrame * 32, 0, h.PlayerFrame * 32, 32);
 }

@@ -15,7 +15,7 @@
 #include "core/seconds.h"
 #include "platform/files.h"
 #include "solve/json_report.h"
-#include "solve/watch.h"
+#include "solve/resolve_on_change.h"
 
 namespace hop {
 

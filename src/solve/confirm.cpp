@@ -50,15 +50,11 @@ class RouteFollower {
     if (playing && was_) {
       const Player& h = p.Hero;
       if (!airborne_ && h.Airborne && h.PlayerVY < 0) track_.Jumps.push_back(track_.Points.size());
+      // Only walkers are stomped; a bouncer is taken out only as a round starts.
       const Enemies& e = p.Foes;
       for (int i = 0; i <= e.WalkerLast && i < WalkerCapacity; ++i) {
         if (walkers_[i] == 1 && e.WalkerState[i] == 2) {
           track_.Stomps.push_back({e.WalkerX[i], e.WalkerY[i]});
-        }
-      }
-      for (int i = 0; i <= e.BouncerLast && i < BouncerCapacity; ++i) {
-        if (bouncers_[i] == 1 && e.BouncerAlive[i] != 1) {
-          track_.Stomps.push_back({e.BouncerX[i], e.BouncerY[i]});
         }
       }
     }
@@ -66,14 +62,12 @@ class RouteFollower {
     was_ = playing;
     airborne_ = p.Hero.Airborne;
     walkers_ = p.Foes.WalkerState;
-    bouncers_ = p.Foes.BouncerAlive;
   }
 
  private:
   RouteTrack& track_;
   bool was_ = false, airborne_ = false;
   std::array<int16_t, WalkerCapacity> walkers_{};
-  std::array<int16_t, BouncerCapacity> bouncers_{};
 };
 
 bool ConfirmReplay(ReplayData& replay, const std::string& programDir, std::string& error,

@@ -119,22 +119,20 @@ std::vector<EnemyTrack> FollowEnemies(RoundSearch& search, const std::vector<uin
   Program& p = search.P;
   search.Restart();
   std::vector<EnemyTrack> tracks;
-  for (int i = 0; i < search.Walkers; ++i) {
-    tracks.push_back(
-        {true, i, (p.Foes.WalkerY[i] + 16) / 32, (p.Foes.WalkerX[i] + 16) / 32, false, {}});
-  }
-  for (int i = 0; i < search.Bouncers; ++i) {
-    tracks.push_back(
-        {false, i, (p.Foes.BouncerY[i] + 16) / 32, (p.Foes.BouncerX[i] + 16) / 32, false, {}});
+  for (const EnemyId id : p.Foes.All()) {
+    tracks.push_back({id.Kind == EnemyKind::Walker,
+                      id.Index,
+                      (p.Foes.Y(id) + 16) / 32,
+                      (p.Foes.X(id) + 16) / 32,
+                      false,
+                      {}});
   }
   for (int frame = 0; frame <= search.StartTime; ++frame) {
     const Enemies& e = p.Foes;
     for (EnemyTrack& t : tracks) {
-      const size_t i = static_cast<size_t>(t.Index);
-      const bool active = t.Walker ? e.WalkerState[i] == 1 : e.BouncerAlive[i] == 1;
-      if (!active) continue;
-      const Position at{t.Walker ? e.WalkerX[i] : e.BouncerX[i],
-                        t.Walker ? e.WalkerY[i] : e.BouncerY[i]};
+      const EnemyId id{t.Walker ? EnemyKind::Walker : EnemyKind::Bouncer, t.Index};
+      if (!e.Active(id)) continue;
+      const Position at{e.X(id), e.Y(id)};
       const int cell = CellOf(p.Game, at.X, at.Y);
       if (cell >= 0 && space[static_cast<size_t>(cell)]) t.MeetsPlayer = true;
       if (t.Points.empty() || t.Points.back().X != at.X || t.Points.back().Y != at.Y) {

@@ -105,6 +105,10 @@ check(len(found) == 3 and all(":1:" not in f for f in found),
       f"small tools outside their homes: {found}")
 check(check_floors.second_homes("core/fnv.h", "uint32_t h = 2166136261u;\n") == [],
       "a tool in its home is named")
+continues = "bool c = (static_cast<unsigned char>(b) & 0xC0) == 0x80;\n"
+check(len(check_floors.second_homes("platform/win/console.cpp", continues)) == 1,
+      "a UTF-8 continuation byte test outside core/utf8.h is let pass")
+check(check_floors.second_homes("core/utf8.h", continues) == [], "UTF-8 in its home is named")
 
 if failures:
     print(f"{len(failures)} failures")

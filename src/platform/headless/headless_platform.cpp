@@ -79,7 +79,6 @@ int HeadlessPlatform::PumpEvents() {
 void HeadlessPlatform::MessageBox(MessageIcon icon, const std::string& title,
                                   const std::string& text) {
   Messages.push_back({pass_, icon, MessageBoxText(title), MessageBoxText(text)});
-  now_ += dialogMillis_;
 }
 
 std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::string& filterName,
@@ -87,7 +86,6 @@ std::string HeadlessPlatform::AskOpenFile(const std::string& title, const std::s
                                           const std::string&) {
   DialogRequests.push_back(initialDir);
   DialogTexts.push_back(title + "\t" + filterName);
-  now_ += dialogMillis_;
   if (dialogAnswers_.empty()) return {};
   std::string answer = dialogAnswers_.front();
   dialogAnswers_.pop_front();

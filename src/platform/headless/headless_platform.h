@@ -48,8 +48,6 @@ class HeadlessPlatform : public Platform {
   void QueueDialogAnswer(const std::string& answer) { dialogAnswers_.push_back(answer); }
   void SetClock(uint32_t ms) { now_ = ms; }
   void AdvanceClock(uint32_t ms) { now_ += ms; }
-  // Virtual milliseconds a message box or the file dialog stays open.
-  void SetDialogMillis(uint32_t ms) { dialogMillis_ = ms; }
   // Whether another copy is taken to be running (default: use the lock file).
   void SetSingleInstanceLock(bool useLock) { useLock_ = useLock; }
   // Where screenshots taken with F12 go.
@@ -115,7 +113,6 @@ class HeadlessPlatform : public Platform {
 
   int64_t pass_ = 0;
   uint32_t now_ = 0;
-  uint32_t dialogMillis_ = 0;
   bool active_ = true;
   bool useLock_ = true;
   int lockFd_ = -1;

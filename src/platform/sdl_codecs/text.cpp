@@ -125,8 +125,7 @@ void TextRenderer::Draw(Surface& target, int x, int y, int pixelSize, Colour col
   // pixel at least): a title of megabytes costs what a line of the screen does.
   const size_t room = static_cast<size_t>(std::max(0, target.W - x)) + 1;
   const std::string_view text(utf8);
-  const Rendered& r =
-      impl_->Render(pixelSize, std::string(text.substr(0, clip_detail::CharStart(text, room))));
+  const Rendered& r = impl_->Render(pixelSize, std::string(text.substr(0, CharStart(text, room))));
   for (const Run& run : r.Runs) {
     int ty = y + run.Y;
     if (ty < 0 || ty >= target.H) continue;

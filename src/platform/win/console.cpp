@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "core/utf8.h"
 #include "platform/win/utf.h"
 
 namespace hop {
@@ -34,20 +35,6 @@ bool AttachParentConsole() {
     if (!Usable(GetStdHandle(which))) SetStdHandle(which, out);
   }
   return true;
-}
-
-// The length of `text` without a UTF-8 sequence cut short at its end,
-// which waits for the rest.
-size_t WholeSequences(const std::string& text) {
-  size_t n = text.size();
-  size_t back = 0;
-  while (back < 3 && back < n && (static_cast<unsigned char>(text[n - 1 - back]) & 0xC0) == 0x80) {
-    ++back;
-  }
-  if (back == n) return n;
-  const auto lead = static_cast<unsigned char>(text[n - 1 - back]);
-  const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  return length > back + 1 ? n - 1 - back : n;
 }
 
 class ConsoleBuffer : public std::streambuf {
@@ -94,7 +81,7 @@ class ConsoleBuffer : public std::streambuf {
       pending_.clear();
       return;
     }
-    const size_t whole = all ? pending_.size() : WholeSequences(pending_);
+    const size_t whole = all ? pending_.size() : WholeCharsLength(pending_);
     const std::wstring wide = WideFromUtf8(pending_.substr(0, whole));
     pending_.erase(0, whole);
     for (size_t at = 0; at < wide.size();) {

@@ -1,4 +1,4 @@
-#include "replay/watch.h"
+#include "replay/sheltered_play.h"
 
 #include <set>
 

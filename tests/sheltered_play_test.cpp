@@ -1,7 +1,7 @@
 // Watching a best run from the library screen: W plays the selected game's
 // best run, reports how it went, and the player's game goes on exactly where
 // it stood, as if the screen had only been opened and closed.
-#include "replay/watch.h"
+#include "replay/sheltered_play.h"
 
 #include <gtest/gtest.h>
 

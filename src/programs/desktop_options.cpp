@@ -1,4 +1,4 @@
-#include "replay/desktop_options.h"
+#include "programs/desktop_options.h"
 
 namespace hop {
 

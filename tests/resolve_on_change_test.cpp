@@ -1,6 +1,8 @@
 // hopscape-solve --watch: the verdict and the map again after the game
 // changes, and after a file it names changes; a map that would overwrite
 // one of the game's files is refused.
+#include "solve/resolve_on_change.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "solve/watch.h"
 #include "test_support.h"
 
 namespace hop::test {

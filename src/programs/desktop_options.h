@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "core/command_options.h"
-#include "services/replay_file.h"
 
 namespace hop {
 

@@ -1,4 +1,4 @@
-#include "solve/watch.h"
+#include "solve/resolve_on_change.h"
 
 #include <atomic>
 #include <chrono>
