@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
 #include <mutex>
 #include <system_error>
@@ -92,32 +93,40 @@ void SolveJob(const SolveCommand& c, Job& job, const std::atomic<bool>* cancel =
   }
 }
 
+// A measured time as the reports have always shown it. Every report goes
+// through std::cout, which the console layer makes readable on any console.
+std::string OneDecimal(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", seconds);
+  return text;
+}
+
 // The report of one game alone, as the solver has always printed it.
 void PrintOne(const Job& job, const SolveOptions& options) {
   const SolveResult& r = job.Result;
-  std::printf("states explored: %lld in %.1f s\n", static_cast<long long>(r.StatesExplored),
-              r.Seconds);
-  std::printf("reachable space explored: %d of %d open cells\n", r.CellsVisited, r.CellsReachable);
+  std::cout << "states explored: " << r.StatesExplored << " in " << OneDecimal(r.Seconds) << " s\n";
+  std::cout << "reachable space explored: " << r.CellsVisited << " of " << r.CellsReachable
+            << " open cells\n";
   switch (r.Outcome) {
     case SolveOutcome::Cleared:
-      std::printf("clear found: %lld frames (%s s), time left at the goal %d of %d\n",
-                  static_cast<long long>(r.Frames), PassesAsSeconds(r.Frames).c_str(),
-                  r.TimeLeftAtGoal, r.TimeLimit);
+      std::cout << "clear found: " << r.Frames << " frames (" << PassesAsSeconds(r.Frames)
+                << " s), time left at the goal " << r.TimeLeftAtGoal << " of " << r.TimeLimit
+                << '\n';
       break;
     case SolveOutcome::Impossible:
-      std::printf("no clear: %s\n", r.Message.empty() ? "every reachable state explored"
-                                                      : PrintableText(r.Message).c_str());
+      std::cout << "no clear: "
+                << (r.Message.empty() ? "every reachable state explored" : PrintableText(r.Message))
+                << '\n';
       break;
     default:
-      std::printf("no answer: the search budget was spent\n");
-      if (r.Limit != SearchLimit::None) {
-        std::printf("limit met: %s\n", LimitText(r, options).c_str());
-      }
-      if (!r.Message.empty()) std::printf("%s\n", PrintableText(r.Message).c_str());
+      std::cout << "no answer: the search budget was spent\n";
+      if (r.Limit != SearchLimit::None) std::cout << "limit met: " << LimitText(r, options) << '\n';
+      if (!r.Message.empty()) std::cout << PrintableText(r.Message) << '\n';
       break;
   }
-  for (const std::string& line : r.Findings) std::printf("%s\n", PrintableText(line).c_str());
-  if (!r.MapNote.empty()) std::printf("%s\n", PrintableText(r.MapNote).c_str());
+  for (const std::string& line : r.Findings) std::cout << PrintableText(line) << '\n';
+  if (!r.MapNote.empty()) std::cout << PrintableText(r.MapNote) << '\n';
+  std::cout.flush();
 }
 
 // One game of several, on one line.
@@ -131,16 +140,13 @@ void PrintLine(const Job& job, const SolveOptions& options) {
   if (r.Outcome == SolveOutcome::LoadFailed) {
     line += ": " + r.Message;
   } else {
-    char tail[80];
-    std::snprintf(tail, sizeof tail, " (%lld states, %.1f s)",
-                  static_cast<long long>(r.StatesExplored), r.Seconds);
-    line += tail;
+    line += " (" + std::to_string(r.StatesExplored) + " states, " + OneDecimal(r.Seconds) + " s)";
   }
   if (r.Outcome == SolveOutcome::BudgetSpent && r.Limit != SearchLimit::None) {
     line += "; limit met: " + LimitText(r, options);
   }
   if (!job.WriteError.empty()) line += "; " + job.WriteError;
-  std::printf("%s\n", PrintableText(line).c_str());
+  std::cout << PrintableText(line) << std::endl;
 }
 
 void PrintTable(const std::vector<Job>& jobs, int status) {
@@ -151,8 +157,15 @@ void PrintTable(const std::vector<Job>& jobs, int status) {
     width = std::max(width, names.back().size());
   }
   const int w = static_cast<int>(width);
-  std::printf("\n%-*s  %-13s  %7s  %9s  %10s  %7s\n", w, "game", "verdict", "frames", "time left",
-              "states", "seconds");
+  // Columns: the names left, the verdict left, the numbers right.
+  auto row = [w](const std::string& game, const std::string& verdict, const std::string& frames,
+                 const std::string& left, const std::string& states, const std::string& seconds) {
+    std::cout << std::left << std::setw(w) << game << "  " << std::setw(13) << verdict << "  "
+              << std::right << std::setw(7) << frames << "  " << std::setw(9) << left << "  "
+              << std::setw(10) << states << "  " << std::setw(7) << seconds << '\n';
+  };
+  std::cout << '\n';
+  row("game", "verdict", "frames", "time left", "states", "seconds");
   int counts[4] = {0, 0, 0, 0};  // clear, no clear, out of budget, unreadable
   for (size_t i = 0; i < jobs.size(); ++i) {
     const Job& job = jobs[i];
@@ -160,13 +173,13 @@ void PrintTable(const std::vector<Job>& jobs, int status) {
     const bool cleared = r.Outcome == SolveOutcome::Cleared;
     const std::string frames = cleared ? std::to_string(r.Frames) : "-";
     const std::string left = cleared ? std::to_string(r.TimeLeftAtGoal) : "-";
-    std::printf("%-*s  %-13s  %7s  %9s  %10lld  %7.1f\n", w, names[i].c_str(),
-                VerdictText(r.Outcome), frames.c_str(), left.c_str(),
-                static_cast<long long>(r.StatesExplored), r.Seconds);
+    row(names[i], VerdictText(r.Outcome), frames, left, std::to_string(r.StatesExplored),
+        OneDecimal(r.Seconds));
     counts[static_cast<int>(r.Outcome)]++;
   }
-  std::printf("%zu games: %d clear, %d no clear, %d out of budget, %d unreadable; exit status %d\n",
-              jobs.size(), counts[0], counts[1], counts[2], counts[3], status);
+  std::cout << jobs.size() << " games: " << counts[0] << " clear, " << counts[1] << " no clear, "
+            << counts[2] << " out of budget, " << counts[3] << " unreadable; exit status " << status
+            << std::endl;
 }
 
 std::string SummaryJson(const std::vector<Job>& jobs, int status) {
@@ -245,15 +258,15 @@ int RunMany(const SolveCommand& c) {
     const Job& job = jobs[i];
     status = WorseStatus(status, job.Status);
     if (c.Json) {
-      std::printf("%s\n", SolveJson(job.Game, job.Result, job.Status, job.Replay, job.Map).c_str());
+      std::cout << SolveJson(job.Game, job.Result, job.Status, job.Replay, job.Map) << '\n';
     } else {
       PrintLine(job, c.Base);
     }
-    std::fflush(stdout);
+    std::cout.flush();
   }
   for (std::thread& t : workers) t.join();
   if (c.Json) {
-    std::printf("%s\n", SummaryJson(jobs, status).c_str());
+    std::cout << SummaryJson(jobs, status) << std::endl;
   } else {
     PrintTable(jobs, status);
   }
@@ -329,7 +342,7 @@ int SolveOneGame(const SolveCommand& c, const std::atomic<bool>* cancel) {
     std::cerr << "hopscape-solve: " << PrintableText(job.WriteError) << '\n';
   }
   if (c.Json) {
-    std::printf("%s\n", SolveJson(job.Game, r, job.Status, job.Replay, job.Map).c_str());
+    std::cout << SolveJson(job.Game, r, job.Status, job.Replay, job.Map) << std::endl;
   } else if (r.Outcome != SolveOutcome::LoadFailed) {
     PrintOne(job, c.Base);
   }

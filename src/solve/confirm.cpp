@@ -4,6 +4,7 @@
 #include <fstream>
 #include <utility>
 
+#include "core/paths.h"
 #include "replay/playback_folder.h"
 #include "services/layout.h"
 #include "services/script.h"
@@ -14,8 +15,10 @@ namespace hop {
 
 namespace {
 
+// By its wide name on Windows: a temporary folder under an account named
+// José or 山田 is not readable through the narrow one.
 void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
   out << text;
 }
 

@@ -156,19 +156,19 @@ int WatchGame(const SolveCommand& command, const WatchTiming& timing,
   // ends the watch too, not only that search.
   for (;;) {
     if (!SolveWhileWatching(c, files, seen, timing, status)) {
-      std::printf("%s changed during the search: solving it again\n", shown.c_str());
+      std::cout << shown << " changed during the search: solving it again" << std::endl;
     } else {
-      std::fflush(stdout);
+      std::cout.flush();
       if (Interrupted(c) || (goOn && !goOn(status))) return status;
-      std::printf("watching %s and the files it names (Ctrl+C stops)\n", shown.c_str());
-      std::fflush(stdout);
+      std::cout << "watching " << shown << " and the files it names (Ctrl+C stops)" << std::endl;
+      std::cout.flush();
       for (std::vector<Look> now = seen; now == seen && !Interrupted(c); now = LookAt(files)) {
         Pause(timing.PollSeconds);
       }
       if (Interrupted(c)) return status;
-      std::printf("%s changed: solving it again\n", shown.c_str());
+      std::cout << shown << " changed: solving it again" << std::endl;
     }
-    std::fflush(stdout);
+    std::cout.flush();
     Settled(c, files, timing, LookAt(files));
     if (Interrupted(c)) return status;
     files = WatchedFiles(game);  // the game may name other files now

@@ -82,12 +82,15 @@ check(not found, "the manifest declares what it should" + "".join("; " + f for f
 
 # The resource script embeds that file as the program's manifest
 # (resource 1 of type 24, RT_MANIFEST).
-with open(os.path.join(source, "src/platform/win/hopscape.rc"), encoding="utf-8") as f:
-    rc = f.read()
-check(
-    re.search(r'^\s*1\s+24\s+"hopscape\.manifest"\s*$', rc, re.M) is not None,
-    "hopscape.rc embeds hopscape.manifest as resource 1 of type 24",
-)
+# The window program's script and the console tools' (the runner and the
+# playtester) both embed it.
+for script in ("hopscape.rc", "console-tools.rc"):
+    with open(os.path.join(source, "src/platform/win", script), encoding="utf-8") as f:
+        rc = f.read()
+    check(
+        re.search(r'^\s*1\s+24\s+"hopscape\.manifest"\s*$', rc, re.M) is not None,
+        f"{script} embeds hopscape.manifest as resource 1 of type 24",
+    )
 
 # Each fault must be seen.
 WRONG = [

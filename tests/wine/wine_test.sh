@@ -73,8 +73,9 @@ winpath() { echo "Z:$1"; }
 
 # The window program as built carries its manifest: DPI awareness, code page.
 python3 "$source_dir/tests/scripts/windows_manifest_test.py" "$source_dir" "$stage/hopscape.exe" \
-  >"$work/manifest.log" 2>&1 || fail "hopscape.exe's manifest: $(grep -v '^ok' "$work/manifest.log")"
-echo "ok: hopscape.exe carries its manifest (per-monitor DPI awareness)"
+  "$stage/hopscape-sim.exe" "$stage/hopscape-solve.exe" >"$work/manifest.log" 2>&1 ||
+  fail "the programs' manifest: $(grep -v '^ok' "$work/manifest.log")"
+echo "ok: every program carries the manifest (per-monitor DPI awareness, UTF-8)"
 
 # ---- The virtual display and a fresh wine prefix ----------------------------------
 start_xvfb
