@@ -244,14 +244,14 @@ TEST(DroppedGames, OpenOnTheTitleMenuAsOpenDoesAndWaitForItElsewhere) {
   // close (F1 again).
   f.Sys.TapKey(112);
   ComfortPass(p);
-  ASSERT_TRUE(p.Comfort.ScreenOpen);
+  ASSERT_TRUE(p.SettingsView.Screen.Open);
   f.Sys.DropFile(SourcePath("games/sample/sample_skin.agm"));
   ComfortPass(p);
   EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample.agm"));
   EXPECT_EQ(f.Sys.Notices.size(), 3u);
   f.Sys.TapKey(112);
   ComfortPass(p);
-  EXPECT_FALSE(p.Comfort.ScreenOpen);
+  EXPECT_FALSE(p.SettingsView.Screen.Open);
   EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample_skin.agm"));
 }
 

@@ -126,7 +126,7 @@ void GhostLayer::BeforePass(Program& p, int64_t pass) {
   player_ = &p;
   // The ghost moves as the round's clock does: in the player's playing
   // passes; a pause of the best run is passed over in one go.
-  if (run_ && p.Shell.Mode == GameMode::Playing && !p.Comfort.ScreenOpen && !p.Library.ScreenOpen) {
+  if (run_ && p.Shell.Mode == GameMode::Playing && !AnyOverlayOpen(p)) {
     StepGhost();
     for (int i = 0; run_ && !run_->Over && i < 100000 && run_->Game->Shell.Mode == GameMode::Paused;
          ++i) {

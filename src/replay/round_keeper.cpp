@@ -22,10 +22,7 @@ bool MenuMode(GameMode m) {
 RoundKeeper::RoundKeeper(Platform& inner, BestRunWriter writer, FrameObserver* next)
     : PlatformRelay(inner), writer_(std::move(writer)), next_(next) {}
 
-bool RoundKeeper::Held() const {
-  return heldAtStart_ ||
-         (program_ && (program_->Comfort.ScreenOpen || program_->Library.ScreenOpen));
-}
+bool RoundKeeper::Held() const { return heldAtStart_ || (program_ && AnyOverlayOpen(*program_)); }
 
 void RoundKeeper::Note(Model& m, const std::string& what) {
   if (&m == &roundKeys_) {
@@ -37,7 +34,7 @@ void RoundKeeper::Note(Model& m, const std::string& what) {
 
 void RoundKeeper::BeforePass(Program& p, int64_t pass) {
   program_ = &p;
-  heldAtStart_ = p.Comfort.ScreenOpen || p.Library.ScreenOpen;
+  heldAtStart_ = AnyOverlayOpen(p);
   frameSeen_ = p.Shell.FrameCount;
   // A round begins only from a menu; each pass there may be its first.
   candidateEvents_.clear();

@@ -52,8 +52,34 @@ void TellSoundTrouble(Program& p, SoundTrouble trouble) {
 }
 
 // Where the title menu's "Open" could open a game.
-bool GameCanOpen(const Program& p) {
-  return p.Shell.Mode == GameMode::Title && !p.Comfort.ScreenOpen && !p.Library.ScreenOpen;
+bool GameCanOpen(const Program& p) { return p.Shell.Mode == GameMode::Title && !AnyOverlayOpen(p); }
+
+// The comfort screens, each opened and closed by its own key.
+struct Overlay {
+  OverlayScreen& Screen;
+  void (*Open)(Program&);
+  void (*Close)(Program&);
+};
+enum OverlayIndex : size_t { SettingsOverlay, LibraryOverlay };
+
+std::array<Overlay, 2> Overlays(Program& p) {
+  return {{{p.SettingsView.Screen, OpenSettingsScreen, CloseSettingsScreen},
+           {p.LibraryView.Screen, OpenLibraryScreen, CloseLibraryScreen}}};
+}
+
+// A screen's key opens it, or closes it when it is open. One screen at a
+// time: another one open closes first. True when it opened.
+bool ToggleOverlay(Program& p, OverlayIndex which) {
+  std::array<Overlay, 2> all = Overlays(p);
+  if (all[which].Screen.Open) {
+    all[which].Close(p);
+    return false;
+  }
+  for (Overlay& o : all) {
+    if (o.Screen.Open) o.Close(p);
+  }
+  all[which].Open(p);
+  return true;
 }
 
 void OpenGame(Program& p, const std::string& path) {
@@ -165,28 +191,14 @@ bool ComfortPass(Program& p) {
   TellSoundTrouble(p, r.Sound);
   if (r.DropsRefused) ShowNotice(p, Say(GameRefusedNotice));
   for (const std::string& file : r.DroppedFiles) OpenDroppedGame(p, file);
-  bool frozen = p.Comfort.ScreenOpen || p.Library.ScreenOpen;
-  // One screen at a time: F1 on the library and F2 on the settings screen
-  // go from one to the other.
+  bool frozen = AnyOverlayOpen(p);
   if (r.SettingsScreen) {
-    if (p.Comfort.ScreenOpen) {
-      CloseSettingsScreen(p);
-    } else {
-      if (p.Library.ScreenOpen) CloseLibraryScreen(p);
-      OpenSettingsScreen(p);
-      frozen = true;
-    }
+    frozen = ToggleOverlay(p, SettingsOverlay) || frozen;
   } else if (r.LibraryScreen) {
-    if (p.Library.ScreenOpen) {
-      CloseLibraryScreen(p);
-    } else {
-      if (p.Comfort.ScreenOpen) CloseSettingsScreen(p);
-      OpenLibraryScreen(p);
-      frozen = true;
-    }
+    frozen = ToggleOverlay(p, LibraryOverlay) || frozen;
   }
-  if (p.Comfort.ScreenOpen) SettingsScreenStep(p, r.PadButton);
-  if (p.Library.ScreenOpen) {
+  if (p.SettingsView.Screen.Open) SettingsScreenStep(p, r.PadButton);
+  if (p.LibraryView.Screen.Open) {
     // A game chosen there opens as a dropped one does.
     const std::string chosen = LibraryScreenStep(p, r.PadButton);
     if (!chosen.empty()) OpenDroppedGame(p, chosen);

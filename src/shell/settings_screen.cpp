@@ -6,6 +6,7 @@
 #include "services/draw.h"
 #include "services/messages.h"
 #include "shell/comfort.h"
+#include "shell/overlay_screen.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -97,8 +98,9 @@ void ChangeWindow(Program& p, int row, int step) {
 }
 
 void Draw(Program& p) {
-  const ComfortState& s = p.Comfort;
-  DimFrozenFrame(p, s.FrozenFrame);
+  const SettingsScreenState& s = p.SettingsView;
+  const int cursor = s.Screen.Row;
+  DimFrozenFrame(p, s.Screen.FrozenFrame);
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
@@ -107,7 +109,7 @@ void Draw(Program& p) {
   ComfortChoices c = p.Sys.Comforts();
   for (int row = 0; row < RowCount; ++row) {
     int y = Top + row * Pitch;
-    if (row == s.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
+    if (row == cursor) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
     std::string label, value;
     if (row < KeyRows) {
       label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
@@ -131,14 +133,14 @@ void Draw(Program& p) {
       label = Translate(p, "キー表示");
       value = Translate(p, c.ShowKeys ? "オン" : "オフ");
     }
-    if (row == s.Row && s.Waiting) value = "...";
+    if (row == cursor && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
-    DrawText(p, 124, y, Size, row == s.Row ? white : grey, value);
+    DrawText(p, 124, y, Size, row == cursor ? white : grey, value);
   }
   const std::string hint =
-      Translate(p, !s.Waiting        ? "Enter: 変更   Esc/F1: 閉じる"
-                   : s.Row < KeyRows ? "新しいキーを押してください (Esc: 取消)"
-                                     : "パッドのボタンを押してください (Esc: 取消)");
+      Translate(p, !s.Waiting         ? "Enter: 変更   Esc/F1: 閉じる"
+                   : cursor < KeyRows ? "新しいキーを押してください (Esc: 取消)"
+                                      : "パッドのボタンを押してください (Esc: 取消)");
   DrawText(p, 8, Top + RowCount * Pitch + 4, Size, grey, hint);
 }
 
@@ -192,75 +194,49 @@ std::string KeyName(int code) {
 }
 
 void OpenSettingsScreen(Program& p) {
-  ComfortState& s = p.Comfort;
-  const Graphics& g = p.Gfx;
-  s.ScreenOpen = true;
-  s.Row = 0;
-  s.Waiting = false;
-  s.FrozenFrame = g.ScreenBuffer;
-  s.FrozenFill = g.FillColour;
-  // Keys already down when the screen opens are not presses on it.
-  for (int vk = 1; vk < 256; ++vk) s.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
+  p.SettingsView.Waiting = false;
+  OpenOverlay(p, p.SettingsView.Screen);
   Draw(p);
 }
 
 void CloseSettingsScreen(Program& p) {
-  ComfortState& s = p.Comfort;
-  Graphics& g = p.Gfx;
-  s.ScreenOpen = false;
-  s.Waiting = false;
-  g.ScreenBuffer = s.FrozenFrame;
-  g.FillColour = s.FrozenFill;
-  s.FrozenFrame = Surface{};
-  // What was pressed on the screen is spent: only keys still held read down.
-  for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
+  p.SettingsView.Waiting = false;
+  CloseOverlay(p, p.SettingsView.Screen);
 }
 
 void SettingsScreenStep(Program& p, int padButton) {
-  ComfortState& s = p.Comfort;
-  std::array<bool, 256> pressed{};
-  int firstPressed = 0;
-  for (int vk = 1; vk < 256; ++vk) {
-    auto i = static_cast<size_t>(vk);
-    bool down = p.Sys.QueryKey(vk);
-    pressed[i] = down && !s.WasDown[i];
-    s.WasDown[i] = down;
-    if (pressed[i] && firstPressed == 0) firstPressed = vk;
-  }
-  auto hit = [&](int fixed, int bound) {
-    return pressed[static_cast<size_t>(fixed)] ||
-           (bound > 0 && bound < 256 && pressed[static_cast<size_t>(bound)]);
-  };
+  SettingsScreenState& s = p.SettingsView;
+  OverlayScreen& screen = s.Screen;
+  const OverlayKeys keys = ReadOverlayKeys(p, screen);
   const Settings& k = p.Config;
+  const int row = screen.Row;
   if (s.Waiting) {
-    if (pressed[vk::Escape]) {
+    if (keys[vk::Escape]) {
       s.Waiting = false;
-    } else if (s.Row < KeyRows && firstPressed != 0) {
-      BindKey(p, s.Row, firstPressed);
+    } else if (row < KeyRows && keys.FirstPressed != 0) {
+      BindKey(p, row, keys.FirstPressed);
       s.Waiting = false;
-    } else if (s.Row >= KeyRows && s.Row < FirstChoiceRow && padButton >= 0 &&
+    } else if (row >= KeyRows && row < FirstChoiceRow && padButton >= 0 &&
                padButton < PadButtonCount) {
       ComfortChoices c = p.Sys.Comforts();
-      BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
+      BindPadButton(c, row - KeyRows, PadButton(padButton));
       p.Sys.SetComforts(c);
       s.Waiting = false;
     }
-  } else if (pressed[vk::Escape]) {
+  } else if (keys[vk::Escape]) {
     CloseSettingsScreen(p);
     return;
-  } else if (hit(vk::Up, k.KeyUp)) {
-    s.Row = (s.Row + RowCount - 1) % RowCount;
-  } else if (hit(vk::Down, k.KeyDown)) {
-    s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= FirstChoiceRow && hit(vk::Left, k.KeyLeft)) {
-    ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= FirstChoiceRow && hit(vk::Right, k.KeyRight)) {
-    ChangeWindow(p, s.Row, +1);
-  } else if (hit(vk::Enter, k.KeyJump)) {
-    if (s.Row < FirstChoiceRow) {
+  } else if (MoveOverlayCursor(screen, keys, k, RowCount)) {
+    // Up or Down: nothing more this pass.
+  } else if (row >= FirstChoiceRow && keys.Hit(vk::Left, k.KeyLeft)) {
+    ChangeWindow(p, row, -1);
+  } else if (row >= FirstChoiceRow && keys.Hit(vk::Right, k.KeyRight)) {
+    ChangeWindow(p, row, +1);
+  } else if (keys.Hit(vk::Enter, k.KeyJump)) {
+    if (row < FirstChoiceRow) {
       s.Waiting = true;
     } else {
-      ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);
+      ChangeWindow(p, row, row == ScaleRow ? +1 : 0);
     }
   }
   Draw(p);
