@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/handoff.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
+#include "replay/ghost.h"
 #include "services/script.h"
 #include "services/state_fields.h"
 #include "shell/comfort.h"
@@ -163,6 +165,38 @@ TEST_F(SdlComfort, GamesHandedOverComeAsDropsOnceTheLockIsHeld) {
   // The copy that ends closes the channel with the lock.
   Sys.reset();
   EXPECT_FALSE(HandOver(lock, "/games/late.agm"));
+}
+
+// Every comfort the file holds, each set to a value other than its default,
+// comes back whole from each backend the shell hands it to, so that none is
+// dropped between the settings screen, the window and the comfort file.
+TEST_F(SdlComfort, EveryComfortSurvivesARoundTripThroughEachBackend) {
+  std::string text;
+  for (const ComfortRow& row : ComfortRows())
+    text += std::string(row.Key) + "=" + row.Example + "\n";
+  ComfortChoices chosen;
+  ReadComfortRecord(text, chosen);
+  const ComfortChoices defaults;
+  for (const ComfortRow& row : ComfortRows()) {
+    SCOPED_TRACE(row.Key);
+    EXPECT_EQ(row.Write(chosen), row.Example) << "read from the file";
+    EXPECT_NE(row.Write(defaults), row.Example) << "an example that is not the default";
+  }
+  HeadlessPlatform headless;
+  GhostLayer ghost(*Sys);  // as the window and the page stand in front of the desktop backend
+  struct Backend {
+    const char* name;
+    Platform& sys;
+  } backends[] = {{"desktop", *Sys}, {"headless", headless}, {"ghost over the desktop", ghost}};
+  for (const Backend& b : backends) {
+    SCOPED_TRACE(b.name);
+    b.sys.SetComforts(chosen);
+    EXPECT_EQ(ComfortRecord(b.sys.Comforts()), ComfortRecord(chosen));
+    ComfortChoices back = defaults;
+    back.Scale = 1;
+    b.sys.SetComforts(back);
+    EXPECT_EQ(ComfortRecord(b.sys.Comforts()), ComfortRecord(back)) << "and back";
+  }
 }
 
 TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {

@@ -298,6 +298,24 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   }
 }
 
+// The lines as every earlier version wrote them: the first comforts always,
+// the later ones only away from their defaults, in this order.
+TEST(ComfortFile, WrittenAsEarlierVersionsWroteIt) {
+  ComfortChoices c;
+  EXPECT_EQ(ComfortRecord(c),
+            "scale=0\nfullscreen=off\npad-jump=south\npad-spare=east\npad-pause=start\n"
+            "pad-save=back\n");
+  c.Scale = 4;
+  c.Fullscreen = true;
+  c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.SpeedPercent = 75;
+  c.Ghost = true;
+  c.ShowKeys = true;
+  EXPECT_EQ(ComfortRecord(c),
+            "scale=4\nfullscreen=on\npad-jump=west\npad-spare=south\npad-pause=start\n"
+            "pad-save=left-shoulder\nspeed=75\nghost=best-run\nshow-keys=on\n");
+}
+
 TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
   // Down to the speed row (14 rows down), one slower; the scale row, one
   // larger; fullscreen on.

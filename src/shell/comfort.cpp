@@ -21,9 +21,69 @@ constexpr std::array<const char*, PadButtonCount> PadButtonNames = {
     "south", "east",       "west",        "north",         "back",           "guide",
     "start", "left-stick", "right-stick", "left-shoulder", "right-shoulder",
 };
-constexpr std::array<const char*, 4> PadKeyFields = {"pad-jump", "pad-spare", "pad-pause",
-                                                     "pad-save"};
 constexpr int LargestScale = 16;
+
+// A choice between two words.
+bool ReadWord(const std::string& value, const char* on, const char* off, bool& choice) {
+  if (value != on && value != off) return false;
+  choice = value == on;
+  return true;
+}
+
+template <size_t Slot>
+std::string PadText(const ComfortChoices& c) {
+  return PadButtonNames[static_cast<size_t>(c.PadKeys[Slot])];
+}
+
+template <size_t Slot>
+bool ReadPad(const std::string& value, ComfortChoices& c) {
+  for (int b = 0; b < PadButtonCount; ++b) {
+    if (value == PadButtonNames[static_cast<size_t>(b)]) {
+      c.PadKeys[Slot] = PadButton(b);
+      return true;
+    }
+  }
+  return false;
+}
+
+// In the file's order. The first rows are written always, as the first
+// files had them; a later one writes no line at its default, so that the
+// files of before stay as they were.
+constexpr std::array<ComfortRow, 9> Rows = {{
+    {"scale", true, "2", [](const ComfortChoices& c) { return std::to_string(c.Scale); },
+     [](const std::string& v, ComfortChoices& c) {
+       // 0 lets the window pick.
+       auto k = ParseWholeNumber(v, 0, LargestScale);
+       if (k) c.Scale = static_cast<int>(*k);
+       return k.has_value();
+     }},
+    {"fullscreen", true, "on",
+     [](const ComfortChoices& c) { return std::string(c.Fullscreen ? "on" : "off"); },
+     [](const std::string& v, ComfortChoices& c) {
+       return ReadWord(v, "on", "off", c.Fullscreen);
+     }},
+    {"pad-jump", true, "west", PadText<0>, ReadPad<0>},
+    {"pad-spare", true, "north", PadText<1>, ReadPad<1>},
+    {"pad-pause", true, "guide", PadText<2>, ReadPad<2>},
+    {"pad-save", true, "left-shoulder", PadText<3>, ReadPad<3>},
+    {"speed", false, "75", [](const ComfortChoices& c) { return std::to_string(c.SpeedPercent); },
+     [](const std::string& v, ComfortChoices& c) {
+       auto s = ParseWholeNumber(v, 1, 100);
+       if (!s || std::find(GameSpeeds.begin(), GameSpeeds.end(), *s) == GameSpeeds.end()) {
+         return false;
+       }
+       c.SpeedPercent = static_cast<int>(*s);
+       return true;
+     }},
+    {"ghost", false, "best-run",
+     [](const ComfortChoices& c) { return std::string(c.Ghost ? "best-run" : "off"); },
+     [](const std::string& v, ComfortChoices& c) {
+       return ReadWord(v, "best-run", "off", c.Ghost);
+     }},
+    {"show-keys", false, "on",
+     [](const ComfortChoices& c) { return std::string(c.ShowKeys ? "on" : "off"); },
+     [](const std::string& v, ComfortChoices& c) { return ReadWord(v, "on", "off", c.ShowKeys); }},
+}};
 
 void WriteComforts(Program& p, const ComfortChoices& c) {
   try {
@@ -115,18 +175,15 @@ std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
   return codes;
 }
 
+std::span<const ComfortRow> ComfortRows() { return Rows; }
+
 std::string ComfortRecord(const ComfortChoices& c) {
-  std::string r = "scale=" + std::to_string(c.Scale) + "\n";
-  r += std::string("fullscreen=") + (c.Fullscreen ? "on" : "off") + "\n";
-  for (size_t i = 0; i < PadKeyFields.size(); ++i) {
-    r += std::string(PadKeyFields[i]) + "=" + PadButtonNames[static_cast<size_t>(c.PadKeys[i])] +
-         "\n";
+  const ComfortChoices defaults;
+  std::string r;
+  for (const ComfortRow& row : Rows) {
+    const std::string value = row.Write(c);
+    if (row.Always || value != row.Write(defaults)) r += std::string(row.Key) + "=" + value + "\n";
   }
-  // Full speed is the default and writes no line, so earlier files stay as they were.
-  if (c.SpeedPercent != 100) r += "speed=" + std::to_string(c.SpeedPercent) + "\n";
-  // So are the ghost and the keys shown off.
-  if (c.Ghost) r += "ghost=best-run\n";
-  if (c.ShowKeys) r += "show-keys=on\n";
   return r;
 }
 
@@ -134,30 +191,11 @@ void ReadComfortRecord(const std::string& text, ComfortChoices& c) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    size_t eq = line.find('=');
+    const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-    if (key == "scale") {
-      // 0 lets the window pick.
-      if (auto k = ParseWholeNumber(value, 0, LargestScale)) c.Scale = static_cast<int>(*k);
-    } else if (key == "fullscreen") {
-      if (value == "on" || value == "off") c.Fullscreen = value == "on";
-    } else if (key == "ghost") {
-      if (value == "best-run" || value == "off") c.Ghost = value == "best-run";
-    } else if (key == "show-keys") {
-      if (value == "on" || value == "off") c.ShowKeys = value == "on";
-    } else if (key == "speed") {
-      auto s = ParseWholeNumber(value, 1, 100);
-      if (s && std::find(GameSpeeds.begin(), GameSpeeds.end(), *s) != GameSpeeds.end()) {
-        c.SpeedPercent = static_cast<int>(*s);
-      }
-    } else {
-      for (size_t i = 0; i < PadKeyFields.size(); ++i) {
-        if (key != PadKeyFields[i]) continue;
-        for (int b = 0; b < PadButtonCount; ++b) {
-          if (value == PadButtonNames[static_cast<size_t>(b)]) c.PadKeys[i] = PadButton(b);
-        }
-      }
+    const std::string key = line.substr(0, eq);
+    for (const ComfortRow& row : Rows) {
+      if (key == row.Key) row.Read(line.substr(eq + 1), c);
     }
   }
 }

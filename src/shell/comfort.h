@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 
 #include "core/program.h"
@@ -18,6 +19,20 @@ inline constexpr const char* GameRefusedNotice = "記録中と再生中はほか
 
 // Where the comfort file lives: beside the settings file.
 std::string ComfortPath(const Program& p);
+
+// One comfort as the comfort file holds it: a `key=value` line.
+struct ComfortRow {
+  const char* Key;
+  // Written even at its default, as the first files were; a later comfort
+  // writes no line at its default, so that older files stay as they were.
+  bool Always;
+  const char* Example;  // a value other than the default, for tests
+  std::string (*Write)(const ComfortChoices&);
+  // False for a value it does not take, which leaves the choice as it was.
+  bool (*Read)(const std::string& value, ComfortChoices&);
+};
+// Every comfort, in the file's order.
+std::span<const ComfortRow> ComfortRows();
 
 // The comfort file's text for `c`, and the choices read from such a text
 // (unknown or bad lines leave their choice as it was).
