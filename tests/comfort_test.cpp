@@ -14,6 +14,7 @@
 #include "platform/pictures.h"
 #include "shell/main_loop.h"
 #include "shell/settings.h"
+#include "shell/settings_screen.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -152,6 +153,62 @@ TEST(SettingsScreen, KeysPressedOnItDoNotReachTheGame) {
   ASSERT_EQ(r.At(29).Int("GameMode"), 3);
   for (int64_t pass = 41; pass <= 60; ++pass) {
     EXPECT_EQ(r.At(pass).State(), quiet.At(pass - 11).State()) << pass;
+  }
+}
+
+// Each choice row as its keys step it: Left and Right by one within the
+// choice's bounds, Enter a step of the row's own (the speed wrapping round).
+TEST(SettingsScreen, ChoiceRowsStepAsTheirKeysSay) {
+  struct Case {
+    const char* name;
+    int ups;  // from the first row, round to the row (1: fullscreen, the last)
+    int scale, speed;
+    bool on;  // the row's choice, where it is on or off
+    int key;
+    int wantScale, wantSpeed;
+    bool wantOn;
+  };
+  const Case cases[] = {
+      {"fullscreen on with Enter", 1, 2, 100, false, vk::Enter, 2, 100, true},
+      {"fullscreen off with Left", 1, 2, 100, true, vk::Left, 2, 100, false},
+      {"scale up with Enter", 2, 2, 100, false, vk::Enter, 3, 100, false},
+      {"scale down with Left", 2, 2, 100, false, vk::Left, 1, 100, false},
+      {"no scale below 1", 2, 1, 100, false, vk::Left, 1, 100, false},
+      {"no scale above 16", 2, 16, 100, false, vk::Right, 16, 100, false},
+      {"slower with Right", 3, 2, 100, false, vk::Right, 2, 90, false},
+      {"slower with Enter", 3, 2, 90, false, vk::Enter, 2, 75, false},
+      {"Enter from the slowest to full speed", 3, 2, 50, false, vk::Enter, 2, 100, false},
+      {"Right stops at the slowest", 3, 2, 50, false, vk::Right, 2, 50, false},
+      {"Left stops at full speed", 3, 2, 100, false, vk::Left, 2, 100, false},
+      {"keys shown with Right", 4, 2, 100, false, vk::Right, 2, 100, true},
+      {"ghost with Enter", 5, 2, 100, false, vk::Enter, 2, 100, true},
+      {"ghost off with Right", 5, 2, 100, true, vk::Right, 2, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessFixture f;
+    Program& p = *f.P;
+    ComfortChoices start;
+    start.Scale = c.scale;
+    start.Fullscreen = c.ups == 1 && c.on;
+    start.ShowKeys = c.ups == 4 && c.on;
+    start.Ghost = c.ups == 5 && c.on;
+    p.Sys.SetComforts(start);
+    UseGameSpeed(p, c.speed);
+    OpenSettingsScreen(p);
+    auto tap = [&](int vk) {
+      f.Sys.TapKey(vk);
+      SettingsScreenStep(p, -1);
+      SettingsScreenStep(p, -1);
+    };
+    for (int i = 0; i < c.ups; ++i) tap(vk::Up);
+    tap(c.key);
+    const ComfortChoices now = p.Sys.Comforts();
+    EXPECT_EQ(now.Scale, c.wantScale);
+    EXPECT_EQ(p.Comfort.SpeedPercent, c.wantSpeed);
+    EXPECT_EQ(now.SpeedPercent, c.wantSpeed);
+    const bool on = c.ups == 1 ? now.Fullscreen : c.ups == 4 ? now.ShowKeys : now.Ghost;
+    EXPECT_EQ(on, c.wantOn);
   }
 }
 

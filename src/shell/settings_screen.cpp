@@ -16,15 +16,7 @@ namespace {
 constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
 // Rows from here change a choice; the rows above bind a key or a button.
-constexpr int GhostRow = KeyRows + PadRows;
-constexpr int ShowKeysRow = GhostRow + 1;
-constexpr int FirstChoiceRow = GhostRow;
-// The game speed comes before the window's rows, so that Up from the first
-// row still reaches fullscreen.
-constexpr int SpeedRow = ShowKeysRow + 1;
-constexpr int ScaleRow = SpeedRow + 1;
-constexpr int FullscreenRow = ScaleRow + 1;
-constexpr int RowCount = FullscreenRow + 1;
+constexpr int FirstChoiceRow = KeyRows + PadRows;
 constexpr int LargestScale = 16;
 
 // The rows' words in the program's own language, Japanese; the user's
@@ -68,7 +60,9 @@ void BindPadButton(ComfortChoices& c, int row, PadButton b) {
 
 // Right or Enter goes to the next slower speed, Left to the next faster;
 // Enter wraps round from the slowest.
-void ChangeSpeed(Program& p, int step, bool wrap) {
+void ChangeSpeed(Program& p, int step) {
+  const bool wrap = step == 0;
+  if (wrap) step = 1;
   const int count = static_cast<int>(GameSpeeds.size());
   int at = 0;
   for (int i = 0; i < count; ++i) {
@@ -80,22 +74,58 @@ void ChangeSpeed(Program& p, int step, bool wrap) {
   UseGameSpeed(p, GameSpeeds[static_cast<size_t>(at)]);
 }
 
-void ChangeWindow(Program& p, int row, int step) {
-  if (row == SpeedRow) return ChangeSpeed(p, step == 0 ? 1 : step, step == 0);
+void ChangeScale(Program& p, int step) {
   ComfortChoices c = p.Sys.Comforts();
-  if (row == GhostRow) {
-    c.Ghost = !c.Ghost;
-  } else if (row == ShowKeysRow) {
-    c.ShowKeys = !c.ShowKeys;
-  } else if (row == ScaleRow) {
-    int scale = c.Scale + step;
-    if (scale < 1 || scale > LargestScale) return;
-    c.Scale = scale;
-  } else {
-    c.Fullscreen = !c.Fullscreen;
-  }
+  const int scale = c.Scale + step;
+  if (scale < 1 || scale > LargestScale) return;
+  c.Scale = scale;
   p.Sys.SetComforts(c);
 }
+
+// Any step turns an on-or-off choice over.
+template <bool ComfortChoices::*Choice>
+void Turn(Program& p, int) {
+  ComfortChoices c = p.Sys.Comforts();
+  c.*Choice = !(c.*Choice);
+  p.Sys.SetComforts(c);
+}
+
+template <bool ComfortChoices::*Choice>
+std::string OnOff(const Program& p, const ComfortChoices& c) {
+  return Translate(p, c.*Choice ? "オン" : "オフ");
+}
+
+// A row that changes a choice: Left steps by -1, Right by +1, Enter by
+// EnterStep.
+struct ChoiceRow {
+  const char* Label;  // in Japanese, translated by the catalogue
+  std::string (*Value)(const Program&, const ComfortChoices&);
+  void (*Change)(Program&, int step);
+  int EnterStep;
+};
+
+// The game speed comes before the window's rows, so that Up from the first
+// row still reaches fullscreen.
+constexpr std::array<ChoiceRow, 5> ChoiceRows = {{
+    {"ゴースト",
+     [](const Program& p, const ComfortChoices& c) {
+       return Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
+     },
+     Turn<&ComfortChoices::Ghost>, 0},
+    {"キー表示", OnOff<&ComfortChoices::ShowKeys>, Turn<&ComfortChoices::ShowKeys>, 0},
+    {"ゲームの速さ",
+     [](const Program& p, const ComfortChoices&) {
+       return "< " + std::to_string(p.Comfort.SpeedPercent) + " % >";
+     },
+     ChangeSpeed, 0},
+    {"ウィンドウの倍率",
+     [](const Program&, const ComfortChoices& c) { return "< " + std::to_string(c.Scale) + " >"; },
+     ChangeScale, +1},
+    {"全画面", OnOff<&ComfortChoices::Fullscreen>, Turn<&ComfortChoices::Fullscreen>, 0},
+}};
+constexpr int RowCount = FirstChoiceRow + static_cast<int>(ChoiceRows.size());
+
+const ChoiceRow& ChoiceAt(int row) { return ChoiceRows[static_cast<size_t>(row - FirstChoiceRow)]; }
 
 void Draw(Program& p) {
   const SettingsScreenState& s = p.SettingsView;
@@ -117,21 +147,9 @@ void Draw(Program& p) {
     } else if (row < FirstChoiceRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
       value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
-    } else if (row == SpeedRow) {
-      label = Translate(p, "ゲームの速さ");
-      value = "< " + std::to_string(p.Comfort.SpeedPercent) + " % >";
-    } else if (row == ScaleRow) {
-      label = Translate(p, "ウィンドウの倍率");
-      value = "< " + std::to_string(c.Scale) + " >";
-    } else if (row == FullscreenRow) {
-      label = Translate(p, "全画面");
-      value = Translate(p, c.Fullscreen ? "オン" : "オフ");
-    } else if (row == GhostRow) {
-      label = Translate(p, "ゴースト");
-      value = Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
     } else {
-      label = Translate(p, "キー表示");
-      value = Translate(p, c.ShowKeys ? "オン" : "オフ");
+      label = Translate(p, ChoiceAt(row).Label);
+      value = ChoiceAt(row).Value(p, c);
     }
     if (row == cursor && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
@@ -229,14 +247,14 @@ void SettingsScreenStep(Program& p, int padButton) {
   } else if (MoveOverlayCursor(screen, keys, k, RowCount)) {
     // Up or Down: nothing more this pass.
   } else if (row >= FirstChoiceRow && keys.Hit(vk::Left, k.KeyLeft)) {
-    ChangeWindow(p, row, -1);
+    ChoiceAt(row).Change(p, -1);
   } else if (row >= FirstChoiceRow && keys.Hit(vk::Right, k.KeyRight)) {
-    ChangeWindow(p, row, +1);
+    ChoiceAt(row).Change(p, +1);
   } else if (keys.Hit(vk::Enter, k.KeyJump)) {
     if (row < FirstChoiceRow) {
       s.Waiting = true;
     } else {
-      ChangeWindow(p, row, row == ScaleRow ? +1 : 0);
+      ChoiceAt(row).Change(p, ChoiceAt(row).EnterStep);
     }
   }
   Draw(p);
