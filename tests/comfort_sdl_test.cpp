@@ -119,7 +119,7 @@ TEST_F(SdlComfort, ComfortKeysNeverReadDownToTheGame) {
 }
 
 TEST_F(SdlComfort, CtrlPlusAndMinusChangeTheScaleWithinTheDisplay) {
-  ComfortChoices c;
+  WindowComforts c;
   c.Scale = 1;
   Sys->SetComforts(c);
   ASSERT_EQ(Sys->Comforts().Scale, 1);
@@ -168,8 +168,9 @@ TEST_F(SdlComfort, GamesHandedOverComeAsDropsOnceTheLockIsHeld) {
 }
 
 // Every comfort the file holds, each set to a value other than its default,
-// comes back whole from each backend the shell hands it to, so that none is
-// dropped between the settings screen, the window and the comfort file.
+// comes back whole through each backend the shell hands its part to, and
+// into the comfort file, so that none is dropped between the settings
+// screen, the window and the file.
 TEST_F(SdlComfort, EveryComfortSurvivesARoundTripThroughEachBackend) {
   std::string text;
   for (const ComfortRow& row : ComfortRows())
@@ -190,12 +191,19 @@ TEST_F(SdlComfort, EveryComfortSurvivesARoundTripThroughEachBackend) {
   } backends[] = {{"desktop", *Sys}, {"headless", headless}, {"ghost over the desktop", ghost}};
   for (const Backend& b : backends) {
     SCOPED_TRACE(b.name);
-    b.sys.SetComforts(chosen);
-    EXPECT_EQ(ComfortRecord(b.sys.Comforts()), ComfortRecord(chosen));
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "system");
+    Program p(b.sys);
+    p.Shell.ProgramDir = dir.Str();
+    ApplyComforts(p, chosen);
+    EXPECT_EQ(b.sys.Comforts(), chosen.Window);
+    ComfortPass(p);
+    EXPECT_EQ(ReadFile(dir.Str() + "/system/comfort.ini"), ComfortRecord(chosen));
     ComfortChoices back = defaults;
-    back.Scale = 1;
-    b.sys.SetComforts(back);
-    EXPECT_EQ(ComfortRecord(b.sys.Comforts()), ComfortRecord(back)) << "and back";
+    back.Window.Scale = 1;
+    ApplyComforts(p, back);
+    ComfortPass(p);
+    EXPECT_EQ(ReadFile(dir.Str() + "/system/comfort.ini"), ComfortRecord(back)) << "and back";
   }
 }
 
@@ -225,7 +233,7 @@ TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {
   }
   SetVirtualPadStick(0, 0);
   // Swapped on the settings screen: east jumps, south is the spare key.
-  ComfortChoices choices = Sys->Comforts();
+  WindowComforts choices = Sys->Comforts();
   choices.PadKeys[0] = PadButton::East;
   choices.PadKeys[1] = PadButton::South;
   Sys->SetComforts(choices);

@@ -189,12 +189,12 @@ TEST(SettingsScreen, ChoiceRowsStepAsTheirKeysSay) {
     HeadlessFixture f;
     Program& p = *f.P;
     ComfortChoices start;
-    start.Scale = c.scale;
-    start.Fullscreen = c.ups == 1 && c.on;
-    start.ShowKeys = c.ups == 4 && c.on;
+    start.Window.Scale = c.scale;
+    start.Window.Fullscreen = c.ups == 1 && c.on;
+    start.Window.ShowKeys = c.ups == 4 && c.on;
     start.Ghost = c.ups == 5 && c.on;
-    p.Sys.SetComforts(start);
-    UseGameSpeed(p, c.speed);
+    start.SpeedPercent = c.speed;
+    ApplyComforts(p, start);
     OpenSettingsScreen(p);
     auto tap = [&](int vk) {
       f.Sys.TapKey(vk);
@@ -203,11 +203,13 @@ TEST(SettingsScreen, ChoiceRowsStepAsTheirKeysSay) {
     };
     for (int i = 0; i < c.ups; ++i) tap(vk::Up);
     tap(c.key);
-    const ComfortChoices now = p.Sys.Comforts();
-    EXPECT_EQ(now.Scale, c.wantScale);
-    EXPECT_EQ(p.Comfort.SpeedPercent, c.wantSpeed);
+    const ComfortChoices& now = p.Comfort.Choices;
+    EXPECT_EQ(p.Sys.Comforts(), now.Window) << "the window has what the shell holds";
+    EXPECT_EQ(now.Window.Scale, c.wantScale);
     EXPECT_EQ(now.SpeedPercent, c.wantSpeed);
-    const bool on = c.ups == 1 ? now.Fullscreen : c.ups == 4 ? now.ShowKeys : now.Ghost;
+    const bool on = c.ups == 1   ? now.Window.Fullscreen
+                    : c.ups == 4 ? now.Window.ShowKeys
+                                 : now.Ghost;
     EXPECT_EQ(on, c.wantOn);
   }
 }
@@ -314,11 +316,11 @@ TEST(DroppedGames, OpenOnTheTitleMenuAsOpenDoesAndWaitForItElsewhere) {
 
 TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   ComfortChoices c;
-  c.Scale = 4;
-  c.Fullscreen = true;
-  c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.Window.Scale = 4;
+  c.Window.Fullscreen = true;
+  c.Window.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
   c.Ghost = true;
-  c.ShowKeys = true;
+  c.Window.ShowKeys = true;
   ComfortChoices back;
   ReadComfortRecord(ComfortRecord(c), back);
   EXPECT_EQ(back, c);
@@ -327,9 +329,9 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("show-keys"), std::string::npos);
   for (const char* bad : {"ghost=on\nshow-keys=yes\n", "ghost=\nshow-keys=ON\n"}) {
     ComfortChoices r;
-    r.Ghost = r.ShowKeys = true;
+    r.Ghost = r.Window.ShowKeys = true;
     ReadComfortRecord(bad, r);
-    EXPECT_TRUE(r.Ghost && r.ShowKeys) << "kept on a bad line: " << bad;
+    EXPECT_TRUE(r.Ghost && r.Window.ShowKeys) << "kept on a bad line: " << bad;
   }
 
   struct Case {
@@ -349,9 +351,9 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   for (const Case& k : cases) {
     ComfortChoices r;
     ReadComfortRecord(k.Text, r);
-    EXPECT_EQ(r.Scale, k.Scale) << k.Text;
-    EXPECT_EQ(r.Fullscreen, k.Fullscreen) << k.Text;
-    EXPECT_EQ(r.PadKeys, ComfortChoices{}.PadKeys) << k.Text;
+    EXPECT_EQ(r.Window.Scale, k.Scale) << k.Text;
+    EXPECT_EQ(r.Window.Fullscreen, k.Fullscreen) << k.Text;
+    EXPECT_EQ(r.Window.PadKeys, WindowComforts{}.PadKeys) << k.Text;
   }
 }
 
@@ -362,12 +364,12 @@ TEST(ComfortFile, WrittenAsEarlierVersionsWroteIt) {
   EXPECT_EQ(ComfortRecord(c),
             "scale=0\nfullscreen=off\npad-jump=south\npad-spare=east\npad-pause=start\n"
             "pad-save=back\n");
-  c.Scale = 4;
-  c.Fullscreen = true;
-  c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.Window.Scale = 4;
+  c.Window.Fullscreen = true;
+  c.Window.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
   c.SpeedPercent = 75;
   c.Ghost = true;
-  c.ShowKeys = true;
+  c.Window.ShowKeys = true;
   EXPECT_EQ(ComfortRecord(c),
             "scale=4\nfullscreen=on\npad-jump=west\npad-spare=south\npad-pause=start\n"
             "pad-save=left-shoulder\nspeed=75\nghost=best-run\nshow-keys=on\n");
@@ -386,8 +388,8 @@ TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
     const char* folder = installed ? "config" : "system";
     ReadComfortRecord(ReadFile((r.Dir.Path() / folder / "comfort.ini").string()), c);
     EXPECT_EQ(c.SpeedPercent, 90);
-    EXPECT_EQ(c.Scale, 2);
-    EXPECT_TRUE(c.Fullscreen);
+    EXPECT_EQ(c.Window.Scale, 2);
+    EXPECT_TRUE(c.Window.Fullscreen);
     // A run watched before any program of the player's starts reads the same file.
     Folders places;
     places.Installed = installed;

@@ -258,11 +258,25 @@ struct OverlayScreen {
   Colour FrozenFill = 0;
 };
 
-// ---- Comforts: the window's choices ------------------------------------------
+// ---- Comforts: the player's choices around the game ---------------------------
+
+// What the player chose around the game, kept in the comfort file; none of
+// it changes how a game plays. The shell holds the one copy; the window gets
+// and reports back only its own part.
+struct ComfortChoices {
+  WindowComforts Window;
+  // The game speed in percent of full speed (one of GameSpeeds): the frame
+  // period is stretched, nothing else changes.
+  int SpeedPercent = 100;
+  // The best run's player as a see-through figure in a round, on the
+  // window's picture only.
+  bool Ghost = false;
+  bool operator==(const ComfortChoices&) const = default;
+};
 
 struct ComfortState {
+  ComfortChoices Choices;  // the player's, as this pass applies them
   ComfortChoices Saved;    // as last written to the comfort file
-  int SpeedPercent = 100;  // the game speed the frames are paced at (one of GameSpeeds)
   // A game dropped, handed over or chosen on the library screen where none
   // can open (in a round, on a comfort screen): it opens when the title menu
   // is next shown. Empty when none waits; a later one replaces it.

@@ -59,7 +59,7 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
       round_.Spoilt = !round_.Start.HasSave;
     }
     round_.Keys = BoundKeyCodes(p.Config);
-    round_.SpeedPercent = p.Comfort.SpeedPercent;
+    round_.SpeedPercent = p.Comfort.Choices.SpeedPercent;
     round_.EventLines = candidateEvents_;
     roundKeys_ = candidateKeys_;
     round_.Passes = 1;
@@ -68,7 +68,8 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
   }
   if (round_.Active && stepRan) {
     // A replay holds one set of bindings and one speed for the whole round.
-    if (BoundKeyCodes(p.Config) != round_.Keys || p.Comfort.SpeedPercent != round_.SpeedPercent) {
+    if (BoundKeyCodes(p.Config) != round_.Keys ||
+        p.Comfort.Choices.SpeedPercent != round_.SpeedPercent) {
       round_.Spoilt = true;
     }
     const bool ended = !(p.Shell.Mode == GameMode::Playing || p.Shell.Mode == GameMode::Paused);

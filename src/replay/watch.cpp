@@ -28,8 +28,8 @@ class Shelter : public PlatformRelay {
   bool ClaimSingleInstance(const std::string&) override { return true; }
   void CloseWindow() override {}
   void SetCaption(const std::string&) override {}
-  ComfortChoices Comforts() override { return comforts_; }
-  void SetComforts(const ComfortChoices& choices) override { comforts_ = choices; }
+  WindowComforts Comforts() override { return comforts_; }
+  void SetComforts(const WindowComforts& choices) override { comforts_ = choices; }
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     MediaRequest own = request;
     if (!own.Alias.empty()) {
@@ -40,7 +40,7 @@ class Shelter : public PlatformRelay {
   }
 
  private:
-  ComfortChoices comforts_;
+  WindowComforts comforts_;
   std::set<std::string> aliases_;
 };
 

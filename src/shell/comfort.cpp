@@ -32,14 +32,14 @@ bool ReadWord(const std::string& value, const char* on, const char* off, bool& c
 
 template <size_t Slot>
 std::string PadText(const ComfortChoices& c) {
-  return PadButtonNames[static_cast<size_t>(c.PadKeys[Slot])];
+  return PadButtonNames[static_cast<size_t>(c.Window.PadKeys[Slot])];
 }
 
 template <size_t Slot>
 bool ReadPad(const std::string& value, ComfortChoices& c) {
   for (int b = 0; b < PadButtonCount; ++b) {
     if (value == PadButtonNames[static_cast<size_t>(b)]) {
-      c.PadKeys[Slot] = PadButton(b);
+      c.Window.PadKeys[Slot] = PadButton(b);
       return true;
     }
   }
@@ -50,17 +50,17 @@ bool ReadPad(const std::string& value, ComfortChoices& c) {
 // files had them; a later one writes no line at its default, so that the
 // files of before stay as they were.
 constexpr std::array<ComfortRow, 9> Rows = {{
-    {"scale", true, "2", [](const ComfortChoices& c) { return std::to_string(c.Scale); },
+    {"scale", true, "2", [](const ComfortChoices& c) { return std::to_string(c.Window.Scale); },
      [](const std::string& v, ComfortChoices& c) {
        // 0 lets the window pick.
        auto k = ParseWholeNumber(v, 0, LargestScale);
-       if (k) c.Scale = static_cast<int>(*k);
+       if (k) c.Window.Scale = static_cast<int>(*k);
        return k.has_value();
      }},
     {"fullscreen", true, "on",
-     [](const ComfortChoices& c) { return std::string(c.Fullscreen ? "on" : "off"); },
+     [](const ComfortChoices& c) { return std::string(c.Window.Fullscreen ? "on" : "off"); },
      [](const std::string& v, ComfortChoices& c) {
-       return ReadWord(v, "on", "off", c.Fullscreen);
+       return ReadWord(v, "on", "off", c.Window.Fullscreen);
      }},
     {"pad-jump", true, "west", PadText<0>, ReadPad<0>},
     {"pad-spare", true, "north", PadText<1>, ReadPad<1>},
@@ -81,8 +81,10 @@ constexpr std::array<ComfortRow, 9> Rows = {{
        return ReadWord(v, "best-run", "off", c.Ghost);
      }},
     {"show-keys", false, "on",
-     [](const ComfortChoices& c) { return std::string(c.ShowKeys ? "on" : "off"); },
-     [](const std::string& v, ComfortChoices& c) { return ReadWord(v, "on", "off", c.ShowKeys); }},
+     [](const ComfortChoices& c) { return std::string(c.Window.ShowKeys ? "on" : "off"); },
+     [](const std::string& v, ComfortChoices& c) {
+       return ReadWord(v, "on", "off", c.Window.ShowKeys);
+     }},
 }};
 
 void WriteComforts(Program& p, const ComfortChoices& c) {
@@ -209,21 +211,24 @@ ComfortChoices PlayerComforts(const std::string& programDir, const Folders& plac
   return c;
 }
 
-void LoadComforts(Program& p) {
-  p.Sys.SetComforts(PlayerComforts(p.Shell.ProgramDir, p.Shell.Places));
-  p.Comfort.Saved = p.Sys.Comforts();
-  p.Comfort.SpeedPercent = p.Comfort.Saved.SpeedPercent;
+void ApplyComforts(Program& p, const ComfortChoices& c) {
+  p.Comfort.Choices = c;
+  p.Sys.SetComforts(c.Window);
+  // As the window took them: a scale the display cannot hold is not kept.
+  p.Comfort.Choices.Window = p.Sys.Comforts();
 }
 
-void UseGameSpeed(Program& p, int percent) {
-  ComfortChoices c = p.Sys.Comforts();
-  c.SpeedPercent = percent;
-  p.Sys.SetComforts(c);
-  p.Comfort.SpeedPercent = percent;
+void LoadComforts(Program& p) {
+  ApplyComforts(p, PlayerComforts(p.Shell.ProgramDir, p.Shell.Places));
+  p.Comfort.Saved = p.Comfort.Choices;
 }
+
+void UseGameSpeed(Program& p, int percent) { p.Comfort.Choices.SpeedPercent = percent; }
 
 bool ComfortPass(Program& p) {
   ComfortRequests r = p.Sys.TakeComfortRequests();
+  // The window's own keys may have changed its scale or fullscreen.
+  p.Comfort.Choices.Window = p.Sys.Comforts();
   // The frame on screen, before the settings screen opens or closes.
   if (r.Screenshot) TakeScreenshot(p);
   TellSoundTrouble(p, r.Sound);
@@ -248,11 +253,10 @@ bool ComfortPass(Program& p) {
     p.Comfort.WaitingGame.clear();
     OpenGame(p, waiting);
   }
-  ComfortChoices now = p.Sys.Comforts();
-  p.Comfort.SpeedPercent = now.SpeedPercent;
-  if (!(now == p.Comfort.Saved)) {
-    WriteComforts(p, now);
-    p.Comfort.Saved = now;
+  p.Comfort.Choices.Window = p.Sys.Comforts();
+  if (!(p.Comfort.Choices == p.Comfort.Saved)) {
+    WriteComforts(p, p.Comfort.Choices);
+    p.Comfort.Saved = p.Comfort.Choices;
   }
   p.Sys.SetGameKeys(BoundKeyCodes(p.Config));
   return frozen;

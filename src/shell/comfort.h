@@ -39,7 +39,9 @@ std::span<const ComfortRow> ComfortRows();
 std::string ComfortRecord(const ComfortChoices& c);
 void ReadComfortRecord(const std::string& text, ComfortChoices& c);
 
-// Reads the comfort file and applies it to the window; at start-up.
+// Sets the player's choices and gives the window its part.
+void ApplyComforts(Program& p, const ComfortChoices& c);
+// Reads the comfort file and applies it; at start-up.
 void LoadComforts(Program& p);
 // The player's choices as their comfort file holds them, for a window that
 // shows a run before any program of the player's has started.

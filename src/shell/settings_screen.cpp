@@ -50,12 +50,21 @@ void BindKey(Program& p, int row, int vk) {
   WriteSettings(p);
 }
 
-void BindPadButton(ComfortChoices& c, int row, PadButton b) {
-  PadButton& slot = c.PadKeys[static_cast<size_t>(row)];
-  for (PadButton& other : c.PadKeys) {
+// The player's choices, the window's part as the window has it now.
+ComfortChoices Current(Program& p) {
+  ComfortChoices c = p.Comfort.Choices;
+  c.Window = p.Sys.Comforts();
+  return c;
+}
+
+void BindPadButton(Program& p, int row, PadButton b) {
+  ComfortChoices c = Current(p);
+  PadButton& slot = c.Window.PadKeys[static_cast<size_t>(row)];
+  for (PadButton& other : c.Window.PadKeys) {
     if (&other != &slot && other == b) other = slot;
   }
   slot = b;
+  ApplyComforts(p, c);
 }
 
 // Right or Enter goes to the next slower speed, Left to the next faster;
@@ -66,7 +75,7 @@ void ChangeSpeed(Program& p, int step) {
   const int count = static_cast<int>(GameSpeeds.size());
   int at = 0;
   for (int i = 0; i < count; ++i) {
-    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.SpeedPercent) at = i;
+    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.Choices.SpeedPercent) at = i;
   }
   at += step;
   if (wrap) at = (at + count) % count;
@@ -75,25 +84,26 @@ void ChangeSpeed(Program& p, int step) {
 }
 
 void ChangeScale(Program& p, int step) {
-  ComfortChoices c = p.Sys.Comforts();
-  const int scale = c.Scale + step;
+  ComfortChoices c = Current(p);
+  const int scale = c.Window.Scale + step;
   if (scale < 1 || scale > LargestScale) return;
-  c.Scale = scale;
-  p.Sys.SetComforts(c);
+  c.Window.Scale = scale;
+  ApplyComforts(p, c);
 }
+
+bool& GhostOf(ComfortChoices& c) { return c.Ghost; }
+bool& ShowKeysOf(ComfortChoices& c) { return c.Window.ShowKeys; }
+bool& FullscreenOf(ComfortChoices& c) { return c.Window.Fullscreen; }
 
 // Any step turns an on-or-off choice over.
-template <bool ComfortChoices::*Choice>
+template <bool& (*Of)(ComfortChoices&)>
 void Turn(Program& p, int) {
-  ComfortChoices c = p.Sys.Comforts();
-  c.*Choice = !(c.*Choice);
-  p.Sys.SetComforts(c);
+  ComfortChoices c = Current(p);
+  Of(c) = !Of(c);
+  ApplyComforts(p, c);
 }
 
-template <bool ComfortChoices::*Choice>
-std::string OnOff(const Program& p, const ComfortChoices& c) {
-  return Translate(p, c.*Choice ? "オン" : "オフ");
-}
+std::string OnOff(const Program& p, bool on) { return Translate(p, on ? "オン" : "オフ"); }
 
 // A row that changes a choice: Left steps by -1, Right by +1, Enter by
 // EnterStep.
@@ -111,17 +121,23 @@ constexpr std::array<ChoiceRow, 5> ChoiceRows = {{
      [](const Program& p, const ComfortChoices& c) {
        return Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
      },
-     Turn<&ComfortChoices::Ghost>, 0},
-    {"キー表示", OnOff<&ComfortChoices::ShowKeys>, Turn<&ComfortChoices::ShowKeys>, 0},
+     Turn<GhostOf>, 0},
+    {"キー表示",
+     [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.ShowKeys); },
+     Turn<ShowKeysOf>, 0},
     {"ゲームの速さ",
      [](const Program& p, const ComfortChoices&) {
-       return "< " + std::to_string(p.Comfort.SpeedPercent) + " % >";
+       return "< " + std::to_string(p.Comfort.Choices.SpeedPercent) + " % >";
      },
      ChangeSpeed, 0},
     {"ウィンドウの倍率",
-     [](const Program&, const ComfortChoices& c) { return "< " + std::to_string(c.Scale) + " >"; },
+     [](const Program&, const ComfortChoices& c) {
+       return "< " + std::to_string(c.Window.Scale) + " >";
+     },
      ChangeScale, +1},
-    {"全画面", OnOff<&ComfortChoices::Fullscreen>, Turn<&ComfortChoices::Fullscreen>, 0},
+    {"全画面",
+     [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.Fullscreen); },
+     Turn<FullscreenOf>, 0},
 }};
 constexpr int RowCount = FirstChoiceRow + static_cast<int>(ChoiceRows.size());
 
@@ -136,7 +152,7 @@ void Draw(Program& p) {
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
   constexpr int Top = 22, Pitch = 11, Size = 8;
-  ComfortChoices c = p.Sys.Comforts();
+  const ComfortChoices c = Current(p);
   for (int row = 0; row < RowCount; ++row) {
     int y = Top + row * Pitch;
     if (row == cursor) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
@@ -146,7 +162,8 @@ void Draw(Program& p) {
       value = KeyName(*KeyField(p.Config, row));
     } else if (row < FirstChoiceRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
-      value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
+      value = PadButtonLabels[static_cast<size_t>(
+          c.Window.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else {
       label = Translate(p, ChoiceAt(row).Label);
       value = ChoiceAt(row).Value(p, c);
@@ -236,9 +253,7 @@ void SettingsScreenStep(Program& p, int padButton) {
       s.Waiting = false;
     } else if (row >= KeyRows && row < FirstChoiceRow && padButton >= 0 &&
                padButton < PadButtonCount) {
-      ComfortChoices c = p.Sys.Comforts();
-      BindPadButton(c, row - KeyRows, PadButton(padButton));
-      p.Sys.SetComforts(c);
+      BindPadButton(p, row - KeyRows, PadButton(padButton));
       s.Waiting = false;
     }
   } else if (keys[vk::Escape]) {
