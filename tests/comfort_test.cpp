@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -212,6 +213,23 @@ TEST(SettingsScreen, ChoiceRowsStepAsTheirKeysSay) {
                                  : now.Ghost;
     EXPECT_EQ(on, c.wantOn);
   }
+}
+
+// The comforts with a row on the settings screen fill its places from the
+// first, once each, and each can be shown and changed.
+TEST(SettingsScreen, EachChoiceRowHasOnePlace) {
+  std::vector<int> places;
+  for (const ComfortRow& row : ComfortRows()) {
+    if (row.Screen.Place < 0) continue;
+    SCOPED_TRACE(row.Key);
+    places.push_back(row.Screen.Place);
+    EXPECT_NE(row.Screen.Label, nullptr);
+    EXPECT_NE(row.Screen.Shown, nullptr);
+    EXPECT_NE(row.Screen.Change, nullptr);
+  }
+  std::sort(places.begin(), places.end());
+  ASSERT_EQ(static_cast<int>(places.size()), ScreenChoiceCount());
+  for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i));
 }
 
 TEST(Screenshots, F12SavesTheFrameOnScreenAndNeverOverwrites) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <sstream>
+#include <stdexcept>
 
 #include "core/limits.h"
 #include "core/whole_number.h"
@@ -46,27 +47,83 @@ bool ReadPad(const std::string& value, ComfortChoices& c) {
   return false;
 }
 
+// Right or Enter goes to the next slower speed, Left to the next faster;
+// Enter wraps round from the slowest.
+void ChangeSpeed(Program& p, int step) {
+  const bool wrap = step == 0;
+  if (wrap) step = 1;
+  const int count = static_cast<int>(GameSpeeds.size());
+  int at = 0;
+  for (int i = 0; i < count; ++i) {
+    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.Choices.SpeedPercent) at = i;
+  }
+  at += step;
+  if (wrap) at = (at + count) % count;
+  if (at < 0 || at >= count) return;
+  UseGameSpeed(p, GameSpeeds[static_cast<size_t>(at)]);
+}
+
+void ChangeScale(Program& p, int step) {
+  ComfortChoices c = CurrentComforts(p);
+  const int scale = c.Window.Scale + step;
+  if (scale < 1 || scale > LargestScale) return;
+  c.Window.Scale = scale;
+  ApplyComforts(p, c);
+}
+
+bool& GhostOf(ComfortChoices& c) { return c.Ghost; }
+bool& ShowKeysOf(ComfortChoices& c) { return c.Window.ShowKeys; }
+bool& FullscreenOf(ComfortChoices& c) { return c.Window.Fullscreen; }
+
+// Any step turns an on-or-off choice over.
+template <bool& (*Of)(ComfortChoices&)>
+void Turn(Program& p, int) {
+  ComfortChoices c = CurrentComforts(p);
+  Of(c) = !Of(c);
+  ApplyComforts(p, c);
+}
+
+std::string OnOff(const Program& p, bool on) { return Translate(p, on ? "オン" : "オフ"); }
+
 // In the file's order. The first rows are written always, as the first
 // files had them; a later one writes no line at its default, so that the
-// files of before stay as they were.
+// files of before stay as they were. On the settings screen the game speed
+// comes before the window's rows, so that Up from the first row still
+// reaches fullscreen.
 constexpr std::array<ComfortRow, 9> Rows = {{
-    {"scale", true, "2", [](const ComfortChoices& c) { return std::to_string(c.Window.Scale); },
+    {"scale",
+     true,
+     "2",
+     [](const ComfortChoices& c) { return std::to_string(c.Window.Scale); },
      [](const std::string& v, ComfortChoices& c) {
        // 0 lets the window pick.
        auto k = ParseWholeNumber(v, 0, LargestScale);
        if (k) c.Window.Scale = static_cast<int>(*k);
        return k.has_value();
-     }},
-    {"fullscreen", true, "on",
+     },
+     {"ウィンドウの倍率", 3,
+      [](const Program&, const ComfortChoices& c) {
+        return "< " + std::to_string(c.Window.Scale) + " >";
+      },
+      ChangeScale, +1}},
+    {"fullscreen",
+     true,
+     "on",
      [](const ComfortChoices& c) { return std::string(c.Window.Fullscreen ? "on" : "off"); },
      [](const std::string& v, ComfortChoices& c) {
        return ReadWord(v, "on", "off", c.Window.Fullscreen);
-     }},
-    {"pad-jump", true, "west", PadText<0>, ReadPad<0>},
-    {"pad-spare", true, "north", PadText<1>, ReadPad<1>},
-    {"pad-pause", true, "guide", PadText<2>, ReadPad<2>},
-    {"pad-save", true, "left-shoulder", PadText<3>, ReadPad<3>},
-    {"speed", false, "75", [](const ComfortChoices& c) { return std::to_string(c.SpeedPercent); },
+     },
+     {"全画面", 4,
+      [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.Fullscreen); },
+      Turn<FullscreenOf>, 0}},
+    {"pad-jump", true, "west", PadText<0>, ReadPad<0>, {}},
+    {"pad-spare", true, "north", PadText<1>, ReadPad<1>, {}},
+    {"pad-pause", true, "guide", PadText<2>, ReadPad<2>, {}},
+    {"pad-save", true, "left-shoulder", PadText<3>, ReadPad<3>, {}},
+    {"speed",
+     false,
+     "75",
+     [](const ComfortChoices& c) { return std::to_string(c.SpeedPercent); },
      [](const std::string& v, ComfortChoices& c) {
        auto s = ParseWholeNumber(v, 1, 100);
        if (!s || std::find(GameSpeeds.begin(), GameSpeeds.end(), *s) == GameSpeeds.end()) {
@@ -74,17 +131,34 @@ constexpr std::array<ComfortRow, 9> Rows = {{
        }
        c.SpeedPercent = static_cast<int>(*s);
        return true;
-     }},
-    {"ghost", false, "best-run",
+     },
+     {"ゲームの速さ", 2,
+      [](const Program&, const ComfortChoices& c) {
+        return "< " + std::to_string(c.SpeedPercent) + " % >";
+      },
+      ChangeSpeed, 0}},
+    {"ghost",
+     false,
+     "best-run",
      [](const ComfortChoices& c) { return std::string(c.Ghost ? "best-run" : "off"); },
      [](const std::string& v, ComfortChoices& c) {
        return ReadWord(v, "best-run", "off", c.Ghost);
-     }},
-    {"show-keys", false, "on",
+     },
+     {"ゴースト", 0,
+      [](const Program& p, const ComfortChoices& c) {
+        return Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
+      },
+      Turn<GhostOf>, 0}},
+    {"show-keys",
+     false,
+     "on",
      [](const ComfortChoices& c) { return std::string(c.Window.ShowKeys ? "on" : "off"); },
      [](const std::string& v, ComfortChoices& c) {
        return ReadWord(v, "on", "off", c.Window.ShowKeys);
-     }},
+     },
+     {"キー表示", 1,
+      [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.ShowKeys); },
+      Turn<ShowKeysOf>, 0}},
 }};
 
 void WriteComforts(Program& p, const ComfortChoices& c) {
@@ -178,6 +252,24 @@ std::array<int16_t, 8> BoundKeyCodes(const Settings& c) {
 }
 
 std::span<const ComfortRow> ComfortRows() { return Rows; }
+
+int ScreenChoiceCount() {
+  return static_cast<int>(std::count_if(Rows.begin(), Rows.end(),
+                                        [](const ComfortRow& r) { return r.Screen.Place >= 0; }));
+}
+
+const ScreenChoice& ScreenChoiceAt(int place) {
+  for (const ComfortRow& row : Rows) {
+    if (row.Screen.Place == place) return row.Screen;
+  }
+  throw std::out_of_range("no settings row " + std::to_string(place));
+}
+
+ComfortChoices CurrentComforts(Program& p) {
+  ComfortChoices c = p.Comfort.Choices;
+  c.Window = p.Sys.Comforts();
+  return c;
+}
 
 std::string ComfortRecord(const ComfortChoices& c) {
   const ComfortChoices defaults;

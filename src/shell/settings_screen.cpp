@@ -17,7 +17,6 @@ constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
 // Rows from here change a choice; the rows above bind a key or a button.
 constexpr int FirstChoiceRow = KeyRows + PadRows;
-constexpr int LargestScale = 16;
 
 // The rows' words in the program's own language, Japanese; the user's
 // language comes from the message catalogue.
@@ -50,15 +49,8 @@ void BindKey(Program& p, int row, int vk) {
   WriteSettings(p);
 }
 
-// The player's choices, the window's part as the window has it now.
-ComfortChoices Current(Program& p) {
-  ComfortChoices c = p.Comfort.Choices;
-  c.Window = p.Sys.Comforts();
-  return c;
-}
-
 void BindPadButton(Program& p, int row, PadButton b) {
-  ComfortChoices c = Current(p);
+  ComfortChoices c = CurrentComforts(p);
   PadButton& slot = c.Window.PadKeys[static_cast<size_t>(row)];
   for (PadButton& other : c.Window.PadKeys) {
     if (&other != &slot && other == b) other = slot;
@@ -67,81 +59,9 @@ void BindPadButton(Program& p, int row, PadButton b) {
   ApplyComforts(p, c);
 }
 
-// Right or Enter goes to the next slower speed, Left to the next faster;
-// Enter wraps round from the slowest.
-void ChangeSpeed(Program& p, int step) {
-  const bool wrap = step == 0;
-  if (wrap) step = 1;
-  const int count = static_cast<int>(GameSpeeds.size());
-  int at = 0;
-  for (int i = 0; i < count; ++i) {
-    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.Choices.SpeedPercent) at = i;
-  }
-  at += step;
-  if (wrap) at = (at + count) % count;
-  if (at < 0 || at >= count) return;
-  UseGameSpeed(p, GameSpeeds[static_cast<size_t>(at)]);
-}
+int RowCount() { return FirstChoiceRow + ScreenChoiceCount(); }
 
-void ChangeScale(Program& p, int step) {
-  ComfortChoices c = Current(p);
-  const int scale = c.Window.Scale + step;
-  if (scale < 1 || scale > LargestScale) return;
-  c.Window.Scale = scale;
-  ApplyComforts(p, c);
-}
-
-bool& GhostOf(ComfortChoices& c) { return c.Ghost; }
-bool& ShowKeysOf(ComfortChoices& c) { return c.Window.ShowKeys; }
-bool& FullscreenOf(ComfortChoices& c) { return c.Window.Fullscreen; }
-
-// Any step turns an on-or-off choice over.
-template <bool& (*Of)(ComfortChoices&)>
-void Turn(Program& p, int) {
-  ComfortChoices c = Current(p);
-  Of(c) = !Of(c);
-  ApplyComforts(p, c);
-}
-
-std::string OnOff(const Program& p, bool on) { return Translate(p, on ? "オン" : "オフ"); }
-
-// A row that changes a choice: Left steps by -1, Right by +1, Enter by
-// EnterStep.
-struct ChoiceRow {
-  const char* Label;  // in Japanese, translated by the catalogue
-  std::string (*Value)(const Program&, const ComfortChoices&);
-  void (*Change)(Program&, int step);
-  int EnterStep;
-};
-
-// The game speed comes before the window's rows, so that Up from the first
-// row still reaches fullscreen.
-constexpr std::array<ChoiceRow, 5> ChoiceRows = {{
-    {"ゴースト",
-     [](const Program& p, const ComfortChoices& c) {
-       return Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
-     },
-     Turn<GhostOf>, 0},
-    {"キー表示",
-     [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.ShowKeys); },
-     Turn<ShowKeysOf>, 0},
-    {"ゲームの速さ",
-     [](const Program& p, const ComfortChoices&) {
-       return "< " + std::to_string(p.Comfort.Choices.SpeedPercent) + " % >";
-     },
-     ChangeSpeed, 0},
-    {"ウィンドウの倍率",
-     [](const Program&, const ComfortChoices& c) {
-       return "< " + std::to_string(c.Window.Scale) + " >";
-     },
-     ChangeScale, +1},
-    {"全画面",
-     [](const Program& p, const ComfortChoices& c) { return OnOff(p, c.Window.Fullscreen); },
-     Turn<FullscreenOf>, 0},
-}};
-constexpr int RowCount = FirstChoiceRow + static_cast<int>(ChoiceRows.size());
-
-const ChoiceRow& ChoiceAt(int row) { return ChoiceRows[static_cast<size_t>(row - FirstChoiceRow)]; }
+const ScreenChoice& ChoiceAt(int row) { return ScreenChoiceAt(row - FirstChoiceRow); }
 
 void Draw(Program& p) {
   const SettingsScreenState& s = p.SettingsView;
@@ -152,8 +72,8 @@ void Draw(Program& p) {
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
   constexpr int Top = 22, Pitch = 11, Size = 8;
-  const ComfortChoices c = Current(p);
-  for (int row = 0; row < RowCount; ++row) {
+  const ComfortChoices c = CurrentComforts(p);
+  for (int row = 0; row < RowCount(); ++row) {
     int y = Top + row * Pitch;
     if (row == cursor) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
     std::string label, value;
@@ -166,7 +86,7 @@ void Draw(Program& p) {
           c.Window.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else {
       label = Translate(p, ChoiceAt(row).Label);
-      value = ChoiceAt(row).Value(p, c);
+      value = ChoiceAt(row).Shown(p, c);
     }
     if (row == cursor && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
@@ -176,7 +96,7 @@ void Draw(Program& p) {
       Translate(p, !s.Waiting         ? "Enter: 変更   Esc/F1: 閉じる"
                    : cursor < KeyRows ? "新しいキーを押してください (Esc: 取消)"
                                       : "パッドのボタンを押してください (Esc: 取消)");
-  DrawText(p, 8, Top + RowCount * Pitch + 4, Size, grey, hint);
+  DrawText(p, 8, Top + RowCount() * Pitch + 4, Size, grey, hint);
 }
 
 }  // namespace
@@ -259,7 +179,7 @@ void SettingsScreenStep(Program& p, int padButton) {
   } else if (keys[vk::Escape]) {
     CloseSettingsScreen(p);
     return;
-  } else if (MoveOverlayCursor(screen, keys, k, RowCount)) {
+  } else if (MoveOverlayCursor(screen, keys, k, RowCount())) {
     // Up or Down: nothing more this pass.
   } else if (row >= FirstChoiceRow && keys.Hit(vk::Left, k.KeyLeft)) {
     ChoiceAt(row).Change(p, -1);
