@@ -34,7 +34,7 @@ class RealClockPlatform : public HeadlessPlatform {
 void BM_FramePeriodAtSpeed(benchmark::State& state) {
   RealClockPlatform sys;
   Program p(sys);
-  p.Comfort.SpeedPercent = static_cast<int>(state.range(0));
+  p.Comfort.Choices.SpeedPercent = static_cast<int>(state.range(0));
   for (auto _ : state) {
     p.Shell.FrameStart = p.Sys.Ticks();
     PaceFrame(p);

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "platform/handoff.h"
+#include "platform/headless/headless_platform.h"
 #include "platform/sdl/comfort_keys.h"
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/synthetic_events.h"
+#include "replay/ghost.h"
 #include "services/script.h"
 #include "services/state_fields.h"
 #include "shell/comfort.h"
@@ -117,7 +119,7 @@ TEST_F(SdlComfort, ComfortKeysNeverReadDownToTheGame) {
 }
 
 TEST_F(SdlComfort, CtrlPlusAndMinusChangeTheScaleWithinTheDisplay) {
-  ComfortChoices c;
+  WindowComforts c;
   c.Scale = 1;
   Sys->SetComforts(c);
   ASSERT_EQ(Sys->Comforts().Scale, 1);
@@ -165,6 +167,46 @@ TEST_F(SdlComfort, GamesHandedOverComeAsDropsOnceTheLockIsHeld) {
   EXPECT_FALSE(HandOver(lock, "/games/late.agm"));
 }
 
+// Every comfort the file holds, each set to a value other than its default,
+// comes back whole through each backend the shell hands its part to, and
+// into the comfort file, so that none is dropped between the settings
+// screen, the window and the file.
+TEST_F(SdlComfort, EveryComfortSurvivesARoundTripThroughEachBackend) {
+  std::string text;
+  for (const ComfortRow& row : ComfortRows())
+    text += std::string(row.Key) + "=" + row.Example + "\n";
+  ComfortChoices chosen;
+  ReadComfortRecord(text, chosen);
+  const ComfortChoices defaults;
+  for (const ComfortRow& row : ComfortRows()) {
+    SCOPED_TRACE(row.Key);
+    EXPECT_EQ(row.Write(chosen), row.Example) << "read from the file";
+    EXPECT_NE(row.Write(defaults), row.Example) << "an example that is not the default";
+  }
+  HeadlessPlatform headless;
+  GhostLayer ghost(*Sys);  // as the window and the page stand in front of the desktop backend
+  struct Backend {
+    const char* name;
+    Platform& sys;
+  } backends[] = {{"desktop", *Sys}, {"headless", headless}, {"ghost over the desktop", ghost}};
+  for (const Backend& b : backends) {
+    SCOPED_TRACE(b.name);
+    TempDir dir;
+    std::filesystem::create_directories(dir.Path() / "system");
+    Program p(b.sys);
+    p.Shell.ProgramDir = dir.Str();
+    ApplyComforts(p, chosen);
+    EXPECT_EQ(b.sys.Comforts(), chosen.Window);
+    ComfortPass(p);
+    EXPECT_EQ(ReadFile(dir.Str() + "/system/comfort.ini"), ComfortRecord(chosen));
+    ComfortChoices back = defaults;
+    back.Window.Scale = 1;
+    ApplyComforts(p, back);
+    ComfortPass(p);
+    EXPECT_EQ(ReadFile(dir.Str() + "/system/comfort.ini"), ComfortRecord(back)) << "and back";
+  }
+}
+
 TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {
   ASSERT_TRUE(AttachVirtualPad()) << "virtual joystick";
   Sys->PumpEvents();  // the pad comes in as a hot-plugged controller
@@ -191,7 +233,7 @@ TEST_F(SdlComfort, PadActsAsTheBoundKeysAndFollowsItsButtons) {
   }
   SetVirtualPadStick(0, 0);
   // Swapped on the settings screen: east jumps, south is the spare key.
-  ComfortChoices choices = Sys->Comforts();
+  WindowComforts choices = Sys->Comforts();
   choices.PadKeys[0] = PadButton::East;
   choices.PadKeys[1] = PadButton::South;
   Sys->SetComforts(choices);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/pictures.h"
 #include "shell/main_loop.h"
 #include "shell/settings.h"
+#include "shell/settings_screen.h"
 #include "sim/sim.h"
 #include "test_support.h"
 
@@ -155,6 +157,81 @@ TEST(SettingsScreen, KeysPressedOnItDoNotReachTheGame) {
   }
 }
 
+// Each choice row as its keys step it: Left and Right by one within the
+// choice's bounds, Enter a step of the row's own (the speed wrapping round).
+TEST(SettingsScreen, ChoiceRowsStepAsTheirKeysSay) {
+  struct Case {
+    const char* name;
+    int ups;  // from the first row, round to the row (1: fullscreen, the last)
+    int scale, speed;
+    bool on;  // the row's choice, where it is on or off
+    int key;
+    int wantScale, wantSpeed;
+    bool wantOn;
+  };
+  const Case cases[] = {
+      {"fullscreen on with Enter", 1, 2, 100, false, vk::Enter, 2, 100, true},
+      {"fullscreen off with Left", 1, 2, 100, true, vk::Left, 2, 100, false},
+      {"scale up with Enter", 2, 2, 100, false, vk::Enter, 3, 100, false},
+      {"scale down with Left", 2, 2, 100, false, vk::Left, 1, 100, false},
+      {"no scale below 1", 2, 1, 100, false, vk::Left, 1, 100, false},
+      {"no scale above 16", 2, 16, 100, false, vk::Right, 16, 100, false},
+      {"slower with Right", 3, 2, 100, false, vk::Right, 2, 90, false},
+      {"slower with Enter", 3, 2, 90, false, vk::Enter, 2, 75, false},
+      {"Enter from the slowest to full speed", 3, 2, 50, false, vk::Enter, 2, 100, false},
+      {"Right stops at the slowest", 3, 2, 50, false, vk::Right, 2, 50, false},
+      {"Left stops at full speed", 3, 2, 100, false, vk::Left, 2, 100, false},
+      {"keys shown with Right", 4, 2, 100, false, vk::Right, 2, 100, true},
+      {"ghost with Enter", 5, 2, 100, false, vk::Enter, 2, 100, true},
+      {"ghost off with Right", 5, 2, 100, true, vk::Right, 2, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessFixture f;
+    Program& p = *f.P;
+    ComfortChoices start;
+    start.Window.Scale = c.scale;
+    start.Window.Fullscreen = c.ups == 1 && c.on;
+    start.Window.ShowKeys = c.ups == 4 && c.on;
+    start.Ghost = c.ups == 5 && c.on;
+    start.SpeedPercent = c.speed;
+    ApplyComforts(p, start);
+    OpenSettingsScreen(p);
+    auto tap = [&](int vk) {
+      f.Sys.TapKey(vk);
+      SettingsScreenStep(p, -1);
+      SettingsScreenStep(p, -1);
+    };
+    for (int i = 0; i < c.ups; ++i) tap(vk::Up);
+    tap(c.key);
+    const ComfortChoices& now = p.Comfort.Choices;
+    EXPECT_EQ(p.Sys.Comforts(), now.Window) << "the window has what the shell holds";
+    EXPECT_EQ(now.Window.Scale, c.wantScale);
+    EXPECT_EQ(now.SpeedPercent, c.wantSpeed);
+    const bool on = c.ups == 1   ? now.Window.Fullscreen
+                    : c.ups == 4 ? now.Window.ShowKeys
+                                 : now.Ghost;
+    EXPECT_EQ(on, c.wantOn);
+  }
+}
+
+// The comforts with a row on the settings screen fill its places from the
+// first, once each, and each can be shown and changed.
+TEST(SettingsScreen, EachChoiceRowHasOnePlace) {
+  std::vector<int> places;
+  for (const ComfortRow& row : ComfortRows()) {
+    if (row.Screen.Place < 0) continue;
+    SCOPED_TRACE(row.Key);
+    places.push_back(row.Screen.Place);
+    EXPECT_NE(row.Screen.Label, nullptr);
+    EXPECT_NE(row.Screen.Shown, nullptr);
+    EXPECT_NE(row.Screen.Change, nullptr);
+  }
+  std::sort(places.begin(), places.end());
+  ASSERT_EQ(static_cast<int>(places.size()), ScreenChoiceCount());
+  for (size_t i = 0; i < places.size(); ++i) EXPECT_EQ(places[i], static_cast<int>(i));
+}
+
 TEST(Screenshots, F12SavesTheFrameOnScreenAndNeverOverwrites) {
   SimRun r("10 tap F12\n11 tap F12\n", 12, {9});
   std::vector<std::filesystem::path> pictures = r.Pictures();
@@ -244,24 +321,24 @@ TEST(DroppedGames, OpenOnTheTitleMenuAsOpenDoesAndWaitForItElsewhere) {
   // close (F1 again).
   f.Sys.TapKey(112);
   ComfortPass(p);
-  ASSERT_TRUE(p.Comfort.ScreenOpen);
+  ASSERT_TRUE(p.SettingsView.Screen.Open);
   f.Sys.DropFile(SourcePath("games/sample/sample_skin.agm"));
   ComfortPass(p);
   EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample.agm"));
   EXPECT_EQ(f.Sys.Notices.size(), 3u);
   f.Sys.TapKey(112);
   ComfortPass(p);
-  EXPECT_FALSE(p.Comfort.ScreenOpen);
+  EXPECT_FALSE(p.SettingsView.Screen.Open);
   EXPECT_EQ(p.Game.GamePath, SourcePath("games/sample/sample_skin.agm"));
 }
 
 TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   ComfortChoices c;
-  c.Scale = 4;
-  c.Fullscreen = true;
-  c.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.Window.Scale = 4;
+  c.Window.Fullscreen = true;
+  c.Window.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
   c.Ghost = true;
-  c.ShowKeys = true;
+  c.Window.ShowKeys = true;
   ComfortChoices back;
   ReadComfortRecord(ComfortRecord(c), back);
   EXPECT_EQ(back, c);
@@ -270,9 +347,9 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   EXPECT_EQ(ComfortRecord(ComfortChoices{}).find("show-keys"), std::string::npos);
   for (const char* bad : {"ghost=on\nshow-keys=yes\n", "ghost=\nshow-keys=ON\n"}) {
     ComfortChoices r;
-    r.Ghost = r.ShowKeys = true;
+    r.Ghost = r.Window.ShowKeys = true;
     ReadComfortRecord(bad, r);
-    EXPECT_TRUE(r.Ghost && r.ShowKeys) << "kept on a bad line: " << bad;
+    EXPECT_TRUE(r.Ghost && r.Window.ShowKeys) << "kept on a bad line: " << bad;
   }
 
   struct Case {
@@ -292,10 +369,28 @@ TEST(ComfortFile, ReadsWhatItWritesAndKeepsChoicesOnBadLines) {
   for (const Case& k : cases) {
     ComfortChoices r;
     ReadComfortRecord(k.Text, r);
-    EXPECT_EQ(r.Scale, k.Scale) << k.Text;
-    EXPECT_EQ(r.Fullscreen, k.Fullscreen) << k.Text;
-    EXPECT_EQ(r.PadKeys, ComfortChoices{}.PadKeys) << k.Text;
+    EXPECT_EQ(r.Window.Scale, k.Scale) << k.Text;
+    EXPECT_EQ(r.Window.Fullscreen, k.Fullscreen) << k.Text;
+    EXPECT_EQ(r.Window.PadKeys, WindowComforts{}.PadKeys) << k.Text;
   }
+}
+
+// The lines as every earlier version wrote them: the first comforts always,
+// the later ones only away from their defaults, in this order.
+TEST(ComfortFile, WrittenAsEarlierVersionsWroteIt) {
+  ComfortChoices c;
+  EXPECT_EQ(ComfortRecord(c),
+            "scale=0\nfullscreen=off\npad-jump=south\npad-spare=east\npad-pause=start\n"
+            "pad-save=back\n");
+  c.Window.Scale = 4;
+  c.Window.Fullscreen = true;
+  c.Window.PadKeys = {PadButton::West, PadButton::South, PadButton::Start, PadButton::LeftShoulder};
+  c.SpeedPercent = 75;
+  c.Ghost = true;
+  c.Window.ShowKeys = true;
+  EXPECT_EQ(ComfortRecord(c),
+            "scale=4\nfullscreen=on\npad-jump=west\npad-spare=south\npad-pause=start\n"
+            "pad-save=left-shoulder\nspeed=75\nghost=best-run\nshow-keys=on\n");
 }
 
 TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
@@ -311,8 +406,8 @@ TEST(ComfortFile, ChoicesOnTheSettingsScreenGoBesideTheSettingsFile) {
     const char* folder = installed ? "config" : "system";
     ReadComfortRecord(ReadFile((r.Dir.Path() / folder / "comfort.ini").string()), c);
     EXPECT_EQ(c.SpeedPercent, 90);
-    EXPECT_EQ(c.Scale, 2);
-    EXPECT_TRUE(c.Fullscreen);
+    EXPECT_EQ(c.Window.Scale, 2);
+    EXPECT_TRUE(c.Window.Fullscreen);
     // A run watched before any program of the player's starts reads the same file.
     Folders places;
     places.Installed = installed;

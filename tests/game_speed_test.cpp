@@ -116,7 +116,7 @@ PacedRun RunAt(const std::filesystem::path& folder, int speed, const std::string
   o.SpeedPercent = speed;
   PacedRun run;
   o.AfterEachPass = [&](const Program& p, int64_t) {
-    run.Speeds.push_back(p.Comfort.SpeedPercent);
+    run.Speeds.push_back(p.Comfort.Choices.SpeedPercent);
     run.Clock = p.Sys.Ticks();
   };
   std::string error;

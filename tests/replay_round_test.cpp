@@ -115,7 +115,8 @@ int PlayBack(const std::string& programDir, const std::string& file, std::string
   SimOptions o;
   o.ProgramDir = programDir;
   o.ReplayFile = file;
-  if (speed) o.AfterEachPass = [&](const Program& p, int64_t) { *speed = p.Comfort.SpeedPercent; };
+  if (speed)
+    o.AfterEachPass = [&](const Program& p, int64_t) { *speed = p.Comfort.Choices.SpeedPercent; };
   SimResult result;
   return RunSim(o, error, &result);
 }

@@ -332,22 +332,48 @@ struct Graphics {
 
 constexpr int KeyGateSize = 257;
 
-// ---- Comforts: the settings screen and the window's choices -------------------
+// ---- Overlay screens: F1, F2 and any later one -------------------------------
 
-struct ComfortState {
-  bool ScreenOpen = false;  // the settings screen is shown and the game frozen
+// What every comfort screen over the frozen game keeps: whether it is shown,
+// its cursor, the keys seen down (to read presses as edges) and the frame and
+// fill colour the game left, given back when it closes (shell/overlay_screen.h).
+struct OverlayScreen {
+  bool Open = false;
   int Row = 0;
-  bool Waiting = false;  // for the new key or button of Row
   std::array<bool, 256> WasDown{};
-  // The frame and fill colour the game left, given back when the screen closes.
   Surface FrozenFrame;
   Colour FrozenFill = 0;
+};
+
+// ---- Comforts: the player's choices around the game ---------------------------
+
+// What the player chose around the game, kept in the comfort file; none of
+// it changes how a game plays. The shell holds the one copy; the window gets
+// and reports back only its own part.
+struct ComfortChoices {
+  WindowComforts Window;
+  // The game speed in percent of full speed (one of GameSpeeds): the frame
+  // period is stretched, nothing else changes.
+  int SpeedPercent = 100;
+  // The best run's player as a see-through figure in a round, on the
+  // window's picture only.
+  bool Ghost = false;
+  bool operator==(const ComfortChoices&) const = default;
+};
+
+struct ComfortState {
+  ComfortChoices Choices;  // the player's, as this pass applies them
   ComfortChoices Saved;    // as last written to the comfort file
-  int SpeedPercent = 100;  // the game speed the frames are paced at (one of GameSpeeds)
   // A game dropped, handed over or chosen on the library screen where none
   // can open (in a round, on a comfort screen): it opens when the title menu
   // is next shown. Empty when none waits; a later one replaces it.
   std::string WaitingGame;
+};
+
+// The settings screen on F1.
+struct SettingsScreenState {
+  OverlayScreen Screen;
+  bool Waiting = false;  // for the new key or button of the cursor's row
 };
 
 // ---- Library: the games played, their records ----------------------------------
@@ -387,23 +413,23 @@ struct LibraryState {
   bool BestRunDue = false;
   int32_t DueTimeLeft = -1;
   bool DueAssisted = false;
-  // The library screen on F2.
-  bool ScreenOpen = false;
-  int Row = 0;
-  std::array<bool, 256> WasDown{};
-  Surface FrozenFrame;
-  Colour FrozenFill = 0;
+};
+
+// The library screen on F2.
+struct LibraryScreenState {
+  OverlayScreen Screen;
   std::vector<bool> Missing;        // per game: its file is gone
   std::vector<Surface> Thumbnails;  // per game, as read when the screen opened
   // A best run the screen asked to watch: the program plays it after the
   // pass and clears this; empty when none is asked for.
   std::string WatchRequest;
-  // Set by a program that plays such a request (the window, the runner); the
-  // screen offers "watch" only then.
-  bool CanWatch = false;
-  // Set by a program with a save-file dialog (the window, the runner): the
-  // screen offers to export a best run only then.
-  bool CanExport = false;
+};
+
+// What the program running the state can do beyond the frame steps, set
+// once at start-up; the library screen offers only what it can.
+struct Capabilities {
+  bool WatchRuns = false;   // it plays a run the library screen asks for (the window, the runner)
+  bool ExportRuns = false;  // it has a save-file dialog (the window, the runner)
 };
 
 // ---- The program ----------------------------------------------------------------
@@ -424,11 +450,19 @@ struct ProgramState {
   Graphics Gfx;
   std::array<int32_t, KeyGateSize> KeyGate{};
   ComfortState Comfort;
+  SettingsScreenState SettingsView;
   LibraryState Library;
+  LibraryScreenState LibraryView;
+  Capabilities Can;
   // The user's language for message boxes and dialog titles: the program's
   // own (Japanese) texts mapped to their translations. Empty: Japanese.
   Loaded<std::unordered_map<std::string, std::string>> Translations;
 };
+
+// A comfort screen holds the game still.
+inline bool AnyOverlayOpen(const ProgramState& s) {
+  return s.SettingsView.Screen.Open || s.LibraryView.Screen.Open;
+}
 
 // The state and the machine it runs on.
 struct Program : ProgramState {

@@ -35,22 +35,18 @@ enum class PadButton : int {
 };
 constexpr int PadButtonCount = 11;
 
-// What the player chose for the window and the gamepad; none of it changes
-// how a game plays.
-struct ComfortChoices {
+// What the window applies of the player's comforts (the shell keeps the
+// rest); none of it changes how a game plays. The window may change the scale
+// and fullscreen itself, on its keys, and reports them back.
+struct WindowComforts {
   int Scale = 0;  // whole-number window scale; 0 lets the window pick
   bool Fullscreen = false;
   // Buttons acting as the jump, spare, pause and save keys.
   std::array<PadButton, 4> PadKeys = {PadButton::South, PadButton::East, PadButton::Start,
                                       PadButton::Back};
-  // The game speed in percent of full speed (one of GameSpeeds): the frame
-  // period is stretched, nothing else changes.
-  int SpeedPercent = 100;
-  // The best run's player as a see-through figure in a round, and the game
-  // keys held shown in a corner: both on the window's picture only.
-  bool Ghost = false;
+  // The game keys held, shown in a corner of the window's picture.
   bool ShowKeys = false;
-  bool operator==(const ComfortChoices&) const = default;
+  bool operator==(const WindowComforts&) const = default;
 };
 
 // Where a watched run is: the window says it in its caption; a page shows
@@ -156,9 +152,10 @@ class Platform {
   // gamepad acts as them, and a comfort key bound here is left to the game.
   virtual void SetGameKeys(const std::array<int16_t, 8>& keys) { (void)keys; }
   virtual ComfortRequests TakeComfortRequests() { return {}; }
-  virtual ComfortChoices Comforts() { return {}; }
+  // The window's comforts as it applied them.
+  virtual WindowComforts Comforts() { return {}; }
   // Applies the choices as far as the display allows.
-  virtual void SetComforts(const ComfortChoices& choices) { (void)choices; }
+  virtual void SetComforts(const WindowComforts& choices) { (void)choices; }
   // Saves the screen buffer as a PNG in the user's pictures, named after
   // `title` and the time; never over another file. False with `error`.
   virtual bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) {

@@ -58,8 +58,8 @@ class PlatformRelay : public Platform {
   }
   void SetGameKeys(const std::array<int16_t, 8>& keys) override { inner_.SetGameKeys(keys); }
   ComfortRequests TakeComfortRequests() override { return inner_.TakeComfortRequests(); }
-  ComfortChoices Comforts() override { return inner_.Comforts(); }
-  void SetComforts(const ComfortChoices& choices) override { inner_.SetComforts(choices); }
+  WindowComforts Comforts() override { return inner_.Comforts(); }
+  void SetComforts(const WindowComforts& choices) override { inner_.SetComforts(choices); }
   bool SavePicture(const std::string& path, const Surface& s) override {
     return inner_.SavePicture(path, s);
   }

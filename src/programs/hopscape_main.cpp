@@ -47,7 +47,7 @@ int WatchReplay(hop::Platform& platform, const std::string& file, bool force, bo
   hop::PlayRun run(setup);
   // The window as the player keeps it (its scale, Show keys), which the
   // run's own program, set up in a folder of its own, does not change.
-  platform.SetComforts(hop::PlayerComforts(home.ProgramDir, home.Places));
+  platform.SetComforts(hop::PlayerComforts(home.ProgramDir, home.Places).Window);
   if (run.Open(file)) hop::PlaySheltered(run, platform);
   const bool fine =
       run.Verdict() == hop::RunVerdict::InSync || run.Verdict() == hop::RunVerdict::Stopped;

@@ -41,9 +41,9 @@ class PageObserver : public hop::FrameObserver {
       hop::WriteSettings(p);
       written_ = std::move(now);
     }
-    const int screens = (p.Comfort.ScreenOpen ? 1 : 0) | (p.Library.ScreenOpen ? 2 : 0);
+    const int screens = (p.SettingsView.Screen.Open ? 1 : 0) | (p.LibraryView.Screen.Open ? 2 : 0);
     if (screens != screens_) {
-      hop::TellPageScreens(p.Comfort.ScreenOpen, p.Library.ScreenOpen);
+      hop::TellPageScreens(p.SettingsView.Screen.Open, p.LibraryView.Screen.Open);
       screens_ = screens;
     }
   }

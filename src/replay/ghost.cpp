@@ -38,15 +38,15 @@ class Unseen : public PlatformRelay {
   bool Media(const MediaRequest&, ChannelMode&) override { return false; }
   void SetGameKeys(const std::array<int16_t, 8>&) override {}
   ComfortRequests TakeComfortRequests() override { return {}; }
-  ComfortChoices Comforts() override { return comforts_; }
-  void SetComforts(const ComfortChoices& c) override { comforts_ = c; }
+  WindowComforts Comforts() override { return comforts_; }
+  void SetComforts(const WindowComforts& c) override { comforts_ = c; }
   bool SaveScreenshot(const Surface&, const std::string&, MessageText&) override { return false; }
   bool SavePicture(const std::string&, const Surface&) override { return false; }
   void ShowNotice(const std::string&) override {}
   void ShowKeysHeld(uint8_t) override {}
 
  private:
-  ComfortChoices comforts_;
+  WindowComforts comforts_;
 };
 
 const LibraryEntry* CurrentEntry(const Program& p) {
@@ -126,7 +126,7 @@ void GhostLayer::BeforePass(Program& p, int64_t pass) {
   player_ = &p;
   // The ghost moves as the round's clock does: in the player's playing
   // passes; a pause of the best run is passed over in one go.
-  if (run_ && p.Shell.Mode == GameMode::Playing && !p.Comfort.ScreenOpen && !p.Library.ScreenOpen) {
+  if (run_ && p.Shell.Mode == GameMode::Playing && !AnyOverlayOpen(p)) {
     StepGhost();
     for (int i = 0; run_ && !run_->Over && i < 100000 && run_->Game->Shell.Mode == GameMode::Paused;
          ++i) {
@@ -154,7 +154,7 @@ void GhostLayer::AfterPass(Program& p, int64_t pass) {
     Finish(p);
   }
   if (began && !p.Shell.RoundResumed && p.Shell.Mode == GameMode::Playing &&
-      (always_ || Comforts().Ghost)) {
+      (always_ || p.Comfort.Choices.Ghost)) {
     Begin(p);
   }
   if (next_) next_->AfterPass(p, pass);

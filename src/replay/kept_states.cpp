@@ -20,24 +20,28 @@ size_t SurfaceBytes(const Surface& s) { return s.Px.capacity() * sizeof(Colour);
 size_t KeptStates::OwnBytes(const KeptState& k) {
   const ProgramState& s = k.State;
   size_t n = sizeof(KeptState) + k.SaveBytes.capacity() + SurfaceBytes(s.Gfx.ScreenBuffer) +
-             SurfaceBytes(s.Comfort.FrozenFrame) + SurfaceBytes(s.Library.FrozenFrame);
-  for (const Surface& t : s.Library.Thumbnails) n += sizeof(Surface) + SurfaceBytes(t);
+             SurfaceBytes(s.SettingsView.Screen.FrozenFrame) +
+             SurfaceBytes(s.LibraryView.Screen.FrozenFrame);
+  for (const Surface& t : s.LibraryView.Thumbnails) n += sizeof(Surface) + SurfaceBytes(t);
   for (const LibraryEntry& e : s.Library.Games) {
     n += sizeof(LibraryEntry) + e.Path.capacity() + e.Title.capacity() + e.Sha256.capacity();
   }
   for (const TaggedValue& v : s.Save.Fields) n += v.Text.capacity();
-  for (const std::string* t :
-       {&s.Game.GamePath,       &s.Game.GameDir,          &s.Game.GameTitle,
-        &s.Game.GameNote,       &s.Game.TileSheetFile,    &s.Game.JumpSoundFile,
-        &s.Game.EnemySoundFile, &s.Game.ClearSoundFile,   &s.Game.GameOverSoundFile,
-        &s.Game.BgmFile,        &s.Game.SelectSoundFile,  &s.Game.AcceptSoundFile,
-        &s.Shell.ProgramDir,    &s.Shell.LastStepFailure, &s.Shell.Places.Data,
-        &s.Shell.Places.Games,  &s.Shell.Places.Config,   &s.Shell.Places.Saves,
-        &s.Shell.Places.Lock,   &s.Config.DefaultGame,    &s.Comfort.WaitingGame,
-        &s.Library.Current,     &s.Library.WatchRequest}) {
+  for (const std::string* t : {&s.Game.GamePath,           &s.Game.GameDir,
+                               &s.Game.GameTitle,          &s.Game.GameNote,
+                               &s.Game.TileSheetFile,      &s.Game.JumpSoundFile,
+                               &s.Game.EnemySoundFile,     &s.Game.ClearSoundFile,
+                               &s.Game.GameOverSoundFile,  &s.Game.BgmFile,
+                               &s.Game.SelectSoundFile,    &s.Game.AcceptSoundFile,
+                               &s.Shell.ProgramDir,        &s.Shell.LastStepFailure,
+                               &s.Shell.Places.Data,       &s.Shell.Places.Games,
+                               &s.Shell.Places.Config,     &s.Shell.Places.Saves,
+                               &s.Shell.Places.Lock,       &s.Config.DefaultGame,
+                               &s.Comfort.WaitingGame,     &s.Library.Current,
+                               &s.LibraryView.WatchRequest}) {
     n += t->capacity();
   }
-  return n + s.Library.Missing.capacity() / 8;
+  return n + s.LibraryView.Missing.capacity() / 8;
 }
 
 KeptStates::KeptStates(size_t bound, int64_t firstPeriod)

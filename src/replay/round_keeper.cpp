@@ -22,10 +22,7 @@ bool MenuMode(GameMode m) {
 RoundKeeper::RoundKeeper(Platform& inner, BestRunWriter writer, FrameObserver* next)
     : PlatformRelay(inner), writer_(std::move(writer)), next_(next) {}
 
-bool RoundKeeper::Held() const {
-  return heldAtStart_ ||
-         (program_ && (program_->Comfort.ScreenOpen || program_->Library.ScreenOpen));
-}
+bool RoundKeeper::Held() const { return heldAtStart_ || (program_ && AnyOverlayOpen(*program_)); }
 
 void RoundKeeper::Note(Model& m, const std::string& what) {
   if (&m == &roundKeys_) {
@@ -37,7 +34,7 @@ void RoundKeeper::Note(Model& m, const std::string& what) {
 
 void RoundKeeper::BeforePass(Program& p, int64_t pass) {
   program_ = &p;
-  heldAtStart_ = p.Comfort.ScreenOpen || p.Library.ScreenOpen;
+  heldAtStart_ = AnyOverlayOpen(p);
   frameSeen_ = p.Shell.FrameCount;
   // A round begins only from a menu; each pass there may be its first.
   candidateEvents_.clear();
@@ -62,7 +59,7 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
       round_.Spoilt = !round_.Start.HasSave;
     }
     round_.Keys = BoundKeyCodes(p.Config);
-    round_.SpeedPercent = p.Comfort.SpeedPercent;
+    round_.SpeedPercent = p.Comfort.Choices.SpeedPercent;
     round_.EventLines = candidateEvents_;
     roundKeys_ = candidateKeys_;
     round_.Passes = 1;
@@ -71,7 +68,8 @@ void RoundKeeper::AfterPass(Program& p, int64_t pass) {
   }
   if (round_.Active && stepRan) {
     // A replay holds one set of bindings and one speed for the whole round.
-    if (BoundKeyCodes(p.Config) != round_.Keys || p.Comfort.SpeedPercent != round_.SpeedPercent) {
+    if (BoundKeyCodes(p.Config) != round_.Keys ||
+        p.Comfort.Choices.SpeedPercent != round_.SpeedPercent) {
       round_.Spoilt = true;
     }
     const bool ended = !(p.Shell.Mode == GameMode::Playing || p.Shell.Mode == GameMode::Paused);

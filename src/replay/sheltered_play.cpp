@@ -4,6 +4,7 @@
 
 #include "platform/relay.h"
 #include "services/messages.h"
+#include "shell/overlay_screen.h"
 
 namespace hop {
 
@@ -27,8 +28,8 @@ class Shelter : public PlatformRelay {
   bool ClaimSingleInstance(const std::string&) override { return true; }
   void CloseWindow() override {}
   void SetCaption(const std::string&) override {}
-  ComfortChoices Comforts() override { return comforts_; }
-  void SetComforts(const ComfortChoices& choices) override { comforts_ = choices; }
+  WindowComforts Comforts() override { return comforts_; }
+  void SetComforts(const WindowComforts& choices) override { comforts_ = choices; }
   bool Media(const MediaRequest& request, ChannelMode& mode) override {
     MediaRequest own = request;
     if (!own.Alias.empty()) {
@@ -39,7 +40,7 @@ class Shelter : public PlatformRelay {
   }
 
  private:
-  ComfortChoices comforts_;
+  WindowComforts comforts_;
   std::set<std::string> aliases_;
 };
 
@@ -93,17 +94,15 @@ const char* WatchNotice(RunVerdict verdict) {
 
 void WatchingObserver::AfterPass(Program& p, int64_t pass) {
   if (inner_) inner_->AfterPass(p, pass);
-  if (p.Library.WatchRequest.empty()) return;
-  const std::string file = std::move(p.Library.WatchRequest);
-  p.Library.WatchRequest.clear();
+  if (p.LibraryView.WatchRequest.empty()) return;
+  const std::string file = std::move(p.LibraryView.WatchRequest);
+  p.LibraryView.WatchRequest.clear();
   std::string detail;
   const RunVerdict verdict = WatchReplayIn(platform_, p, file, detail, Interrupt);
   if (Report) Report(verdict, file, detail);
   if (const char* text = WatchNotice(verdict)) p.Sys.ShowNotice(Translate(p, text));
   // Keys pressed while watching are not presses on the library screen.
-  for (int vk = 1; vk < 256; ++vk) {
-    p.Library.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
-  }
+  ForgetKeysDown(p, p.LibraryView.Screen);
 }
 
 }  // namespace hop

@@ -135,8 +135,8 @@ std::string TraceLine(const ProgramState& p, int64_t pass, int32_t frameSeen) {
     field.Write(p, frameSeen, line);
   }
   // Only while the settings screen is open, so other traces keep their form.
-  if (p.Comfort.ScreenOpen) line += ",\"overlay\":true";
-  if (p.Library.ScreenOpen) line += ",\"library\":true";
+  if (p.SettingsView.Screen.Open) line += ",\"overlay\":true";
+  if (p.LibraryView.Screen.Open) line += ",\"library\":true";
   return line + '}';
 }
 

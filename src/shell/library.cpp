@@ -214,7 +214,7 @@ Surface ThumbnailOf(const Surface& screen) {
   return t;
 }
 
-bool RoundAssisted(const Program& p) { return p.Comfort.SpeedPercent < 100; }
+bool RoundAssisted(const Program& p) { return p.Comfort.Choices.SpeedPercent < 100; }
 
 void LibraryPass(Program& p, bool stepRan) {
   LibraryState& l = p.Library;

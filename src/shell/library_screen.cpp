@@ -14,6 +14,7 @@
 #include "services/messages.h"
 #include "services/replay_file.h"
 #include "shell/library.h"
+#include "shell/overlay_screen.h"
 
 namespace hop {
 
@@ -65,9 +66,10 @@ void DrawRecords(Program& p, const LibraryEntry& e, int y) {
 // The selected game's best run, when one is kept; empty otherwise.
 std::string BestRunOf(const Program& p) {
   const LibraryState& l = p.Library;
-  if (l.Row < 0 || l.Row >= static_cast<int>(l.Games.size())) return {};
+  const int row = p.LibraryView.Screen.Row;
+  if (row < 0 || row >= static_cast<int>(l.Games.size())) return {};
   const std::string path =
-      LibraryFolder(p) + "/" + l.Games[static_cast<size_t>(l.Row)].Sha256 + ".replay";
+      LibraryFolder(p) + "/" + l.Games[static_cast<size_t>(row)].Sha256 + ".replay";
   std::error_code ec;
   return std::filesystem::is_regular_file(PathOf(path), ec) ? path : std::string();
 }
@@ -77,7 +79,7 @@ std::string BestRunOf(const Program& p) {
 void ExportBestRun(Program& p) {
   const std::string run = BestRunOf(p);
   if (run.empty()) return;
-  const LibraryEntry& e = p.Library.Games[static_cast<size_t>(p.Library.Row)];
+  const LibraryEntry& e = p.Library.Games[static_cast<size_t>(p.LibraryView.Screen.Row)];
   std::string bytes, error;
   ReplayData r;
   if (!ReadFileUpTo(run, MaxReplayFileBytes, bytes) || !ParseReplay(bytes, r, error)) {
@@ -104,10 +106,18 @@ void ExportBestRun(Program& p) {
   }
 }
 
+// The file of the game in `row` was gone when the screen opened.
+bool GameMissing(const LibraryScreenState& v, int row) {
+  const auto at = static_cast<size_t>(row);
+  return at < v.Missing.size() && v.Missing[at];
+}
+
 void Draw(Program& p) {
   const LibraryState& l = p.Library;
+  const LibraryScreenState& v = p.LibraryView;
+  const int cursor = v.Screen.Row;
   Surface& screen = p.Gfx.ScreenBuffer;
-  DimFrozenFrame(p, l.FrozenFrame);
+  DimFrozenFrame(p, v.Screen.FrozenFrame);
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
@@ -122,44 +132,58 @@ void Draw(Program& p) {
   // The games of this run stand below the notice of a library not read.
   const int top = l.Refused ? Top + 12 : Top;
   const int rows = l.Refused ? VisibleRows - 1 : VisibleRows;
-  const int first = std::clamp(l.Row - rows + 1, 0, std::max(0, count - rows));
+  const int first = std::clamp(cursor - rows + 1, 0, std::max(0, count - rows));
   for (int i = first; i < count && i < first + rows; ++i) {
     const auto at = static_cast<size_t>(i);
     const LibraryEntry& e = l.Games[at];
     const int y = top + (i - first) * Pitch;
-    if (i == l.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
-    if (at < l.Thumbnails.size()) {
-      const Surface& thumb = l.Thumbnails[at];
+    if (i == cursor) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
+    if (at < v.Thumbnails.size()) {
+      const Surface& thumb = v.Thumbnails[at];
       BlockCopy(screen, 6, y, thumb.W, thumb.H, thumb, 0, 0);
     }
     DrawText(p, 44, y + 3, Size, white, e.Title.empty() ? e.Path : e.Title);
-    const bool missing = at < l.Missing.size() && l.Missing[at];
-    if (missing) {
+    if (GameMissing(v, i)) {
       DrawText(p, 44, y + 17, Size, gone, Translate(p, "ファイルがありません"));
     } else {
       DrawText(p, 44, y + 17, Size, grey, DateOf(e.LastPlayed));
     }
   }
-  if (l.Row >= 0 && l.Row < count) {
-    DrawRecords(p, l.Games[static_cast<size_t>(l.Row)], top + rows * Pitch + 2);
+  if (cursor >= 0 && cursor < count) {
+    DrawRecords(p, l.Games[static_cast<size_t>(cursor)], top + rows * Pitch + 2);
   }
-  if (p.Library.CanWatch && !BestRunOf(p).empty()) {
+  if (p.Can.WatchRuns && !BestRunOf(p).empty()) {
     std::string hint = Translate(p, "W: 最高記録を見る");
-    if (p.Library.CanExport) hint += "   " + Translate(p, "E: 書き出す");
+    if (p.Can.ExportRuns) hint += "   " + Translate(p, "E: 書き出す");
     DrawText(p, 8, 200, Size, grey, hint);
   }
   DrawText(p, 8, 212, Size, grey, Translate(p, "Enter: 開く   Del: 忘れる   Esc/F2: 閉じる"));
 }
 
 void LookAtGames(Program& p) {
-  LibraryState& l = p.Library;
-  l.Missing.assign(l.Games.size(), false);
-  l.Thumbnails.assign(l.Games.size(), Surface{});
+  const LibraryState& l = p.Library;
+  LibraryScreenState& v = p.LibraryView;
+  v.Missing.assign(l.Games.size(), false);
+  v.Thumbnails.assign(l.Games.size(), Surface{});
   for (size_t i = 0; i < l.Games.size(); ++i) {
     std::error_code ec;
-    l.Missing[i] = !std::filesystem::is_regular_file(PathOf(l.Games[i].Path), ec);
-    LoadThumbnail(p, ThumbnailPath(p, l.Games[i].Sha256), l.Thumbnails[i]);
+    v.Missing[i] = !std::filesystem::is_regular_file(PathOf(l.Games[i].Path), ec);
+    LoadThumbnail(p, ThumbnailPath(p, l.Games[i].Sha256), v.Thumbnails[i]);
   }
+}
+
+// Delete (or the pad's west button) forgets the game under the cursor, only
+// when its file is gone: the records of one that is there are not thrown
+// away by a stray key.
+void ForgetMissingGame(Program& p) {
+  LibraryScreenState& v = p.LibraryView;
+  if (!GameMissing(v, v.Screen.Row)) return;
+  const auto at = static_cast<size_t>(v.Screen.Row);
+  ForgetGame(p, at);
+  v.Missing.erase(v.Missing.begin() + static_cast<std::ptrdiff_t>(at));
+  v.Thumbnails.erase(v.Thumbnails.begin() + static_cast<std::ptrdiff_t>(at));
+  int& row = v.Screen.Row;
+  if (row >= static_cast<int>(p.Library.Games.size()) && row > 0) row--;
 }
 
 }  // namespace
@@ -177,77 +201,44 @@ std::string ExportedRunName(const std::string& title, int64_t passes) {
 }
 
 void OpenLibraryScreen(Program& p) {
-  LibraryState& l = p.Library;
-  l.ScreenOpen = true;
-  l.Row = 0;
-  l.FrozenFrame = p.Gfx.ScreenBuffer;
-  l.FrozenFill = p.Gfx.FillColour;
+  OpenOverlay(p, p.LibraryView.Screen);
   LookAtGames(p);
-  // Keys already down when the screen opens are not presses on it.
-  for (int vk = 1; vk < 256; ++vk) l.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
   Draw(p);
 }
 
 void CloseLibraryScreen(Program& p) {
-  LibraryState& l = p.Library;
-  l.ScreenOpen = false;
-  p.Gfx.ScreenBuffer = l.FrozenFrame;
-  p.Gfx.FillColour = l.FrozenFill;
-  l.FrozenFrame = Surface{};
-  l.Thumbnails.clear();
-  // What was pressed on the screen is spent: only keys still held read down.
-  for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
+  CloseOverlay(p, p.LibraryView.Screen);
+  p.LibraryView.Thumbnails.clear();
 }
 
 std::string LibraryScreenStep(Program& p, int padButton) {
-  LibraryState& l = p.Library;
-  std::array<bool, 256> pressed{};
-  for (int vk = 1; vk < 256; ++vk) {
-    auto i = static_cast<size_t>(vk);
-    bool down = p.Sys.QueryKey(vk);
-    pressed[i] = down && !l.WasDown[i];
-    l.WasDown[i] = down;
-  }
-  auto hit = [&](int fixed, int bound) {
-    return pressed[static_cast<size_t>(fixed)] ||
-           (bound > 0 && bound < 256 && pressed[static_cast<size_t>(bound)]);
-  };
+  LibraryScreenState& v = p.LibraryView;
+  const OverlayKeys keys = ReadOverlayKeys(p, v.Screen);
   const Settings& k = p.Config;
-  const int count = static_cast<int>(l.Games.size());
+  const int count = static_cast<int>(p.Library.Games.size());
+  const int row = v.Screen.Row;
+  auto pad = [&](PadButton b) { return padButton == static_cast<int>(b); };
   // The gamepad's east button backs out and its west button forgets, as
   // Escape and Delete; its stick and south button act as the bound keys.
-  if (pressed[vk::Escape] || padButton == static_cast<int>(PadButton::East)) {
+  if (keys[vk::Escape] || pad(PadButton::East)) {
     CloseLibraryScreen(p);
     return {};
   }
-  if (count > 0 && hit(vk::Up, k.KeyUp)) {
-    l.Row = (l.Row + count - 1) % count;
-  } else if (count > 0 && hit(vk::Down, k.KeyDown)) {
-    l.Row = (l.Row + 1) % count;
-  } else if (l.Row < count && (hit(vk::Enter, k.KeyJump) || pressed[vk::Space])) {
-    const auto at = static_cast<size_t>(l.Row);
-    if (!(at < l.Missing.size() && l.Missing[at])) {
-      std::string path = l.Games[at].Path;
+  if (MoveOverlayCursor(v.Screen, keys, k, count)) {
+    // Up or Down: nothing more this pass.
+  } else if (row < count && (keys.Hit(vk::Enter, k.KeyJump) || keys[vk::Space])) {
+    if (!GameMissing(v, row)) {
+      std::string path = p.Library.Games[static_cast<size_t>(row)].Path;
       CloseLibraryScreen(p);
       return path;
     }
-  } else if (l.CanWatch && (pressed[static_cast<size_t>('W')] ||
-                            padButton == static_cast<int>(PadButton::North))) {
+  } else if (p.Can.WatchRuns && (keys['W'] || pad(PadButton::North))) {
     // Played by the program after this pass; the screen stays open under it.
-    l.WatchRequest = BestRunOf(p);
-  } else if (l.CanExport && pressed[static_cast<size_t>('E')]) {
+    v.WatchRequest = BestRunOf(p);
+  } else if (p.Can.ExportRuns && keys['E']) {
     ExportBestRun(p);
-  } else if (l.Row < count &&
-             (pressed[vk::Delete] || padButton == static_cast<int>(PadButton::West))) {
-    // Only a game whose file is gone: the records of one that is there are
-    // not thrown away by a stray key.
-    const auto at = static_cast<size_t>(l.Row);
-    if (at < l.Missing.size() && l.Missing[at]) {
-      ForgetGame(p, at);
-      l.Missing.erase(l.Missing.begin() + static_cast<std::ptrdiff_t>(at));
-      l.Thumbnails.erase(l.Thumbnails.begin() + static_cast<std::ptrdiff_t>(at));
-      if (l.Row >= static_cast<int>(l.Games.size()) && l.Row > 0) l.Row--;
-    }
+  } else if (row < count && (keys[vk::Delete] || pad(PadButton::West))) {
+    ForgetMissingGame(p);
   }
   Draw(p);
   return {};

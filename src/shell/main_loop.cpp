@@ -148,7 +148,7 @@ uint32_t PacedWait(ShellState& s, uint32_t wait, int speedPercent) {
 }
 
 void PaceFrame(Program& p) {
-  const uint32_t wait = PacedWait(p.Shell, p.Shell.FrameWait, p.Comfort.SpeedPercent);
+  const uint32_t wait = PacedWait(p.Shell, p.Shell.FrameWait, p.Comfort.Choices.SpeedPercent);
   p.Shell.FrameWait = FrameMillis;
   for (;;) {
     HandleCloseRequests(p, p.Sys.PumpEvents());

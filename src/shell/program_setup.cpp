@@ -22,8 +22,8 @@ void SetUpProgram(Program& p, const ProgramSetup& setup) {
     UseLanguage(p, MachineLanguage(), setup.Catalogues.empty() ? own : setup.Catalogues);
   }
   p.Library.Kept = setup.KeepLibrary;
-  p.Library.CanWatch = setup.CanWatch;
-  p.Library.CanExport = setup.CanExport;
+  p.Can.WatchRuns = setup.CanWatch;
+  p.Can.ExportRuns = setup.CanExport;
 }
 
 }  // namespace hop

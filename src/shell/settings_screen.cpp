@@ -6,6 +6,7 @@
 #include "services/draw.h"
 #include "services/messages.h"
 #include "shell/comfort.h"
+#include "shell/overlay_screen.h"
 #include "shell/settings.h"
 
 namespace hop {
@@ -15,16 +16,7 @@ namespace {
 constexpr int KeyRows = 8;
 constexpr int PadRows = 4;
 // Rows from here change a choice; the rows above bind a key or a button.
-constexpr int GhostRow = KeyRows + PadRows;
-constexpr int ShowKeysRow = GhostRow + 1;
-constexpr int FirstChoiceRow = GhostRow;
-// The game speed comes before the window's rows, so that Up from the first
-// row still reaches fullscreen.
-constexpr int SpeedRow = ShowKeysRow + 1;
-constexpr int ScaleRow = SpeedRow + 1;
-constexpr int FullscreenRow = ScaleRow + 1;
-constexpr int RowCount = FullscreenRow + 1;
-constexpr int LargestScale = 16;
+constexpr int FirstChoiceRow = KeyRows + PadRows;
 
 // The rows' words in the program's own language, Japanese; the user's
 // language comes from the message catalogue.
@@ -57,89 +49,54 @@ void BindKey(Program& p, int row, int vk) {
   WriteSettings(p);
 }
 
-void BindPadButton(ComfortChoices& c, int row, PadButton b) {
-  PadButton& slot = c.PadKeys[static_cast<size_t>(row)];
-  for (PadButton& other : c.PadKeys) {
+void BindPadButton(Program& p, int row, PadButton b) {
+  ComfortChoices c = CurrentComforts(p);
+  PadButton& slot = c.Window.PadKeys[static_cast<size_t>(row)];
+  for (PadButton& other : c.Window.PadKeys) {
     if (&other != &slot && other == b) other = slot;
   }
   slot = b;
+  ApplyComforts(p, c);
 }
 
-// Right or Enter goes to the next slower speed, Left to the next faster;
-// Enter wraps round from the slowest.
-void ChangeSpeed(Program& p, int step, bool wrap) {
-  const int count = static_cast<int>(GameSpeeds.size());
-  int at = 0;
-  for (int i = 0; i < count; ++i) {
-    if (GameSpeeds[static_cast<size_t>(i)] == p.Comfort.SpeedPercent) at = i;
-  }
-  at += step;
-  if (wrap) at = (at + count) % count;
-  if (at < 0 || at >= count) return;
-  UseGameSpeed(p, GameSpeeds[static_cast<size_t>(at)]);
-}
+int RowCount() { return FirstChoiceRow + ScreenChoiceCount(); }
 
-void ChangeWindow(Program& p, int row, int step) {
-  if (row == SpeedRow) return ChangeSpeed(p, step == 0 ? 1 : step, step == 0);
-  ComfortChoices c = p.Sys.Comforts();
-  if (row == GhostRow) {
-    c.Ghost = !c.Ghost;
-  } else if (row == ShowKeysRow) {
-    c.ShowKeys = !c.ShowKeys;
-  } else if (row == ScaleRow) {
-    int scale = c.Scale + step;
-    if (scale < 1 || scale > LargestScale) return;
-    c.Scale = scale;
-  } else {
-    c.Fullscreen = !c.Fullscreen;
-  }
-  p.Sys.SetComforts(c);
-}
+const ScreenChoice& ChoiceAt(int row) { return ScreenChoiceAt(row - FirstChoiceRow); }
 
 void Draw(Program& p) {
-  const ComfortState& s = p.Comfort;
-  DimFrozenFrame(p, s.FrozenFrame);
+  const SettingsScreenState& s = p.SettingsView;
+  const int cursor = s.Screen.Row;
+  DimFrozenFrame(p, s.Screen.FrozenFrame);
   const Colour white = Rgb(255, 255, 255);
   const Colour grey = Rgb(170, 170, 170);
   const Colour mark = Rgb(60, 60, 140);
   DrawText(p, 8, 3, 10, white, Translate(p, "設定"));
   constexpr int Top = 22, Pitch = 11, Size = 8;
-  ComfortChoices c = p.Sys.Comforts();
-  for (int row = 0; row < RowCount; ++row) {
+  const ComfortChoices c = CurrentComforts(p);
+  for (int row = 0; row < RowCount(); ++row) {
     int y = Top + row * Pitch;
-    if (row == s.Row) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
+    if (row == cursor) FillBox(p, 4, y - 1, 219, y + Pitch - 2, mark);
     std::string label, value;
     if (row < KeyRows) {
       label = Translate(p, KeyLabels[static_cast<size_t>(row)]);
       value = KeyName(*KeyField(p.Config, row));
     } else if (row < FirstChoiceRow) {
       label = Translate(p, PadLabels[static_cast<size_t>(row - KeyRows)]);
-      value = PadButtonLabels[static_cast<size_t>(c.PadKeys[static_cast<size_t>(row - KeyRows)])];
-    } else if (row == SpeedRow) {
-      label = Translate(p, "ゲームの速さ");
-      value = "< " + std::to_string(p.Comfort.SpeedPercent) + " % >";
-    } else if (row == ScaleRow) {
-      label = Translate(p, "ウィンドウの倍率");
-      value = "< " + std::to_string(c.Scale) + " >";
-    } else if (row == FullscreenRow) {
-      label = Translate(p, "全画面");
-      value = Translate(p, c.Fullscreen ? "オン" : "オフ");
-    } else if (row == GhostRow) {
-      label = Translate(p, "ゴースト");
-      value = Translate(p, c.Ghost ? "最高記録の走り" : "オフ");
+      value = PadButtonLabels[static_cast<size_t>(
+          c.Window.PadKeys[static_cast<size_t>(row - KeyRows)])];
     } else {
-      label = Translate(p, "キー表示");
-      value = Translate(p, c.ShowKeys ? "オン" : "オフ");
+      label = Translate(p, ChoiceAt(row).Label);
+      value = ChoiceAt(row).Shown(p, c);
     }
-    if (row == s.Row && s.Waiting) value = "...";
+    if (row == cursor && s.Waiting) value = "...";
     DrawText(p, 10, y, Size, white, label);
-    DrawText(p, 124, y, Size, row == s.Row ? white : grey, value);
+    DrawText(p, 124, y, Size, row == cursor ? white : grey, value);
   }
   const std::string hint =
-      Translate(p, !s.Waiting        ? "Enter: 変更   Esc/F1: 閉じる"
-                   : s.Row < KeyRows ? "新しいキーを押してください (Esc: 取消)"
-                                     : "パッドのボタンを押してください (Esc: 取消)");
-  DrawText(p, 8, Top + RowCount * Pitch + 4, Size, grey, hint);
+      Translate(p, !s.Waiting         ? "Enter: 変更   Esc/F1: 閉じる"
+                   : cursor < KeyRows ? "新しいキーを押してください (Esc: 取消)"
+                                      : "パッドのボタンを押してください (Esc: 取消)");
+  DrawText(p, 8, Top + RowCount() * Pitch + 4, Size, grey, hint);
 }
 
 }  // namespace
@@ -192,75 +149,47 @@ std::string KeyName(int code) {
 }
 
 void OpenSettingsScreen(Program& p) {
-  ComfortState& s = p.Comfort;
-  const Graphics& g = p.Gfx;
-  s.ScreenOpen = true;
-  s.Row = 0;
-  s.Waiting = false;
-  s.FrozenFrame = g.ScreenBuffer;
-  s.FrozenFill = g.FillColour;
-  // Keys already down when the screen opens are not presses on it.
-  for (int vk = 1; vk < 256; ++vk) s.WasDown[static_cast<size_t>(vk)] = p.Sys.QueryKey(vk);
+  p.SettingsView.Waiting = false;
+  OpenOverlay(p, p.SettingsView.Screen);
   Draw(p);
 }
 
 void CloseSettingsScreen(Program& p) {
-  ComfortState& s = p.Comfort;
-  Graphics& g = p.Gfx;
-  s.ScreenOpen = false;
-  s.Waiting = false;
-  g.ScreenBuffer = s.FrozenFrame;
-  g.FillColour = s.FrozenFill;
-  s.FrozenFrame = Surface{};
-  // What was pressed on the screen is spent: only keys still held read down.
-  for (int vk = 1; vk < 256; ++vk) p.Sys.QueryKey(vk);
+  p.SettingsView.Waiting = false;
+  CloseOverlay(p, p.SettingsView.Screen);
 }
 
 void SettingsScreenStep(Program& p, int padButton) {
-  ComfortState& s = p.Comfort;
-  std::array<bool, 256> pressed{};
-  int firstPressed = 0;
-  for (int vk = 1; vk < 256; ++vk) {
-    auto i = static_cast<size_t>(vk);
-    bool down = p.Sys.QueryKey(vk);
-    pressed[i] = down && !s.WasDown[i];
-    s.WasDown[i] = down;
-    if (pressed[i] && firstPressed == 0) firstPressed = vk;
-  }
-  auto hit = [&](int fixed, int bound) {
-    return pressed[static_cast<size_t>(fixed)] ||
-           (bound > 0 && bound < 256 && pressed[static_cast<size_t>(bound)]);
-  };
+  SettingsScreenState& s = p.SettingsView;
+  OverlayScreen& screen = s.Screen;
+  const OverlayKeys keys = ReadOverlayKeys(p, screen);
   const Settings& k = p.Config;
+  const int row = screen.Row;
   if (s.Waiting) {
-    if (pressed[vk::Escape]) {
+    if (keys[vk::Escape]) {
       s.Waiting = false;
-    } else if (s.Row < KeyRows && firstPressed != 0) {
-      BindKey(p, s.Row, firstPressed);
+    } else if (row < KeyRows && keys.FirstPressed != 0) {
+      BindKey(p, row, keys.FirstPressed);
       s.Waiting = false;
-    } else if (s.Row >= KeyRows && s.Row < FirstChoiceRow && padButton >= 0 &&
+    } else if (row >= KeyRows && row < FirstChoiceRow && padButton >= 0 &&
                padButton < PadButtonCount) {
-      ComfortChoices c = p.Sys.Comforts();
-      BindPadButton(c, s.Row - KeyRows, PadButton(padButton));
-      p.Sys.SetComforts(c);
+      BindPadButton(p, row - KeyRows, PadButton(padButton));
       s.Waiting = false;
     }
-  } else if (pressed[vk::Escape]) {
+  } else if (keys[vk::Escape]) {
     CloseSettingsScreen(p);
     return;
-  } else if (hit(vk::Up, k.KeyUp)) {
-    s.Row = (s.Row + RowCount - 1) % RowCount;
-  } else if (hit(vk::Down, k.KeyDown)) {
-    s.Row = (s.Row + 1) % RowCount;
-  } else if (s.Row >= FirstChoiceRow && hit(vk::Left, k.KeyLeft)) {
-    ChangeWindow(p, s.Row, -1);
-  } else if (s.Row >= FirstChoiceRow && hit(vk::Right, k.KeyRight)) {
-    ChangeWindow(p, s.Row, +1);
-  } else if (hit(vk::Enter, k.KeyJump)) {
-    if (s.Row < FirstChoiceRow) {
+  } else if (MoveOverlayCursor(screen, keys, k, RowCount())) {
+    // Up or Down: nothing more this pass.
+  } else if (row >= FirstChoiceRow && keys.Hit(vk::Left, k.KeyLeft)) {
+    ChoiceAt(row).Change(p, -1);
+  } else if (row >= FirstChoiceRow && keys.Hit(vk::Right, k.KeyRight)) {
+    ChoiceAt(row).Change(p, +1);
+  } else if (keys.Hit(vk::Enter, k.KeyJump)) {
+    if (row < FirstChoiceRow) {
       s.Waiting = true;
     } else {
-      ChangeWindow(p, s.Row, s.Row == ScaleRow ? +1 : 0);
+      ChoiceAt(row).Change(p, ChoiceAt(row).EnterStep);
     }
   }
   Draw(p);

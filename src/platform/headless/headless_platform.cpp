@@ -29,7 +29,7 @@ ComfortRequests HeadlessPlatform::TakeComfortRequests() {
   return r;
 }
 
-void HeadlessPlatform::SetComforts(const ComfortChoices& choices) {
+void HeadlessPlatform::SetComforts(const WindowComforts& choices) {
   comforts_ = choices;
   if (comforts_.Scale < 1) comforts_.Scale = 1;
 }

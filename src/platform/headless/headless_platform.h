@@ -97,8 +97,8 @@ class HeadlessPlatform : public Platform {
                 const std::string& utf8) override;
   void SetGameKeys(const std::array<int16_t, 8>& keys) override { gameKeys_ = keys; }
   ComfortRequests TakeComfortRequests() override;
-  ComfortChoices Comforts() override { return comforts_; }
-  void SetComforts(const ComfortChoices& choices) override;
+  WindowComforts Comforts() override { return comforts_; }
+  void SetComforts(const WindowComforts& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowKeysHeld(uint8_t held) override { LastKeysHeld = held; }
@@ -123,7 +123,7 @@ class HeadlessPlatform : public Platform {
   std::deque<std::string> dialogAnswers_;
   std::array<int16_t, 8> gameKeys_ = DefaultGameKeys;
   ComfortRequests requests_;
-  ComfortChoices comforts_;
+  WindowComforts comforts_;
   std::string picturesFolder_ = ".";
   HeadlessMedia media_;
   TextRenderer text_;

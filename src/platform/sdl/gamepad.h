@@ -37,7 +37,7 @@ class Gamepads {
   void ClosePad(SDL_JoystickID id);
 
   std::vector<SDL_GameController*> pads_;
-  std::array<PadButton, 4> padKeys_ = ComfortChoices{}.PadKeys;
+  std::array<PadButton, 4> padKeys_ = WindowComforts{}.PadKeys;
 };
 
 }  // namespace hop

@@ -196,21 +196,17 @@ void SdlPlatform::Idle(uint32_t ms) {
   pacing_.WaitUntil(*deadline);
 }
 
-ComfortChoices SdlPlatform::Comforts() {
-  ComfortChoices c;
+WindowComforts SdlPlatform::Comforts() {
+  WindowComforts c;
   c.Scale = scale_;
   c.Fullscreen = fullscreen_;
   c.PadKeys = pads_.PadKeys();
-  c.SpeedPercent = speedPercent_;
-  c.Ghost = ghost_;
   c.ShowKeys = showKeys_;
   return c;
 }
 
-void SdlPlatform::SetComforts(const ComfortChoices& c) {
+void SdlPlatform::SetComforts(const WindowComforts& c) {
   pads_.SetPadKeys(c.PadKeys);
-  speedPercent_ = c.SpeedPercent;
-  ghost_ = c.Ghost;
   showKeys_ = c.ShowKeys;
   // Before the window is first shown HOPSCAPE_SCALE wins over a remembered scale.
   if (c.Scale > 0 && !(!shown_ && ScaleFromEnvironment() != 0)) SetScale(c.Scale);

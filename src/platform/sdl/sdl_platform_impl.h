@@ -73,8 +73,8 @@ class SdlPlatform : public Platform {
     heldGiven_ = true;
   }
   ComfortRequests TakeComfortRequests() override;
-  ComfortChoices Comforts() override;
-  void SetComforts(const ComfortChoices& choices) override;
+  WindowComforts Comforts() override;
+  void SetComforts(const WindowComforts& choices) override;
   bool SaveScreenshot(const Surface& screen, const std::string& title, MessageText& error) override;
   bool SavePicture(const std::string& path, const Surface& s) override { return SavePng(path, s); }
   void ShowNotice(const std::string& utf8) override;
@@ -127,10 +127,8 @@ class SdlPlatform : public Platform {
   ComfortRequests requests_;
   int scale_ = 1;
   bool fullscreen_ = false;
-  int speedPercent_ = 100;  // kept for the comfort file; the shell paces the frames
-  bool ghost_ = false;      // kept for the comfort file; the ghost's layer reads it
-  bool showKeys_ = false;   // the game keys held, drawn over the window's picture
-  uint8_t givenHeld_ = 0;   // the keys a playback holds, for the next picture
+  bool showKeys_ = false;  // the game keys held, drawn over the window's picture
+  uint8_t givenHeld_ = 0;  // the keys a playback holds, for the next picture
   bool heldGiven_ = false;
   int shownHeld_ = -1;     // the keys drawn over the picture shown; -1: none drawn
   HeldKeysBeside beside_;  // set: the input display goes there instead
