@@ -194,6 +194,22 @@ sed 's|^game Z:/|game /|' "$work/clear-win.hopscape-replay" >"$work/clear-win-li
   fail "the Windows playtester's replay is not in sync on Linux: $(cat "$work/replay-win-file.log")"
 echo "ok: the Windows playtester clears the sample, and its replay plays in sync on Linux"
 
+# Under an account named José or 山田 the temporary folder, where the
+# playtester confirms its route through a replay, is not ASCII; the folder
+# it made there is gone afterwards.
+tmp_named="$work/tmp-José-山田"
+mkdir -p "$tmp_named"
+tmp_windows="$(winpath "$tmp_named" | tr / '\\')"
+cp "$stage/hopscape-solve.exe" "$work/run-win/"
+(cd "$work/run-win" && LC_ALL=C.UTF-8 wine cmd /c \
+  "set TEMP=$tmp_windows&& set TMP=$tmp_windows&& hopscape-solve.exe $(winpath "$sample")") \
+  >"$work/solve-temp.log" 2>&1 ||
+  fail "the playtester with a non-ASCII %TEMP%: $(cat "$work/solve-temp.log")"
+grep -q "clear found" "$work/solve-temp.log" ||
+  fail "the playtester with a non-ASCII %TEMP% found no clear: $(cat "$work/solve-temp.log")"
+[ -z "$(ls -A "$tmp_named")" ] || fail "the playtester left $(ls "$tmp_named") in %TEMP%"
+echo "ok: the playtester confirms its clear with a non-ASCII %TEMP% and leaves nothing there"
+
 # A game in a folder with a Japanese name: the caption shows its title and
 # the runs match.
 jp="$work/ゲーム/サンプル"
