@@ -2,13 +2,9 @@
 # (below) in <build>/site/, beside the page from web/.
 # Runs are kept and played as on the desktop: the replay file, the round
 # keeper and PlayRun (its digests are the portable ones).
+# The same lists as the native libraries: a file added there is here too.
 set(HOPSCAPE_WEB_SOURCES src/platform/web/web_platform.cpp src/platform/web/web_media.cpp
-  src/programs/web_main.cpp src/services/replay_file.cpp src/services/script.cpp
-  src/services/state_fields.cpp src/replay/best_run.cpp src/replay/play_run.cpp
-  src/replay/playback_folder.cpp src/replay/record.cpp src/replay/round_keeper.cpp
-  src/replay/round_start.cpp src/replay/run_keys.cpp src/replay/sheltered_play.cpp
-  src/replay/kept_states.cpp src/replay/viewer_controls.cpp src/replay/viewer_seek.cpp
-  src/replay/ghost.cpp)
+  src/programs/web_main.cpp ${HOPSCAPE_RECORDS_SOURCES} ${HOPSCAPE_REPLAY_SOURCES})
 
 # The libraries' configure checks only compile (see web-libs.sh), so SDL's
 # package names an iconv library; emscripten's libc has iconv itself.
