@@ -65,8 +65,13 @@ void DrawSign(SDL_Renderer* r, const KeyBox& k, SDL_Color c) {
 }  // namespace
 
 void DrawHeldKeys(SDL_Renderer* renderer, uint8_t held) {
+  // The renderer's colour clears the next frame, the bars beside a
+  // fullscreen picture included: it is given back as it was, as the
+  // blending is.
   SDL_BlendMode before = SDL_BLENDMODE_NONE;
   SDL_GetRenderDrawBlendMode(renderer, &before);
+  Uint8 red = 0, green = 0, blue = 0, alpha = 0;
+  SDL_GetRenderDrawColor(renderer, &red, &green, &blue, &alpha);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   for (size_t i = 0; i < Boxes.size(); ++i) {
     const bool on = (held >> i) & 1u;
@@ -79,6 +84,7 @@ void DrawHeldKeys(SDL_Renderer* renderer, uint8_t held) {
     DrawSign(renderer, k, sign);
   }
   SDL_SetRenderDrawBlendMode(renderer, before);
+  SDL_SetRenderDrawColor(renderer, red, green, blue, alpha);
 }
 
 }  // namespace hop
